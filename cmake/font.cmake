@@ -1,0 +1,2 @@
+# The text plane's glyphs, compiled in from the Shinonome bitmap fonts.
+add_library(drops_font INTERFACE)

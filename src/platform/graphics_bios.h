@@ -1,0 +1,181 @@
+// The PC-98 graphics BIOS (software interrupts A0h to AFh) over two pages of four bit
+// planes. Each call takes its parameter block as a struct; the caller's buffers are spans
+// standing for the memory that the block's segment and offset address.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <variant>
+
+#include "platform/interrupts.h"
+
+namespace drops::platform {
+
+class Machine;
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 400;
+inline constexpr int kPlaneBytesPerRow = kScreenWidth / 8;            // 80
+inline constexpr int kPlaneBytes = kPlaneBytesPerRow * kScreenHeight;  // 32000
+inline constexpr int kPlanes = 4;  // one per colour bit: 0 blue, 1 red, 2 green, 3 intensity
+inline constexpr int kPages = 2;
+
+// The ROM's table of graphics BIOS entries: segment F990h, the offset for interrupt
+// A0h + k is the word at offset 6 + 4k.
+inline constexpr std::uint16_t kGraphicsRomSegment = 0xF990;
+
+struct InitialiseCall {  // A0h
+  FarPointer work_area;
+  bool operator==(const InitialiseCall&) const = default;
+};
+struct ScreenModeCall {  // A1h
+  std::uint8_t mode = 3;              // 3: 640 x 400, colour
+  std::uint8_t display_switch = 0;    // 0: graphics shown, FFh: unchanged
+  std::uint8_t page_drawn = 0;
+  std::uint8_t display_value = 1;     // 1: page 0 shown
+  bool operator==(const ScreenModeCall&) const = default;
+};
+struct ViewCall {  // A2h
+  std::int16_t x1 = 0, y1 = 0, x2 = 639, y2 = 399;
+  std::uint8_t area_colour = 0xFF;    // FFh: none
+  std::uint8_t border_colour = 0xFF;  // FFh: none
+  bool operator==(const ViewCall&) const = default;
+};
+struct ColourCall {  // A3h
+  std::uint8_t first = 0;
+  std::array<std::uint8_t, 3> settings{0xFF, 0xFF, 0xFF};  // FFh: unchanged
+  std::uint8_t palette_mode = 2;
+  bool operator==(const ColourCall&) const = default;
+};
+struct PaletteCall {  // A4h
+  std::uint8_t colour_number = 0;
+  std::uint16_t colour_code = 0;
+  bool operator==(const PaletteCall&) const = default;
+};
+struct ClearCall {  // A5h: no parameters
+  bool operator==(const ClearCall&) const = default;
+};
+struct SetPixelCall {  // A6h
+  std::int16_t x = 0, y = 0;
+  std::uint8_t colour = 0;
+  bool operator==(const SetPixelCall&) const = default;
+};
+struct LineCall {  // A7h
+  std::int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::uint8_t colour = 0;
+  std::uint8_t type = 0;          // 0: line, 2: filled box
+  std::uint8_t style_switch = 0;  // 1: use the pattern
+  std::uint16_t style_pattern = 0xFFFF;
+  bool operator==(const LineCall&) const = default;
+};
+struct CircleCall {  // A8h
+  std::int16_t centre_x = 0, centre_y = 0;
+  std::int16_t radius_x = 0, radius_y = 0;
+  std::uint8_t colour = 0;
+  std::uint8_t flags = 0;  // 5: arc; 2, 8: radius lines; 10h: equal magnitudes
+  std::int16_t start_x = 0, start_y = 0, end_x = 0, end_y = 0;
+  bool operator==(const CircleCall&) const = default;
+};
+struct FillCall {  // A9h
+  std::int16_t x = 0, y = 0;
+  std::uint8_t paint_colour = 0;
+  std::uint8_t border_colour = 0;
+  std::uint16_t work_end = 0, work_start = 0;  // a 4096-byte work area
+  bool operator==(const FillCall&) const = default;
+};
+struct BlockReadCall {  // ABh
+  std::int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::uint16_t buffer_offset = 0, buffer_segment = 0, buffer_length = 0;
+  std::span<std::uint8_t> buffer;  // the memory at buffer_segment:buffer_offset
+  bool operator==(const BlockReadCall& other) const {
+    return x1 == other.x1 && y1 == other.y1 && x2 == other.x2 && y2 == other.y2 &&
+           buffer_offset == other.buffer_offset && buffer_segment == other.buffer_segment &&
+           buffer_length == other.buffer_length;
+  }
+};
+struct BlockWriteCall {  // ACh
+  std::int16_t x = 0, y = 0;
+  std::uint16_t buffer_offset = 0, buffer_segment = 0, buffer_length = 0;
+  std::uint8_t drawing_mode = 0;  // 0 replace, 1 complement, 2 OR, 3 AND, 4 XOR
+  std::uint8_t colour_switch = 0;
+  std::uint8_t foreground = 0, background = 0;
+  std::span<const std::uint8_t> buffer;
+  bool operator==(const BlockWriteCall& other) const {
+    return x == other.x && y == other.y && buffer_offset == other.buffer_offset &&
+           buffer_segment == other.buffer_segment && buffer_length == other.buffer_length &&
+           drawing_mode == other.drawing_mode && colour_switch == other.colour_switch &&
+           foreground == other.foreground && background == other.background;
+  }
+};
+struct ReadPixelCall {  // AFh
+  std::int16_t x = 0, y = 0;
+  bool operator==(const ReadPixelCall&) const = default;
+};
+
+using GraphicsCall =
+    std::variant<InitialiseCall, ScreenModeCall, ViewCall, ColourCall, PaletteCall, ClearCall,
+                 SetPixelCall, LineCall, CircleCall, FillCall, BlockReadCall, BlockWriteCall,
+                 ReadPixelCall>;
+
+// Graphics VRAM: per page, four planes of 80 bytes x 400 rows; the leftmost pixel of a
+// byte is its most significant bit.
+struct GraphicsVram {
+  std::array<std::array<std::array<std::uint8_t, kPlaneBytes>, kPlanes>, kPages> planes{};
+
+  std::uint8_t pixel(int page, int x, int y) const;
+  void set_pixel(int page, int x, int y, std::uint8_t colour);
+};
+
+class GraphicsBios {
+ public:
+  explicit GraphicsBios(Machine& machine);
+
+  void initialise(const InitialiseCall& call);           // A0h
+  void screen_mode(const ScreenModeCall& call);          // A1h
+  void view(const ViewCall& call);                       // A2h
+  void colours(const ColourCall& call);                  // A3h
+  void palette(const PaletteCall& call);                 // A4h
+  void clear(const ClearCall& call = {});                // A5h
+  void set_pixel(const SetPixelCall& call);              // A6h
+  void line(const LineCall& call);                       // A7h
+  void circle(const CircleCall& call);                   // A8h
+  void fill(const FillCall& call);                       // A9h
+  void block_read(const BlockReadCall& call);            // ABh
+  void block_write(const BlockWriteCall& call);          // ACh
+  std::uint8_t read_pixel(const ReadPixelCall& call);    // AFh: the colour in AL
+
+  // Tests and tools watch the calls as the BIOS receives them.
+  void set_call_observer(std::function<void(const GraphicsCall&)> observer) {
+    observer_ = std::move(observer);
+  }
+
+  // Hardware state, for the display's scan-out and for tests.
+  const GraphicsVram& vram() const { return vram_; }
+  GraphicsVram& vram() { return vram_; }
+  bool sixteen_colours() const { return sixteen_colours_; }
+  std::uint16_t palette_code(int colour_number) const { return palette_[colour_number & 15]; }
+  bool display_on() const { return display_on_; }
+  void set_display_on(bool on) { display_on_ = on; }  // display BIOS 18h functions 40h/41h
+  int page_drawn() const { return page_drawn_; }
+  int page_shown() const { return page_shown_; }
+  std::uint16_t rom_entry_offset(int k) const;  // word at F990h:(6 + 4k)
+
+ private:
+  void observe(const GraphicsCall& call) {
+    if (observer_) observer_(call);
+  }
+
+  Machine& machine_;
+  GraphicsVram vram_;
+  std::array<std::uint16_t, 16> palette_{};
+  bool sixteen_colours_ = true;
+  bool display_on_ = false;
+  int page_drawn_ = 0;
+  int page_shown_ = 0;
+  ViewCall view_{};
+  std::function<void(const GraphicsCall&)> observer_;
+};
+
+}  // namespace drops::platform

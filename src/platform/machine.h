@@ -1,0 +1,94 @@
+// The emulated PC-98 under MS-DOS: one object owning every device and the clock that ties
+// them together. A test builds a fresh one in a line.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/costs.h"
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/graphics_bios.h"
+#include "platform/host_interface.h"
+#include "platform/interrupts.h"
+#include "platform/keyboard.h"
+#include "platform/machine_config.h"
+#include "platform/text_display.h"
+#include "platform/timer.h"
+#include "platform/trace.h"
+
+namespace drops::platform {
+
+// Thrown at a safe point when the host ends the run (window closed, SIGINT, SIGTERM,
+// --duration): the program ends as Esc ends it, at once.
+struct HostEndRequest {};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {}, HostInterface* host = nullptr,
+                   CostTable costs = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+  const CostTable& costs() const { return costs_; }
+
+  Clock& clock() { return clock_; }
+  Cycles now() const { return clock_.now(); }
+  std::uint64_t now_us() const { return cycles_to_microseconds(clock_.now()); }
+
+  // Advances virtual time by the cost of an operation, delivering due events. Throws
+  // HostEndRequest once the host has asked to end the run.
+  void charge(Cycles cycles);
+
+  Interrupts& interrupts() { return interrupts_; }
+  const Interrupts& interrupts() const { return interrupts_; }
+  GraphicsBios& graphics() { return graphics_; }
+  const GraphicsBios& graphics() const { return graphics_; }
+  TextDisplay& text() { return text_; }
+  const TextDisplay& text() const { return text_; }
+  Keyboard& keyboard() { return keyboard_; }
+  const Keyboard& keyboard() const { return keyboard_; }
+  Dos& dos() { return dos_; }
+  const Dos& dos() const { return dos_; }
+  Timer& timer() { return timer_; }
+  const Timer& timer() const { return timer_; }
+  Display& display() { return display_; }
+  const Display& display() const { return display_; }
+
+  HostInterface& host() { return *host_; }
+  void set_host(HostInterface* host) { host_ = host ? host : &no_host_; }
+
+  // The host's end request; honoured at the next charge.
+  void request_end() { end_requested_ = true; }
+  bool end_requested() const { return end_requested_; }
+  // Lets the end sequence run to completion once the request has been seen.
+  void acknowledge_end_request() { end_acknowledged_ = true; }
+
+  // A host deadline on the clock (screenshots, --duration); on_deadline is called then.
+  void set_host_deadline(Cycles due) { clock_.schedule(TimedEvent::kHostDeadline, due); }
+
+  bool tracing() const { return host_->tracing(); }
+  void trace(std::string_view event, std::initializer_list<TraceField> fields) {
+    if (tracing()) host_->on_trace(TraceEvent{now_us(), event, fields});
+  }
+
+ private:
+  MachineConfig config_;
+  CostTable costs_;
+  HostInterface no_host_;
+  HostInterface* host_;
+  bool end_requested_ = false;
+  bool end_acknowledged_ = false;
+  Clock clock_;
+  Interrupts interrupts_;
+  GraphicsBios graphics_;
+  TextDisplay text_;
+  Keyboard keyboard_;
+  Dos dos_;
+  Timer timer_;
+  Display display_;
+};
+
+}  // namespace drops::platform
