@@ -1,0 +1,45 @@
+// Both planes together, and the once-per-run work of the first operation on either.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/graphics_plane.h"
+#include "screen/text_plane.h"
+
+namespace drops::platform {
+class Machine;
+}
+
+namespace drops::screen {
+
+class Screen {
+ public:
+  explicit Screen(platform::Machine& machine)
+      : machine_(machine), graphics_(machine), text_(machine) {}
+
+  platform::Machine& machine() { return machine_; }
+  GraphicsPlane& graphics() { return graphics_; }
+  TextPlane& text() { return text_; }
+
+  // `WZGRPNEC` in the environment: the graphics are neither cleared at start nor reset
+  // at the end. Start-up sets it before the screen set-up.
+  bool keep_graphics() const { return keep_graphics_; }
+  void set_keep_graphics(bool keep) { keep_graphics_ = keep; }
+
+  // Every operation on a plane or on the text cursor calls this first; the first call of
+  // the run does the full reset and installs the default palette.
+  void begin_operation();
+  bool first_operation_done() const { return first_operation_done_; }
+
+ private:
+  platform::Machine& machine_;
+  GraphicsPlane graphics_;
+  TextPlane text_;
+  bool keep_graphics_ = false;
+  bool first_operation_done_ = false;
+};
+
+// Mode -1 (no mode): blanks the text plane and the graphics plane, cursor home.
+void clear_screen(Screen& screen, std::int16_t mode);
+
+}  // namespace drops::screen
