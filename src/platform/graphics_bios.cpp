@@ -1,8 +1,27 @@
+// The graphics BIOS's state calls: initialise, screen mode, view, colours, palette and the
+// single-pixel calls. Drawing lives in graphics_bios_draw/circle/fill/block.cpp.
 #include "platform/graphics_bios.h"
+
+#include <algorithm>
 
 #include "platform/machine.h"
 
 namespace drops::platform {
+
+namespace {
+
+// The palette at power-on: bit 0 of a colour number is blue, bit 1 red, bit 2 green.
+// 8 colours: (red x 4) + (green x 2) + blue; 16 colours: (red x 256) + (green x 16) +
+// blue with 4-bit levels, 15 for 1 to 7, 10 for 9 to 15, 7 each for 8.
+std::uint16_t power_on_colour_code(int number, bool sixteen_colours) {
+  const int blue = number & 1, red = (number >> 1) & 1, green = (number >> 2) & 1;
+  if (!sixteen_colours) return static_cast<std::uint16_t>(red * 4 + green * 2 + blue);
+  if (number == 8) return 0x777;
+  const int level = number < 8 ? 15 : 10;
+  return static_cast<std::uint16_t>((red * level) << 8 | (green * level) << 4 | blue * level);
+}
+
+}  // namespace
 
 std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
   const int offset = y * kPlaneBytesPerRow + x / 8;
@@ -23,25 +42,105 @@ void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
   }
 }
 
-GraphicsBios::GraphicsBios(Machine& machine)
-    : machine_(machine), sixteen_colours_(machine.config().sixteen_colours) {}
+void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colour) {
+  const int first = x1 / 8, last = x2 / 8;
+  const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x1 & 7));
+  const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (x2 & 7)));
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    std::uint8_t* row = &planes[page][plane][y * kPlaneBytesPerRow];
+    const std::uint8_t bits = (colour >> plane) & 1 ? 0xFF : 0x00;
+    auto put = [&](int column, std::uint8_t mask) {
+      row[column] = static_cast<std::uint8_t>((row[column] & ~mask) | (bits & mask));
+    };
+    if (first == last) {
+      put(first, first_mask & last_mask);
+      continue;
+    }
+    put(first, first_mask);
+    std::fill(row + first + 1, row + last, bits);
+    put(last, last_mask);
+  }
+}
 
-void GraphicsBios::initialise(const InitialiseCall& call) { observe(call); }
-void GraphicsBios::screen_mode(const ScreenModeCall& call) { observe(call); }
-void GraphicsBios::view(const ViewCall& call) { observe(call); }
-void GraphicsBios::colours(const ColourCall& call) { observe(call); }
-void GraphicsBios::palette(const PaletteCall& call) { observe(call); }
-void GraphicsBios::clear(const ClearCall& call) { observe(call); }
-void GraphicsBios::set_pixel(const SetPixelCall& call) { observe(call); }
-void GraphicsBios::line(const LineCall& call) { observe(call); }
-void GraphicsBios::circle(const CircleCall& call) { observe(call); }
-void GraphicsBios::fill(const FillCall& call) { observe(call); }
-void GraphicsBios::block_read(const BlockReadCall& call) { observe(call); }
-void GraphicsBios::block_write(const BlockWriteCall& call) { observe(call); }
+GraphicsBios::GraphicsBios(Machine& machine)
+    : machine_(machine), sixteen_colours_(machine.config().sixteen_colours) {
+  for (int number = 0; number < 16; ++number) {
+    palette_[number] = power_on_colour_code(number, sixteen_colours_);
+  }
+}
+
+void GraphicsBios::reset_drawing_state() {
+  page_drawn_ = 0;
+  page_shown_ = 0;
+  view_ = PlaneRectangle{};
+}
+
+void GraphicsBios::initialise(const InitialiseCall& call) {
+  observe(call);
+  machine_.charge(machine_.costs().bios_call);
+  reset_drawing_state();
+}
+
+void GraphicsBios::screen_mode(const ScreenModeCall& call) {
+  observe(call);
+  machine_.charge(machine_.costs().bios_call);
+  // Switch 0 shows the graphics, 1 hides them; anything else (FFh) leaves them as they are.
+  if (call.display_switch == 0) display_on_ = true;
+  if (call.display_switch == 1) display_on_ = false;
+  page_drawn_ = call.page_drawn & 1;
+  // The display value is a mask of the pages shown: 1 page 0, 2 page 1, 0 none.
+  page_shown_ = call.display_value & 1 ? 0 : call.display_value & 2 ? 1 : -1;
+}
+
+void GraphicsBios::view(const ViewCall& call) {
+  observe(call);
+  machine_.charge(machine_.costs().bios_call);
+  const PlaneRectangle asked{std::min(call.x1, call.x2), std::min(call.y1, call.y2),
+                             std::max(call.x1, call.x2), std::max(call.y1, call.y2)};
+  view_ =
+      PlaneRectangle{std::max(asked.x1, 0), std::max(asked.y1, 0),
+                     std::min(asked.x2, kScreenWidth - 1), std::min(asked.y2, kScreenHeight - 1)};
+  if (call.area_colour != 0xFF) fill_box_banded(view_, colour_bits(call.area_colour));
+  if (call.border_colour != 0xFF) {
+    // The frame runs just outside the rectangle, so it is drawn around the view, not in it.
+    const PlaneRectangle inside = view_;
+    view_ = PlaneRectangle{};
+    const std::uint8_t colour = colour_bits(call.border_colour);
+    const int left = asked.x1 - 1, top = asked.y1 - 1, right = asked.x2 + 1, bottom = asked.y2 + 1;
+    Cycles pixels = draw_line(left, top, right, top, colour, 0xFFFF);
+    pixels += draw_line(right, top, right, bottom, colour, 0xFFFF);
+    pixels += draw_line(right, bottom, left, bottom, colour, 0xFFFF);
+    pixels += draw_line(left, bottom, left, top, colour, 0xFFFF);
+    view_ = inside;
+    machine_.charge(pixels * machine_.costs().line_pixel);
+  }
+}
+
+void GraphicsBios::colours(const ColourCall& call) {
+  observe(call);
+  machine_.charge(machine_.costs().bios_call);
+}
+
+void GraphicsBios::palette(const PaletteCall& call) {
+  observe(call);
+  machine_.charge(machine_.costs().bios_call);
+  const int number = call.colour_number & (sixteen_colours_ ? 15 : 7);
+  palette_[number] = static_cast<std::uint16_t>(call.colour_code & (sixteen_colours_ ? 0xFFF : 7));
+}
+
+void GraphicsBios::set_pixel(const SetPixelCall& call) {
+  observe(call);
+  machine_.charge(machine_.costs().bios_call + machine_.costs().pixel_access);
+  plot(call.x, call.y, colour_bits(call.colour));
+}
+
 std::uint8_t GraphicsBios::read_pixel(const ReadPixelCall& call) {
   observe(call);
-  return 0;
+  machine_.charge(machine_.costs().bios_call + machine_.costs().pixel_access);
+  if (!PlaneRectangle{}.contains(call.x, call.y)) return 0;
+  return vram_.pixel(page_drawn_, call.x, call.y);
 }
+
 std::uint16_t GraphicsBios::rom_entry_offset(int k) const {
   return static_cast<std::uint16_t>(0x0100 + 0x40 * k);
 }

@@ -8,7 +8,9 @@
 #include <functional>
 #include <span>
 #include <variant>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/interrupts.h"
 
 namespace drops::platform {
@@ -17,7 +19,7 @@ class Machine;
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 400;
-inline constexpr int kPlaneBytesPerRow = kScreenWidth / 8;            // 80
+inline constexpr int kPlaneBytesPerRow = kScreenWidth / 8;             // 80
 inline constexpr int kPlaneBytes = kPlaneBytesPerRow * kScreenHeight;  // 32000
 inline constexpr int kPlanes = 4;  // one per colour bit: 0 blue, 1 red, 2 green, 3 intensity
 inline constexpr int kPages = 2;
@@ -30,11 +32,11 @@ struct InitialiseCall {  // A0h
   FarPointer work_area;
   bool operator==(const InitialiseCall&) const = default;
 };
-struct ScreenModeCall {  // A1h
-  std::uint8_t mode = 3;              // 3: 640 x 400, colour
-  std::uint8_t display_switch = 0;    // 0: graphics shown, FFh: unchanged
+struct ScreenModeCall {             // A1h
+  std::uint8_t mode = 3;            // 3: 640 x 400, colour
+  std::uint8_t display_switch = 0;  // 0: graphics shown, FFh: unchanged
   std::uint8_t page_drawn = 0;
-  std::uint8_t display_value = 1;     // 1: page 0 shown
+  std::uint8_t display_value = 1;  // 1: page 0 shown
   bool operator==(const ScreenModeCall&) const = default;
 };
 struct ViewCall {  // A2h
@@ -114,10 +116,9 @@ struct ReadPixelCall {  // AFh
   bool operator==(const ReadPixelCall&) const = default;
 };
 
-using GraphicsCall =
-    std::variant<InitialiseCall, ScreenModeCall, ViewCall, ColourCall, PaletteCall, ClearCall,
-                 SetPixelCall, LineCall, CircleCall, FillCall, BlockReadCall, BlockWriteCall,
-                 ReadPixelCall>;
+using GraphicsCall = std::variant<InitialiseCall, ScreenModeCall, ViewCall, ColourCall, PaletteCall,
+                                  ClearCall, SetPixelCall, LineCall, CircleCall, FillCall,
+                                  BlockReadCall, BlockWriteCall, ReadPixelCall>;
 
 // Graphics VRAM: per page, four planes of 80 bytes x 400 rows; the leftmost pixel of a
 // byte is its most significant bit.
@@ -126,25 +127,38 @@ struct GraphicsVram {
 
   std::uint8_t pixel(int page, int x, int y) const;
   void set_pixel(int page, int x, int y, std::uint8_t colour);
+  // Pixels x1..x2 of row y (on the plane, x1 <= x2) take the colour, a byte at a time.
+  void fill_span(int page, int y, int x1, int x2, std::uint8_t colour);
 };
+
+// A rectangle of the plane, both corners included; empty when x1 > x2 or y1 > y2.
+struct PlaneRectangle {
+  int x1 = 0, y1 = 0, x2 = kScreenWidth - 1, y2 = kScreenHeight - 1;
+  bool contains(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+  bool empty() const { return x1 > x2 || y1 > y2; }
+  bool operator==(const PlaneRectangle&) const = default;
+};
+
+// Rows per band of a clear or filled box: timed events fall between bands.
+inline constexpr int kBoxBandRows = 16;
 
 class GraphicsBios {
  public:
   explicit GraphicsBios(Machine& machine);
 
-  void initialise(const InitialiseCall& call);           // A0h
-  void screen_mode(const ScreenModeCall& call);          // A1h
-  void view(const ViewCall& call);                       // A2h
-  void colours(const ColourCall& call);                  // A3h
-  void palette(const PaletteCall& call);                 // A4h
-  void clear(const ClearCall& call = {});                // A5h
-  void set_pixel(const SetPixelCall& call);              // A6h
-  void line(const LineCall& call);                       // A7h
-  void circle(const CircleCall& call);                   // A8h
-  void fill(const FillCall& call);                       // A9h
-  void block_read(const BlockReadCall& call);            // ABh
-  void block_write(const BlockWriteCall& call);          // ACh
-  std::uint8_t read_pixel(const ReadPixelCall& call);    // AFh: the colour in AL
+  void initialise(const InitialiseCall& call);         // A0h
+  void screen_mode(const ScreenModeCall& call);        // A1h
+  void view(const ViewCall& call);                     // A2h
+  void colours(const ColourCall& call);                // A3h
+  void palette(const PaletteCall& call);               // A4h
+  void clear(const ClearCall& call = {});              // A5h
+  void set_pixel(const SetPixelCall& call);            // A6h
+  void line(const LineCall& call);                     // A7h
+  void circle(const CircleCall& call);                 // A8h
+  void fill(const FillCall& call);                     // A9h
+  void block_read(const BlockReadCall& call);          // ABh
+  void block_write(const BlockWriteCall& call);        // ACh
+  std::uint8_t read_pixel(const ReadPixelCall& call);  // AFh: the colour in AL
 
   // Tests and tools watch the calls as the BIOS receives them.
   void set_call_observer(std::function<void(const GraphicsCall&)> observer) {
@@ -155,17 +169,40 @@ class GraphicsBios {
   const GraphicsVram& vram() const { return vram_; }
   GraphicsVram& vram() { return vram_; }
   bool sixteen_colours() const { return sixteen_colours_; }
+  int colour_planes() const { return sixteen_colours_ ? 4 : 3; }  // the fourth may not exist
   std::uint16_t palette_code(int colour_number) const { return palette_[colour_number & 15]; }
   bool display_on() const { return display_on_; }
   void set_display_on(bool on) { display_on_ = on; }  // display BIOS 18h functions 40h/41h
   int page_drawn() const { return page_drawn_; }
-  int page_shown() const { return page_shown_; }
+  int page_shown() const { return page_shown_; }  // -1: no page shown
+  // The view rectangle cut to the plane: every drawing call is confined to it.
+  const PlaneRectangle& view_rectangle() const { return view_; }
   std::uint16_t rom_entry_offset(int k) const;  // word at F990h:(6 + 4k)
 
  private:
+  struct FillSeed {
+    std::int16_t x, y;
+  };
+
   void observe(const GraphicsCall& call) {
     if (observer_) observer_(call);
   }
+  std::uint8_t colour_bits(std::uint8_t colour) const {
+    return static_cast<std::uint8_t>(colour & (sixteen_colours_ ? 15 : 7));
+  }
+  void reset_drawing_state();
+  // A pixel of the page drawn, if it lies in the view rectangle.
+  void plot(int x, int y, std::uint8_t colour) {
+    if (view_.contains(x, y)) vram_.set_pixel(page_drawn_, x, y, colour);
+  }
+  // Every pixel of the rectangle cut to the view, in row bands, charging box_byte per
+  // byte of 8 pixels after each band.
+  void fill_box_banded(PlaneRectangle box, std::uint8_t colour);
+  // A solid or patterned straight line, both ends included, drawn where it falls in the
+  // view; returns the number of pixels stepped.
+  Cycles draw_line(int x1, int y1, int x2, int y2, std::uint8_t colour,
+                   std::uint16_t style_pattern);
+  bool fill_open(int x, int y, std::uint8_t border) const;
 
   Machine& machine_;
   GraphicsVram vram_;
@@ -174,8 +211,12 @@ class GraphicsBios {
   bool display_on_ = false;
   int page_drawn_ = 0;
   int page_shown_ = 0;
-  ViewCall view_{};
+  PlaneRectangle view_{};
   std::function<void(const GraphicsCall&)> observer_;
+  // Fill scratch, allocated at the first fill and kept: one bit per pixel reached, and a
+  // seed stack that cannot overflow (each pixel is pushed at most once from each side).
+  std::vector<std::uint8_t> fill_reached_;
+  std::vector<FillSeed> fill_stack_;
 };
 
 }  // namespace drops::platform

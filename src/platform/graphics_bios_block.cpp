@@ -1,0 +1,117 @@
+// Block read (ABh) and block write (ACh): rows of pixels as a 4-byte header (width in
+// pixels, height; little-endian words) and, per row, one segment of ceil(width / 8) bytes
+// per colour bit, leftmost pixel in the most significant bit.
+#include <algorithm>
+#include <array>
+
+#include "platform/graphics_bios.h"
+#include "platform/machine.h"
+
+namespace drops::platform {
+
+namespace {
+
+constexpr std::size_t kBlockHeaderBytes = 4;
+
+// 8 bits starting `bit_offset` bits into a row of bytes; bits outside the row read 0.
+std::uint8_t bits_at(const std::uint8_t* row, int row_bytes, int bit_offset) {
+  const int byte = bit_offset >= 0 ? bit_offset / 8 : -((7 - bit_offset) / 8);
+  const int shift = bit_offset - byte * 8;  // 0..7
+  auto at = [&](int index) -> unsigned { return index >= 0 && index < row_bytes ? row[index] : 0; };
+  return static_cast<std::uint8_t>((((at(byte) << 8) | at(byte + 1)) << shift) >> 8);
+}
+
+std::size_t block_bytes(std::size_t width, std::size_t height) {
+  return kBlockHeaderBytes + kPlanes * ((width + 7) / 8) * height;
+}
+
+// Drawing modes of the block write: the new plane bits from the screen's and the block's.
+using PlaneOperation = std::uint8_t (*)(std::uint8_t screen, std::uint8_t block);
+constexpr std::array<PlaneOperation, 5> kDrawingModes{
+    [](std::uint8_t, std::uint8_t block) { return block; },  // replace
+    [](std::uint8_t, std::uint8_t block) {
+      return static_cast<std::uint8_t>(~block);
+    },                                                                                // complement
+    [](std::uint8_t s, std::uint8_t b) { return static_cast<std::uint8_t>(s | b); },  // OR
+    [](std::uint8_t s, std::uint8_t b) { return static_cast<std::uint8_t>(s & b); },  // AND
+    [](std::uint8_t s, std::uint8_t b) { return static_cast<std::uint8_t>(s ^ b); },  // XOR
+};
+
+}  // namespace
+
+void GraphicsBios::block_read(const BlockReadCall& call) {
+  observe(call);
+  machine_.charge(machine_.costs().bios_call);
+  const int left = std::min(call.x1, call.x2), right = std::max(call.x1, call.x2);
+  const int top = std::min(call.y1, call.y2), bottom = std::max(call.y1, call.y2);
+  const auto width = static_cast<std::size_t>(right - left + 1);
+  const auto height = static_cast<std::size_t>(bottom - top + 1);
+  const std::size_t room = std::min<std::size_t>(call.buffer_length, call.buffer.size());
+  // A header word cannot hold more than 65535; a block that does not fit is not read.
+  if (width > 0xFFFF || block_bytes(width, height) > room) return;
+
+  std::uint8_t* out = call.buffer.data();
+  out[0] = static_cast<std::uint8_t>(width), out[1] = static_cast<std::uint8_t>(width >> 8);
+  out[2] = static_cast<std::uint8_t>(height), out[3] = static_cast<std::uint8_t>(height >> 8);
+  out += kBlockHeaderBytes;
+  const int segment_bytes = static_cast<int>((width + 7) / 8);
+  const auto last_byte_mask = static_cast<std::uint8_t>(0xFF << ((8 - width % 8) % 8));
+  for (int y = top; y <= bottom; ++y) {
+    const bool on_plane = y >= 0 && y < kScreenHeight;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      std::uint8_t* segment = out + plane * segment_bytes;
+      // Without the fourth plane its segment is left as the caller had it.
+      if (plane >= colour_planes()) continue;
+      const std::uint8_t* row =
+          &vram_.planes[page_drawn_][plane][on_plane ? y * kPlaneBytesPerRow : 0];
+      for (int column = 0; column < segment_bytes; ++column) {
+        segment[column] = on_plane ? bits_at(row, kPlaneBytesPerRow, left + 8 * column) : 0;
+      }
+      segment[segment_bytes - 1] &= last_byte_mask;
+    }
+    out += kPlanes * segment_bytes;
+    machine_.charge(static_cast<Cycles>(segment_bytes * colour_planes()) *
+                    machine_.costs().block_byte);
+  }
+}
+
+void GraphicsBios::block_write(const BlockWriteCall& call) {
+  observe(call);
+  machine_.charge(machine_.costs().bios_call);
+  const std::size_t room = std::min<std::size_t>(call.buffer_length, call.buffer.size());
+  if (room < kBlockHeaderBytes) return;
+  const std::uint8_t* in = call.buffer.data();
+  const std::size_t width = in[0] | in[1] << 8, height = in[2] | in[3] << 8;
+  if (width == 0 || height == 0 || block_bytes(width, height) > room) return;
+  in += kBlockHeaderBytes;
+
+  const PlaneOperation operation = call.drawing_mode < kDrawingModes.size()
+                                       ? kDrawingModes[call.drawing_mode]
+                                       : kDrawingModes[0];
+  const int segment_bytes = static_cast<int>((width + 7) / 8);
+  // The columns drawn: the block's, cut to the view.
+  const int left = std::max<int>(call.x, view_.x1);
+  const int right = std::min<int>(call.x + static_cast<int>(width) - 1, view_.x2);
+  for (std::size_t row_index = 0; row_index < height; ++row_index, in += kPlanes * segment_bytes) {
+    const int y = call.y + static_cast<int>(row_index);
+    if (y >= view_.y1 && y <= view_.y2 && left <= right) {
+      for (int plane = 0; plane < colour_planes(); ++plane) {
+        const std::uint8_t* segment = in + plane * segment_bytes;
+        std::uint8_t* row = &vram_.planes[page_drawn_][plane][y * kPlaneBytesPerRow];
+        for (int column = left / 8; column <= right / 8; ++column) {
+          // The screen bits of this byte that the block covers.
+          const int first = std::max(left, column * 8), last = std::min(right, column * 8 + 7);
+          const auto mask =
+              static_cast<std::uint8_t>((0xFF >> (first & 7)) & (0xFF << (7 - (last & 7))));
+          const std::uint8_t block = bits_at(segment, segment_bytes, column * 8 - call.x);
+          const std::uint8_t result = operation(row[column], block);
+          row[column] = static_cast<std::uint8_t>((row[column] & ~mask) | (result & mask));
+        }
+      }
+    }
+    machine_.charge(static_cast<Cycles>(segment_bytes * colour_planes()) *
+                    machine_.costs().block_byte);
+  }
+}
+
+}  // namespace drops::platform
