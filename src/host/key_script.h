@@ -1,0 +1,45 @@
+// The --keys option: a keyboard played from a script of keys at virtual times, in place of
+// the window, the terminal or standard input.
+//
+//   SCRIPT := "" | ITEM { "," ITEM }      ITEM := KEY "@" SECONDS
+//   KEY    := { "grph+" | "ctrl+" } BASE  (shift+ only before f1..f10 and home)
+//   BASE   := a printable ASCII character, one character of Shift-JIS written in UTF-8,
+//             or a name: esc space comma at f1..f10 up down left right ins del rollup
+//             rolldown home help (names in any case)
+//   SECONDS:= a decimal number (digits, optionally a point and more digits)
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+
+namespace drops::platform {
+class Machine;
+}
+
+namespace drops::host {
+
+struct ScriptedKey {
+  platform::Cycles at = 0;  // virtual time of the press
+  platform::KeyStroke stroke;
+  bool operator==(const ScriptedKey&) const = default;
+};
+
+struct KeyScriptParse {
+  std::vector<ScriptedKey> keys;  // by time; keys at the same time in script order
+  std::string error;              // empty for a good script, else names the bad item
+  bool ok() const { return error.empty(); }
+};
+
+KeyScriptParse parse_key_script(std::string_view script);
+
+// Schedules every key on the machine's keyboard and closes its input: no other key comes.
+void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>& keys);
+
+// What --help says about SCRIPT.
+std::string_view key_script_help();
+
+}  // namespace drops::host
