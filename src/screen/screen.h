@@ -16,6 +16,8 @@ class Screen {
  public:
   explicit Screen(platform::Machine& machine)
       : machine_(machine), graphics_(machine), text_(machine) {}
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
 
   platform::Machine& machine() { return machine_; }
   GraphicsPlane& graphics() { return graphics_; }
@@ -23,23 +25,25 @@ class Screen {
 
   // `WZGRPNEC` in the environment: the graphics are neither cleared at start nor reset
   // at the end. Start-up sets it before the screen set-up.
-  bool keep_graphics() const { return keep_graphics_; }
-  void set_keep_graphics(bool keep) { keep_graphics_ = keep; }
+  bool keep_graphics() const { return graphics_.keep_graphics(); }
+  void set_keep_graphics(bool keep) { graphics_.set_keep_graphics(keep); }
+
+  // Start-up: the graphics plane's set-up (GraphicsPlane::set_up).
+  void set_up_graphics() { graphics_.set_up(); }
 
   // Every operation on a plane or on the text cursor calls this first; the first call of
   // the run does the full reset and installs the default palette.
-  void begin_operation();
-  bool first_operation_done() const { return first_operation_done_; }
+  void begin_operation() { graphics_.begin_operation(); }
+  bool first_operation_done() const { return graphics_.first_operation_done(); }
 
  private:
   platform::Machine& machine_;
   GraphicsPlane graphics_;
   TextPlane text_;
-  bool keep_graphics_ = false;
-  bool first_operation_done_ = false;
 };
 
-// Mode -1 (no mode): blanks the text plane and the graphics plane, cursor home.
+// Mode -1 (no mode): blanks the text plane and the graphics plane, last point at the
+// viewport's centre, cursor home. Any other mode raises RuntimeError{5}.
 void clear_screen(Screen& screen, std::int16_t mode);
 
 }  // namespace drops::screen
