@@ -12,6 +12,7 @@ Machine::Machine(MachineConfig config, HostInterface* host, CostTable costs)
       text_(*this),
       keyboard_(*this),
       dos_(*this),
+      console_(*this),
       timer_(*this),
       display_(*this) {
   clock_.set_handler(TimedEvent::kHostDeadline, [this] { host_->on_deadline(*this); });

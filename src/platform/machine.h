@@ -9,6 +9,7 @@
 #include "platform/costs.h"
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/dos_console.h"
 #include "platform/graphics_bios.h"
 #include "platform/host_interface.h"
 #include "platform/interrupts.h"
@@ -52,6 +53,8 @@ class Machine {
   const Keyboard& keyboard() const { return keyboard_; }
   Dos& dos() { return dos_; }
   const Dos& dos() const { return dos_; }
+  DosConsole& console() { return console_; }
+  const DosConsole& console() const { return console_; }
   Timer& timer() { return timer_; }
   const Timer& timer() const { return timer_; }
   Display& display() { return display_; }
@@ -87,6 +90,7 @@ class Machine {
   TextDisplay text_;
   Keyboard keyboard_;
   Dos dos_;
+  DosConsole console_;
   Timer timer_;
   Display display_;
 };
