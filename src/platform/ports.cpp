@@ -13,6 +13,10 @@ void write_port(Machine& machine, std::uint16_t port, std::uint8_t value) {
     case kPortInterruptMask:
       machine.interrupts().write_mask(value);
       break;
+    case kPortTextParameter:
+    case kPortTextCommand:
+      machine.text().write(port, value);
+      break;
     default:
       machine.timer().write(port, value);
       break;
@@ -26,6 +30,9 @@ std::uint8_t read_port(Machine& machine, std::uint16_t port) {
       return 0;  // the request register: nothing this program reads
     case kPortInterruptMask:
       return machine.interrupts().mask();
+    case kPortTextStatus:
+    case kPortTextData:
+      return machine.text().read(port);
     default:
       return machine.timer().read(port);
   }

@@ -1,7 +1,7 @@
 // Port I/O (IN and OUT): each access charges its cost and reaches the device that
-// answers at that port. The master interrupt controller answers at 00h and 02h, the
-// interval timer and system ports at 37h, 42h, 71h, 77h, 3FDBh and 3FDFh; other ports
-// read FFh and ignore writes.
+// answers at that port. The master interrupt controller answers at 00h and 02h, the text
+// display controller at 60h and 62h, the interval timer and system ports at 37h, 42h,
+// 71h, 77h, 3FDBh and 3FDFh; other ports read FFh and ignore writes.
 #pragma once
 
 #include <cstdint>
