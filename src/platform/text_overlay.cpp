@@ -1,11 +1,66 @@
 #include "platform/text_overlay.h"
 
+#include "platform/font.h"
 #include "platform/machine.h"
 
 namespace drops::platform {
 
-void compose_text(const Machine& /*machine*/, Frame& /*frame*/) {
-  // Glyphs come with the font table.
+namespace {
+
+constexpr int kCellWidth = 8;
+constexpr std::uint16_t kSpaceCell = 0x20;
+constexpr int kUnderlineRow = kGlyphRows - 1;
+
+// The rows the display shows; 25 until the text display reports its mode.
+template <typename Text>
+int shown_rows(const Text& text) {
+  if constexpr (requires { text.rows(); }) {
+    return text.rows();
+  } else {
+    return kTextRowsMax;
+  }
+}
+
+// Glyph row `row` of the character in a cell, leftmost pixel in bit 7.
+std::uint8_t cell_glyph_row(std::uint16_t code, int row) {
+  if ((code >> 8) == 0) return ank_glyph(static_cast<std::uint8_t>(code))[row];
+  // A two-byte character: low byte = first JIS byte - 20h (bit 7 set in the right-hand
+  // cell), high byte = second JIS byte.
+  const bool right_half = code & 0x80;
+  const auto jis = static_cast<std::uint16_t>((((code & 0x7F) + 0x20) << 8) | (code >> 8));
+  const std::uint16_t bits = kanji_glyph(jis)[row];
+  return static_cast<std::uint8_t>(right_half ? bits : bits >> 8);
+}
+
+}  // namespace
+
+void compose_text(const Machine& machine, Frame& frame) {
+  const TextDisplay& text = machine.text();
+  const int rows = shown_rows(text);
+  const int row_height = kScreenHeight / rows;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const int cell = row * kTextColumns + column;
+      const std::uint16_t code = text.code(cell);
+      const std::uint8_t attribute = text.attribute(cell);
+      if (!(attribute & kAttributeVisible)) continue;
+      const bool reverse = attribute & kAttributeReverse;
+      const bool underline = attribute & kAttributeUnderline;
+      if (code == kSpaceCell && !reverse && !underline) continue;
+
+      const auto colour =
+          static_cast<std::uint8_t>(kTextColourBase + (attribute >> kAttributeColourShift));
+      std::uint8_t* line = &frame.pixels[(row * row_height) * kScreenWidth + column * kCellWidth];
+      for (int y = 0; y < row_height; ++y, line += kScreenWidth) {
+        std::uint8_t bits = y < kGlyphRows ? cell_glyph_row(code, y) : 0;
+        if (underline && y == kUnderlineRow) bits = 0xFF;
+        if (reverse) bits = static_cast<std::uint8_t>(~bits);
+        for (int x = 0; bits != 0; ++x, bits = static_cast<std::uint8_t>(bits << 1)) {
+          if (bits & 0x80) line[x] = colour;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace drops::platform

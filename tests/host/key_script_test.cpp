@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/key_stroke_print.h"
 #include "platform/machine.h"
 
 namespace drops::host {

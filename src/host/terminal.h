@@ -1,0 +1,74 @@
+// Keys from the terminal for a headless run: standard input in raw mode (no echo, no line
+// editing; Ctrl+C still interrupts), read without waiting and decoded into key strokes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace drops::host {
+
+// What a terminal sends for key presses, as key strokes: characters as themselves (the
+// Backspace key's 7Fh as BS, 08h), Esc alone as Esc, the escape sequences of xterm and
+// the Linux console for the cursor keys, F1..F10, Insert, Delete, Page Down and Page Up
+// (ROLL UP and ROLL DOWN), Home (HOME/CLR) and End (HELP), with Shift, Alt (GRPH) and Ctrl
+// where the sequence carries them, and UTF-8 text as Shift-JIS characters. An escape
+// sequence or a UTF-8 character cut off at the end of one read is completed by the next;
+// an Esc at the end of a read is a press of Esc.
+class TerminalKeyDecoder {
+ public:
+  std::vector<platform::KeyStroke> feed(std::span<const std::uint8_t> bytes);
+
+ private:
+  std::string pending_;
+};
+
+// The keys of one read on its own.
+std::vector<platform::KeyStroke> decode_terminal_keys(std::span<const std::uint8_t> bytes);
+
+// Puts the terminal on `fd` in raw mode for the object's lifetime; does nothing when `fd`
+// is not a terminal or another TerminalRawMode is active. The settings are also restored
+// at exit() and by restore_terminal().
+class TerminalRawMode {
+ public:
+  explicit TerminalRawMode(int fd);
+  ~TerminalRawMode();
+  TerminalRawMode(const TerminalRawMode&) = delete;
+  TerminalRawMode& operator=(const TerminalRawMode&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
+// Gives the terminal its saved settings back. Async-signal-safe: a SIGINT or SIGTERM
+// handler calls it. Does nothing when no raw mode is active.
+void restore_terminal() noexcept;
+
+// The terminal as the keyboard of a headless run.
+class TerminalKeySource {
+ public:
+  explicit TerminalKeySource(int fd = 0);
+
+  // Whether `fd` is a terminal that now is in raw mode.
+  bool active() const { return raw_mode_.active(); }
+  // The terminal has gone away (hang-up): no key will come from it any more.
+  bool ended() const { return ended_; }
+
+  // Everything typed since the last call, without waiting.
+  std::vector<platform::KeyStroke> read_available();
+  // The same, pressed on the keyboard.
+  void pump(platform::Keyboard& keyboard);
+
+ private:
+  int fd_;
+  TerminalRawMode raw_mode_;
+  TerminalKeyDecoder decoder_;
+  bool ended_ = false;
+};
+
+}  // namespace drops::host
