@@ -195,8 +195,9 @@ class GraphicsBios {
   void plot(int x, int y, std::uint8_t colour) {
     if (view_.contains(x, y)) vram_.set_pixel(page_drawn_, x, y, colour);
   }
-  // Every pixel of the rectangle cut to the view, in row bands, charging box_byte per
-  // byte of 8 pixels after each band.
+  PlaneRectangle cut_to_view(PlaneRectangle box) const;
+  // Every pixel of the rectangle (on the plane), in row bands, charging box_byte per byte
+  // of 8 pixels after each band.
   void fill_box_banded(PlaneRectangle box, std::uint8_t colour);
   // A solid or patterned straight line, both ends included, drawn where it falls in the
   // view; returns the number of pixels stepped.

@@ -13,11 +13,12 @@ enum LineType : std::uint8_t { kLine = 0, kBoxOutline = 1, kFilledBox = 2 };
 
 }  // namespace
 
+PlaneRectangle GraphicsBios::cut_to_view(PlaneRectangle box) const {
+  return PlaneRectangle{std::max(box.x1, view_.x1), std::max(box.y1, view_.y1),
+                        std::min(box.x2, view_.x2), std::min(box.y2, view_.y2)};
+}
+
 void GraphicsBios::fill_box_banded(PlaneRectangle box, std::uint8_t colour) {
-  box.x1 = std::max(box.x1, view_.x1);
-  box.y1 = std::max(box.y1, view_.y1);
-  box.x2 = std::min(box.x2, view_.x2);
-  box.y2 = std::min(box.y2, view_.y2);
   if (box.empty()) return;
   const Cycles bytes_per_row = static_cast<Cycles>(box.x2 / 8 - box.x1 / 8 + 1);
   for (int band_top = box.y1; band_top <= box.y2; band_top += kBoxBandRows) {
@@ -55,7 +56,7 @@ Cycles GraphicsBios::draw_line(int x1, int y1, int x2, int y2, std::uint8_t colo
 void GraphicsBios::clear(const ClearCall& call) {
   observe(call);
   machine_.charge(machine_.costs().bios_call);
-  fill_box_banded(PlaneRectangle{}, 0);
+  fill_box_banded(PlaneRectangle{}, 0);  // the whole page, whatever the view
 }
 
 void GraphicsBios::line(const LineCall& call) {
@@ -77,7 +78,7 @@ void GraphicsBios::line(const LineCall& call) {
                draw_line(left, bottom, left, top, colour, pattern);
       break;
     case kFilledBox:
-      fill_box_banded(PlaneRectangle{left, top, right, bottom}, colour);
+      fill_box_banded(cut_to_view(PlaneRectangle{left, top, right, bottom}), colour);
       return;
     default:  // no other type draws anything
       return;
