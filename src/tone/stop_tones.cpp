@@ -10,7 +10,8 @@ namespace {
 constexpr std::uint8_t kTimerMaskBit = 0x01;
 constexpr std::uint32_t kSystemBeepHz = 2000;
 
-// Steps 2 to 6 of stop_tones: silence, an empty queue, the system's timer back.
+// All of stop_tones past its version check: silence, an empty queue, the system's timer
+// back.
 void give_timer_back(TonePlayer& player) {
   platform::Machine& machine = player.machine;
   platform::Interrupts& interrupts = machine.interrupts();

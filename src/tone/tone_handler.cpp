@@ -22,10 +22,7 @@ void on_tone_tick(TonePlayer& player) {
       --player.notes_waiting;
       platform::write_port(machine, platform::kPortSystemControl, kBeeperOn);
       player.ticks_left = note.length;
-      platform::write_port(machine, platform::kPortCounter1,
-                           static_cast<std::uint8_t>(note.divisor));
-      platform::write_port(machine, platform::kPortCounter1,
-                           static_cast<std::uint8_t>(note.divisor >> 8));
+      write_count(machine, platform::kPortCounter1, note.divisor);
     }
   }
 
