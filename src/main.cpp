@@ -1,1 +1,78 @@
-int main() { return 0; }
+// The launcher: the command line into a machine and a front end, the program run on them,
+// and the program's exit code.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "animation/test_module.h"
+#include "host/front_end.h"
+#include "host/options.h"
+#include "lifetime/program.h"
+#include "platform/machine.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace drops;
+
+// An output that could not be written, or a fault of the host itself.
+constexpr int kExitHostFailure = 1;
+
+host::HostSetting host_setting() {
+  host::HostSetting setting;
+  for (char** entry = environ; entry && *entry; ++entry) setting.environment.emplace_back(*entry);
+  setting.stdin_is_terminal = ::isatty(0) == 1;
+  setting.stdout_is_terminal = ::isatty(1) == 1;
+  return setting;
+}
+
+void say(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+// The program on the machine. An end the host asked for that reaches this far (the program
+// had not started its own end yet) is a normal end.
+int run(platform::Machine& machine) {
+  try {
+    return lifetime::run_program(machine, animation::run_test_module);
+  } catch (const platform::HostEndRequest&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const host::ParsedCommandLine command = host::parse_command_line(arguments, host_setting());
+  say(stdout, command.out_text);
+  say(stderr, command.err_text);
+  if (!command.run) return command.exit_code;
+
+  const std::unique_ptr<host::RunHost> front_end = host::make_front_end(command.options);
+  std::string error;
+  if (!front_end->open_outputs(error)) {
+    say(stderr, "drops: " + error + "\n");
+    return host::kExitCommandLineRefused;
+  }
+  int exit_code = kExitHostFailure;
+  {
+    platform::Machine machine(command.options.machine, front_end.get());
+    front_end->start(machine);
+    try {
+      exit_code = run(machine);
+    } catch (const std::exception& fault) {
+      say(stderr, std::string("drops: internal error: ") + fault.what() + "\n");
+    }
+    if (!front_end->finish(machine, error)) {
+      say(stderr, "drops: " + error + "\n");
+      exit_code = kExitHostFailure;
+    }
+  }
+  return exit_code;
+}
