@@ -8,15 +8,15 @@ namespace drops::platform {
 
 struct CostTable {
   // Software single-precision arithmetic (no numeric coprocessor).
-  Cycles single_add = 560;       // + and -, including the load of both operands
+  Cycles single_add = 420;       // + and -, including the load of both operands
   Cycles single_multiply = 900;
   Cycles single_divide = 1500;
-  Cycles single_compare = 200;
-  Cycles single_store = 40;
+  Cycles single_compare = 150;
+  Cycles single_store = 30;
   Cycles single_convert = 300;   // to a 16- or 32-bit integer
 
   // Software interrupts: entry, register set-up and return.
-  Cycles bios_call = 400;
+  Cycles bios_call = 250;
   Cycles dos_call = 300;
   Cycles service_call = 150;     // a call into a screen, tone or string service
 
