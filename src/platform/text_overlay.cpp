@@ -11,16 +11,6 @@ constexpr int kCellWidth = 8;
 constexpr std::uint16_t kSpaceCell = 0x20;
 constexpr int kUnderlineRow = kGlyphRows - 1;
 
-// The rows the display shows; 25 until the text display reports its mode.
-template <typename Text>
-int shown_rows(const Text& text) {
-  if constexpr (requires { text.rows(); }) {
-    return text.rows();
-  } else {
-    return kTextRowsMax;
-  }
-}
-
 // Glyph row `row` of the character in a cell, leftmost pixel in bit 7.
 std::uint8_t cell_glyph_row(std::uint16_t code, int row) {
   if ((code >> 8) == 0) return ank_glyph(static_cast<std::uint8_t>(code))[row];
@@ -36,7 +26,7 @@ std::uint8_t cell_glyph_row(std::uint16_t code, int row) {
 
 void compose_text(const Machine& machine, Frame& frame) {
   const TextDisplay& text = machine.text();
-  const int rows = shown_rows(text);
+  const int rows = text.rows();
   const int row_height = kScreenHeight / rows;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {

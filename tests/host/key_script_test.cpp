@@ -130,7 +130,21 @@ TEST(KeyScript, LargestTimeThatFitsIsAccepted) {
   EXPECT_EQ(parse.keys[0].at, (whole_seconds + 1) * kCyclesPerSecond);
 }
 
-TEST(KeyScript, ApplyingAScriptClosesTheKeyboardInput) {
+TEST(KeyScript, AppliedScriptPressesItsKeysAtTheirTimesAndClosesTheInput) {
+  platform::Machine machine;
+  apply_key_script(machine, parse_key_script("b@0.002,a@0.001,f1@0.002").keys);
+  EXPECT_FALSE(machine.keyboard().no_key_can_come());
+  machine.charge(platform::seconds_to_cycles(0.0015));
+  EXPECT_EQ(machine.keyboard().keys_waiting(), 1);
+  machine.charge(platform::seconds_to_cycles(0.001));
+  ASSERT_EQ(machine.keyboard().keys_waiting(), 3);
+  EXPECT_EQ(machine.keyboard().take(), character('a'));
+  EXPECT_EQ(machine.keyboard().take(), character('b'));
+  EXPECT_EQ(machine.keyboard().take(), function(1));
+  EXPECT_TRUE(machine.keyboard().no_key_can_come());
+}
+
+TEST(KeyScript, EmptyScriptIsAKeyboardNeverTouched) {
   platform::Machine machine;
   apply_key_script(machine, parse_key_script("").keys);
   EXPECT_TRUE(machine.keyboard().no_key_can_come());

@@ -132,5 +132,17 @@ TEST(TextOverlay, TwoByteCharacterSpansTwoCells) {
   }
 }
 
+TEST(TextOverlay, TwentyLineRowsAreTwentyPixelsHigh) {
+  Machine machine;
+  machine.text().set_mode(kModeTwentyLines);
+  ASSERT_EQ(machine.text().rows(), 20);
+  machine.text().write_cell(19 * 80, ' ', kWhiteAttribute | kAttributeReverse);  // row 20
+  Frame frame = graphics_frame();
+  compose_text(machine, frame);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    EXPECT_EQ(frame.at(0, y), y >= 380 ? kWhite : kGraphicsColour) << y;
+  }
+}
+
 }  // namespace
 }  // namespace drops::platform
