@@ -177,6 +177,20 @@ TEST_F(ClearScreen, EveryPixelBlackAndLastPointAtTheCentre) {
   }
 }
 
+TEST_F(ClearScreen, AllTwentyFiveTextRowsBlankAndCursorHome) {
+  screen_.set_up_graphics();
+  platform::TextDisplay& text = machine_.text();
+  for (const int row : {1, 12, 24, 25}) text.write_cell(platform::text_cell(row, 80), 'A', 0x41);
+  screen_.text().move_cursor(25, 10);
+  clear_screen(screen_, -1);
+  for (int cell = 0; cell < 25 * 80; ++cell) {
+    ASSERT_EQ(text.code(cell), 0x20) << "cell " << cell;
+    ASSERT_EQ(text.attribute(cell), 0xE1) << "cell " << cell;
+  }
+  EXPECT_EQ(screen_.text().cursor_row(), 1);
+  EXPECT_EQ(screen_.text().cursor_column(), 1);
+}
+
 TEST_F(ClearScreen, ModesOtherThanNoModeAreRefused) {
   screen_.set_up_graphics();
   log_.clear();
