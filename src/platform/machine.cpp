@@ -21,8 +21,8 @@ Machine::Machine(MachineConfig config, HostInterface* host, CostTable costs)
 
 void Machine::charge(Cycles cycles) {
   clock_.charge(cycles);
-  if (end_requested_ && !end_acknowledged_ && !clock_.delivering() &&
-      !interrupts_.dispatching()) {
+  if (end_requested_ && !end_acknowledged_ && !end_deferred_ && !clock_.delivering() &&
+      !interrupts_.dispatching() && interrupts_.interrupt_flag()) {
     end_acknowledged_ = true;
     throw HostEndRequest{};
   }

@@ -40,7 +40,8 @@ class Machine {
   std::uint64_t now_us() const { return cycles_to_microseconds(clock_.now()); }
 
   // Advances virtual time by the cost of an operation, delivering due events. Throws
-  // HostEndRequest once the host has asked to end the run.
+  // HostEndRequest once the host has asked to end the run, at the first charge made
+  // outside an interrupt handler and with interrupts enabled (a safe point).
   void charge(Cycles cycles);
 
   Interrupts& interrupts() { return interrupts_; }
@@ -66,6 +67,8 @@ class Machine {
   // The host's end request; honoured at the next charge.
   void request_end() { end_requested_ = true; }
   bool end_requested() const { return end_requested_; }
+  // While deferred, the request waits for the first charge after the deferral ends.
+  void set_end_requests_deferred(bool deferred) { end_deferred_ = deferred; }
   // Lets the end sequence run to completion once the request has been seen.
   void acknowledge_end_request() { end_acknowledged_ = true; }
 
@@ -84,6 +87,7 @@ class Machine {
   HostInterface* host_;
   bool end_requested_ = false;
   bool end_acknowledged_ = false;
+  bool end_deferred_ = false;
   Clock clock_;
   Interrupts interrupts_;
   GraphicsBios graphics_;
