@@ -11,9 +11,11 @@ class Single {
  public:
   constexpr Single() = default;
   static constexpr Single from_bits(std::uint32_t bits) { return Single(bits); }
-  // An integer constant of the program; exact for |value| <= 2^24.
+  // An integer constant of the program; exact for |value| <= 2^24, nearest (ties to even)
+  // beyond.
   static Single from_int(std::int32_t value);
-  // A decimal constant, as the nearest binary32 value (for constants such as 3.14159).
+  // A decimal constant, as the nearest binary32 value (for constants such as 3.14159);
+  // a subnormal gives +0, an infinity or NaN RuntimeError{6}.
   static Single from_float(float value);
 
   constexpr std::uint32_t bits() const { return bits_; }
@@ -32,6 +34,7 @@ class Single {
 };
 
 // Arithmetic; each throws RuntimeError{6} on overflow, divide RuntimeError{11} for a zero b.
+// An operand with exponent field 255 (never formed here) is RuntimeError{6} as well.
 Single add(Single a, Single b);
 Single subtract(Single a, Single b);
 Single multiply(Single a, Single b);

@@ -1,0 +1,134 @@
+#include "numeric/counted_loop.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "platform/machine.h"
+
+namespace drops::numeric {
+
+namespace {
+
+constexpr Single kZero = Single::from_bits(0);
+constexpr Single kOne = Single::from_bits(0x3F800000);
+constexpr std::int32_t kExactLimit = 1 << 24;  // integers up to 2^24 are all Singles
+constexpr std::uint64_t kEndless = std::numeric_limits<std::uint64_t>::max();
+// Passes charged at once when no event is due at all (a loop that never ends).
+constexpr std::uint64_t kLongestRun = std::uint64_t{1} << 32;
+
+// How a unit-step loop goes on from an integer counter, while every value is exact.
+struct IntegerRun {
+  std::int32_t counter;       // the value that has just passed the test
+  std::uint64_t passes_left;  // passes still to run, the one about to start included
+};
+
+// The counter as an integer when it is one in [-2^24, 2^24), where adding 1 is exact.
+std::optional<std::int32_t> exact_integer(Single value) {
+  if (value.exponent_field() > 150) return std::nullopt;  // 2^24 or more in magnitude
+  const std::int32_t integer = single_to_int32(value);
+  if (Single::from_int(integer).bits() != value.bits()) return std::nullopt;
+  return integer;
+}
+
+// Counts the passes left for a counter that has passed the test. Once the counter
+// reaches 2^24 it stays there (2^24 + 1 rounds back to 2^24), so a limit of 2^24 or more
+// never ends the loop.
+std::optional<IntegerRun> integer_run(Single counter, Single limit) {
+  if (limit.exponent_field() == 255) return std::nullopt;  // its compares may be errors
+  const std::optional<std::int32_t> start = exact_integer(counter);
+  if (!start) return std::nullopt;
+  if (compare(Single::from_int(kExactLimit), limit) <= 0) return IntegerRun{*start, kEndless};
+  // The last passing value: the largest integer x in [start, 2^24 - 1] with x <= limit.
+  std::int32_t low = *start, high = kExactLimit - 1;
+  while (low < high) {
+    const std::int32_t middle = low + (high - low + 1) / 2;
+    if (compare(Single::from_int(middle), limit) <= 0) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return IntegerRun{*start, static_cast<std::uint64_t>(low - *start) + 1};
+}
+
+// The counter after `passes` exact additions of 1, held at 2^24.
+Single advanced(std::int32_t counter, std::uint64_t passes) {
+  const std::uint64_t room = static_cast<std::uint64_t>(kExactLimit - counter);
+  return Single::from_int(kExactLimit - static_cast<std::int32_t>(room - std::min(room, passes)));
+}
+
+}  // namespace
+
+UnitStepLoop::UnitStepLoop(Arithmetic& math, Single& variable, Single start, Single limit)
+    : math_(math), variable_(variable), limit_(limit) {
+  math_.store(variable_, start);
+}
+
+bool UnitStepLoop::test() {
+  return math_.less_or_equal(variable_, limit_);
+}
+
+void UnitStepLoop::next() {
+  math_.store(variable_, math_.add(variable_, kOne));
+}
+
+VariableStepLoop::VariableStepLoop(Arithmetic& math, Single& variable, Single start,
+                                   const Single& limit, const Single& step)
+    : math_(math), variable_(variable), limit_(limit), step_(step) {
+  math_.store(variable_, start);
+}
+
+bool VariableStepLoop::test() {
+  const bool step_negative = math_.compare(kZero, step_) > 0;
+  return step_negative ? math_.greater_or_equal(variable_, limit_)
+                       : math_.less_or_equal(variable_, limit_);
+}
+
+void VariableStepLoop::next() {
+  math_.store(variable_, math_.add(variable_, step_));
+}
+
+void run_empty_loop(Arithmetic& math, Single& variable, Single start, Single limit) {
+  UnitStepLoop loop(math, variable, start, limit);
+  if (!loop.test()) return;
+  platform::Machine& machine = math.machine();
+  const platform::CostTable& costs = machine.costs();
+  const platform::Cycles pass_cycles = costs.single_add + costs.single_store + costs.single_compare;
+  for (;;) {
+    // Here the counter has just passed the test.
+    const std::optional<IntegerRun> run = integer_run(variable, limit);
+    if (!run && add(variable, kOne).bits() != variable.bits()) {
+      // A fractional or inexact counter: pass by pass until it is a plain integer.
+      loop.next();
+      if (!loop.test()) return;
+      continue;
+    }
+    // An exact integer run, or a counter that adding 1 no longer changes (endless).
+    const Single stuck_value = variable;
+    std::uint64_t passes_left = run ? run->passes_left : kEndless;
+    std::uint64_t passes_done = 0;
+    while (passes_left > 0) {
+      // Whole passes that end before the next event are charged as one amount; the pass
+      // in which an event falls due runs operation by operation.
+      const platform::Cycles now = machine.now();
+      const platform::Cycles due = machine.clock().next_due();
+      std::uint64_t quiet_passes =
+          due == platform::kNever ? kLongestRun : (due > now ? (due - now - 1) / pass_cycles : 0);
+      quiet_passes = std::min(quiet_passes, passes_left - 1);
+      if (quiet_passes > 0) {
+        passes_done += quiet_passes;
+        if (passes_left != kEndless) passes_left -= quiet_passes;
+        variable = run ? advanced(run->counter, passes_done) : stuck_value;
+        machine.charge(quiet_passes * pass_cycles);
+      }
+      loop.next();
+      if (!loop.test()) return;
+      ++passes_done;
+      if (passes_left != kEndless) --passes_left;
+    }
+  }
+}
+
+}  // namespace drops::numeric
