@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
       exit_code = run(machine);
     } catch (const std::exception& fault) {
       say(stderr, std::string("drops: internal error: ") + fault.what() + "\n");
+    } catch (...) {
+      say(stderr, "drops: internal error\n");
     }
     if (!front_end->finish(machine, error)) {
       say(stderr, "drops: " + error + "\n");

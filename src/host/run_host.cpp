@@ -14,6 +14,8 @@ RunHost::RunHost(const Options& options, double default_speed)
       redirected_(options.console_encoding, /*drop_escape_sequences=*/false) {}
 
 bool RunHost::open_outputs(std::string& error) {
+  // From the first temporary on, a signal must not end the process without removing it.
+  signals_.install();
   if (!options_.trace_path.empty()) {
     trace_.emplace();
     if (!trace_->open(options_.trace_path, error)) return false;
@@ -26,7 +28,6 @@ bool RunHost::open_outputs(std::string& error) {
 }
 
 void RunHost::start(platform::Machine& machine) {
-  signals_.install();
   if (options_.duration) machine.set_host_deadline(*options_.duration);
   next_refresh_ = machine.clock().due(platform::TimedEvent::kDisplayRefresh);
 }

@@ -25,9 +25,10 @@ class RunHost : public platform::HostInterface {
   // `default_speed`: the pace when --speed is not given.
   RunHost(const Options& options, double default_speed);
 
-  // Starts the output files. False with `error` when one cannot be made.
+  // Takes the end signals and starts the output files. False with `error` when one cannot
+  // be made.
   bool open_outputs(std::string& error);
-  // Just before the program runs: the keyboard's source, the deadlines, the signals.
+  // Just before the program runs: the keyboard's source and the deadlines.
   virtual void start(platform::Machine& machine);
   // After the run: the last samples, the screenshots still to take (the screen as the run
   // left it), every file put in place. False with `error` saying which outputs failed.
