@@ -24,7 +24,7 @@ struct IntegerRun {
   std::uint64_t passes_left;  // passes still to run, the one about to start included
 };
 
-// The counter as an integer when it is one in [-2^24, 2^24), where adding 1 is exact.
+// The counter as an integer when it is one in (-2^24, 2^24), where adding 1 is exact.
 std::optional<std::int32_t> exact_integer(Single value) {
   if (value.exponent_field() > 150) return std::nullopt;  // 2^24 or more in magnitude
   const std::int32_t integer = single_to_int32(value);
