@@ -123,10 +123,13 @@ std::uint8_t DosConsole::wait_for_byte() {
   std::uint8_t byte = 0;
   for (;;) {
     if (next_input_byte(byte)) return byte;
+    // Nobody will press a key, or the host is ending the run (also once the program's
+    // way out has begun): the wait ends the run rather than hang.
     Keyboard& keyboard = machine_.keyboard();
-    if (keyboard.no_key_can_come() && keyboard.keys_waiting() == 0) throw HostEndRequest{};
+    if (machine_.end_requested() || (keyboard.no_key_can_come() && keyboard.keys_waiting() == 0)) {
+      throw HostEndRequest{};
+    }
     machine_.clock().skip_steps(machine_.costs().wait_poll, kMaxWaitSteps);
-    machine_.charge(0);  // honours the host's end request
   }
 }
 

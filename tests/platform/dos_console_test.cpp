@@ -104,10 +104,18 @@ TEST(DosConsoleInputTest, KeyWaitEndsTheRunWhenNoKeyCanCome) {
   EXPECT_THROW(machine.console().input_without_echo(), HostEndRequest);
 }
 
-TEST(DosConsoleInputTest, KeyWaitHonoursTheHostsEndRequest) {
+TEST(DosConsoleInputTest, KeyWaitEndsWhenTheHostAsksToEnd) {
   Machine machine;
-  machine.request_end();
+  machine.clock().set_handler(TimedEvent::kHostDeadline, [&machine] { machine.request_end(); });
+  machine.set_host_deadline(seconds_to_cycles(2.0));
   EXPECT_THROW(machine.console().direct_input(), HostEndRequest);
+  EXPECT_GE(machine.now(), seconds_to_cycles(2.0));
+
+  // Also after the program's way out has begun (the key prompt of the error stop).
+  Machine ending;
+  ending.acknowledge_end_request();
+  ending.request_end();
+  EXPECT_THROW(ending.console().input_without_echo(), HostEndRequest);
 }
 
 TEST(DosConsoleInputTest, FlushDropsTypeAheadAndTheRestOfAKey) {
