@@ -117,8 +117,9 @@ void GraphicsPlane::reset_at_end() {
   machine_.charge(machine_.costs().service_call);
   full_reset();
   machine_.graphics().initialise({kGraphicsWorkArea});
-  // Display BIOS 18h, functions 42h (CH = C0h) and 41h: graphics display off.
-  machine_.graphics().set_display_on(false);
+  // Display BIOS: graphics mode 640 x 400 (function 42h, CH = C0h), then display off (41h).
+  machine_.text().set_graphics_mode(0xC0);
+  machine_.text().graphics_display_off();
 }
 
 void GraphicsPlane::restore_bios_vectors() {
