@@ -9,9 +9,12 @@ void Clock::set_handler(TimedEvent event, Handler handler) {
   handlers_[index(event)] = std::move(handler);
 }
 
-void Clock::schedule(TimedEvent event, Cycles due) { due_[index(event)] = due; }
+void Clock::schedule(TimedEvent event, Cycles due) {
+  due_[index(event)] = due;
+  update_next_due();
+}
 
-Cycles Clock::next_due() const { return *std::min_element(due_.begin(), due_.end()); }
+void Clock::update_next_due() { next_due_ = *std::min_element(due_.begin(), due_.end()); }
 
 void Clock::charge(Cycles cycles) {
   if (delivering_) {
@@ -19,7 +22,7 @@ void Clock::charge(Cycles cycles) {
     return;
   }
   Cycles target = now_ + cycles;
-  deliver_due(target);
+  if (target >= next_due_) deliver_due(target);
   now_ = target;
 }
 
@@ -33,6 +36,7 @@ void Clock::deliver_due(Cycles& target) {
     if (due > target) return;
     now_ = std::max(now_, due);
     due_[first] = kNever;
+    update_next_due();
     const Cycles before = now_;
     delivering_ = true;
     if (handlers_[first]) handlers_[first]();

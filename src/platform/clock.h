@@ -50,17 +50,22 @@ class Clock {
 
   void set_handler(TimedEvent event, Handler handler);
   void schedule(TimedEvent event, Cycles due);
-  void cancel(TimedEvent event) { due_[index(event)] = kNever; }
+  void cancel(TimedEvent event) {
+    due_[index(event)] = kNever;
+    update_next_due();
+  }
   Cycles due(TimedEvent event) const { return due_[index(event)]; }
-  Cycles next_due() const;
+  Cycles next_due() const { return next_due_; }
   bool delivering() const { return delivering_; }
 
  private:
   static constexpr std::size_t index(TimedEvent event) { return static_cast<std::size_t>(event); }
   void deliver_due(Cycles& target);
+  void update_next_due();
 
   Cycles now_ = 0;
   bool delivering_ = false;
+  Cycles next_due_ = kNever;  // the earliest of due_
   std::array<Cycles, static_cast<std::size_t>(TimedEvent::kCount)> due_{
       kNever, kNever, kNever, kNever};
   std::array<Handler, static_cast<std::size_t>(TimedEvent::kCount)> handlers_{};
