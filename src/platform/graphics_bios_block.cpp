@@ -15,6 +15,10 @@ constexpr std::size_t kBlockHeaderBytes = 4;
 
 // 8 bits starting `bit_offset` bits into a row of bytes; bits outside the row read 0.
 std::uint8_t bits_at(const std::uint8_t* row, int row_bytes, int bit_offset) {
+  if (bit_offset >= 0 && bit_offset + 16 <= row_bytes * 8) {
+    const int byte = bit_offset / 8;
+    return static_cast<std::uint8_t>(((row[byte] << 8) | row[byte + 1]) >> (8 - bit_offset % 8));
+  }
   const int byte = bit_offset >= 0 ? bit_offset / 8 : -((7 - bit_offset) / 8);
   const int shift = bit_offset - byte * 8;  // 0..7
   auto at = [&](int index) -> unsigned { return index >= 0 && index < row_bytes ? row[index] : 0; };

@@ -1,5 +1,7 @@
 #include "platform/text_display.h"
 
+#include <algorithm>
+
 #include "platform/machine.h"
 
 namespace drops::platform {
@@ -32,9 +34,10 @@ void TextDisplay::write_cell(int cell, std::uint16_t code, std::uint8_t attribut
 }
 
 void TextDisplay::clear_cells(int first_cell, int count, std::uint8_t attribute) {
-  for (int cell = first_cell; cell < first_cell + count; ++cell) {
-    write_cell(cell, kSpaceCode, attribute);
-  }
+  // The same work as writing each cell, charged at once.
+  std::fill_n(codes_.begin() + first_cell, count, kSpaceCode);
+  std::fill_n(attributes_.begin() + first_cell, count, attribute);
+  machine_.charge(static_cast<Cycles>(count) * machine_.costs().text_cell);
 }
 
 void TextDisplay::scroll_up(int first_row, int last_row, std::uint8_t attribute) {
