@@ -79,6 +79,26 @@ void GraphicsBios::block_read(const BlockReadCall& call) {
   }
 }
 
+namespace {
+
+// Applies one plane segment of a block row to a screen row, for the columns left..right
+// (already cut to the view and the plane), the block starting at column `x`.
+template <typename Operation>
+void write_plane_row(std::uint8_t* row, const std::uint8_t* segment, int segment_bytes, int x,
+                     int left, int right, Operation operation) {
+  for (int column = left / 8; column <= right / 8; ++column) {
+    // The screen bits of this byte that the block covers.
+    const int first = std::max(left, column * 8), last = std::min(right, column * 8 + 7);
+    const auto mask =
+        static_cast<std::uint8_t>((0xFF >> (first & 7)) & (0xFF << (7 - (last & 7))));
+    const std::uint8_t block = bits_at(segment, segment_bytes, column * 8 - x);
+    const std::uint8_t result = operation(row[column], block);
+    row[column] = static_cast<std::uint8_t>((row[column] & ~mask) | (result & mask));
+  }
+}
+
+}  // namespace
+
 void GraphicsBios::block_write(const BlockWriteCall& call) {
   observe(call);
   machine_.charge(machine_.costs().bios_call);
@@ -89,9 +109,7 @@ void GraphicsBios::block_write(const BlockWriteCall& call) {
   if (width == 0 || height == 0 || block_bytes(width, height) > room) return;
   in += kBlockHeaderBytes;
 
-  const PlaneOperation operation = call.drawing_mode < kDrawingModes.size()
-                                       ? kDrawingModes[call.drawing_mode]
-                                       : kDrawingModes[0];
+  const std::uint8_t mode = call.drawing_mode < kDrawingModes.size() ? call.drawing_mode : 0;
   const int segment_bytes = static_cast<int>((width + 7) / 8);
   // The columns drawn: the block's, cut to the view.
   const int left = std::max<int>(call.x, view_.x1);
@@ -102,14 +120,12 @@ void GraphicsBios::block_write(const BlockWriteCall& call) {
       for (int plane = 0; plane < colour_planes(); ++plane) {
         const std::uint8_t* segment = in + plane * segment_bytes;
         std::uint8_t* row = &vram_.planes[page_drawn_][plane][y * kPlaneBytesPerRow];
-        for (int column = left / 8; column <= right / 8; ++column) {
-          // The screen bits of this byte that the block covers.
-          const int first = std::max(left, column * 8), last = std::min(right, column * 8 + 7);
-          const auto mask =
-              static_cast<std::uint8_t>((0xFF >> (first & 7)) & (0xFF << (7 - (last & 7))));
-          const std::uint8_t block = bits_at(segment, segment_bytes, column * 8 - call.x);
-          const std::uint8_t result = operation(row[column], block);
-          row[column] = static_cast<std::uint8_t>((row[column] & ~mask) | (result & mask));
+        if (mode == 0) {
+          // Replace, the mode the program draws with, without the indirect call.
+          write_plane_row(row, segment, segment_bytes, call.x, left, right,
+                          [](std::uint8_t, std::uint8_t block) { return block; });
+        } else {
+          write_plane_row(row, segment, segment_bytes, call.x, left, right, kDrawingModes[mode]);
         }
       }
     }
