@@ -23,7 +23,9 @@ RunResult run_drops(const std::vector<std::string>& arguments, const std::string
   }
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
-    if (std::strncmp(*entry, "DISPLAY=", 8) == 0 || std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) == 0) continue;
+    if (std::strncmp(*entry, "DISPLAY=", 8) == 0 ||
+        std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) == 0)
+      continue;
     environment.emplace_back(*entry);
   }
   for (const std::string& extra : extra_environment) environment.push_back(extra);
@@ -38,7 +40,8 @@ RunResult run_drops(const std::vector<std::string>& arguments, const std::string
       const int null = ::open("/dev/null", O_RDONLY);
       ::dup2(null, 0);
     }
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]}) ::close(fd);
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]})
+      ::close(fd);
     std::vector<char*> argv{const_cast<char*>(DROPS_BINARY)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

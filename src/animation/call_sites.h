@@ -11,7 +11,7 @@ inline constexpr std::uint16_t kTestCodeSegment = 0x0E2A;
 // The offset just after each call of the driver, in the order of the driver's code.
 enum class CallSite : std::uint16_t {
   kClearScreenAtStart = 0x0019,
-  kDropSprite = 0x00E4,        // the drawing and captures of the drop
+  kDropSprite = 0x00E4,  // the drawing and captures of the drop
   kLocateCursor = 0x0116,
   kPrintPrompt = 0x0124,
   kStartDelay = 0x0149,

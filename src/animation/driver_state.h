@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "animation/call_sites.h"
 #include "lifetime/program_context.h"
 #include "numeric/single.h"
 #include "screen/image_block.h"
 #include "screen/strings.h"
-#include "animation/call_sites.h"
 
 namespace drops::animation {
 

@@ -10,7 +10,9 @@ namespace {
 
 using C = Constants;
 
-platform::TraceReal32 real(Single value) { return {value.bits()}; }
+platform::TraceReal32 real(Single value) {
+  return {value.bits()};
+}
 
 void fall(lifetime::ProgramContext& program, DriverState& state) {
   numeric::Arithmetic& math = program.math;
@@ -26,9 +28,9 @@ void fall(lifetime::ProgramContext& program, DriverState& state) {
     at(program, CallSite::kPutDrop);
     screen::put_block(plane, state.drop_image, 0, 3);
     const screen::Point shown = plane.last_point();
-    program.machine.trace("drop", {{"n", state.cycles_run},
-                                   {"x", std::int64_t{shown.x}},
-                                   {"y", std::int64_t{shown.y}}});
+    program.machine.trace(
+        "drop",
+        {{"n", state.cycles_run}, {"x", std::int64_t{shown.x}}, {"y", std::int64_t{shown.y}}});
 
     at(program, CallSite::kPositionDelay);
     numeric::run_empty_loop(math, state.delay_counter, C::k1, C::k200);
@@ -54,20 +56,20 @@ void splash(lifetime::ProgramContext& program, DriverState& state, int splash_nu
   numeric::Arithmetic& math = program.math;
   screen::GraphicsPlane& plane = program.screen.graphics();
   at(program, CallSite::kSplashX);
-  math.store(state.splash_x,
-             math.subtract(C::k370, math.multiply(numeric::random_single(math, program.random),
-                                                  C::k100)));
+  math.store(
+      state.splash_x,
+      math.subtract(C::k370, math.multiply(numeric::random_single(math, program.random), C::k100)));
   at(program, CallSite::kSplashY);
-  math.store(state.splash_y,
-             math.subtract(C::k370, math.multiply(numeric::random_single(math, program.random),
-                                                  C::k100)));
+  math.store(
+      state.splash_y,
+      math.subtract(C::k370, math.multiply(numeric::random_single(math, program.random), C::k100)));
   at(program, CallSite::kRaiseSplashY);
   if (math.less(state.splash_y, C::k340)) math.store(state.splash_y, C::k340);
 
   at(program, CallSite::kRingLoop);
   bool first_ring = true;
-  for (numeric::UnitStepLoop ring(math, state.ring_radius, C::k1, C::k5);
-       ring.test(); ring.next()) {
+  for (numeric::UnitStepLoop ring(math, state.ring_radius, C::k1, C::k5); ring.test();
+       ring.next()) {
     at(program, CallSite::kSetRingPoint);
     plane.set_point_single(state.splash_x, state.splash_y);
     at(program, CallSite::kDrawRing);

@@ -40,7 +40,8 @@ void run_test_module(lifetime::ProgramContext& program) {
 
   for (;;) {
     at(program, CallSite::kReadKey);
-    screen::TemporaryString key = screen::read_key(program.machine, program.strings, program.stdin_is_console);
+    screen::TemporaryString key =
+        screen::read_key(program.machine, program.strings, program.stdin_is_console);
     at(program, CallSite::kAssignKey);
     screen::assign_string(program.strings, std::move(key), state.key_text);
     at(program, CallSite::kOneCharString);

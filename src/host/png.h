@@ -13,8 +13,8 @@ namespace drops::host {
 struct IndexedImage {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;     // width x height colour indices, row by row
-  std::vector<platform::Rgb> palette;   // at most 256 entries
+  std::vector<std::uint8_t> pixels;    // width x height colour indices, row by row
+  std::vector<platform::Rgb> palette;  // at most 256 entries
 };
 
 // Writes `image` as an 8-bit paletted PNG at `path` (through a temporary beside it, then a

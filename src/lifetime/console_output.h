@@ -8,6 +8,8 @@
 namespace drops::lifetime {
 
 void write_console(platform::Machine& machine, std::string_view bytes);
-inline void write_line_end(platform::Machine& machine) { write_console(machine, "\r\n"); }
+inline void write_line_end(platform::Machine& machine) {
+  write_console(machine, "\r\n");
+}
 
 }  // namespace drops::lifetime

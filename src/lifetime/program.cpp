@@ -67,7 +67,9 @@ class Lifetime {
   bool start_up();
   void save_vector(std::uint8_t number) { saved_.vectors[number] = dos_.get_vector(number); }
   void restore_vector(std::uint8_t number);
-  void copy_vector(std::uint8_t from, std::uint8_t to) { dos_.set_vector(to, dos_.get_vector(from)); }
+  void copy_vector(std::uint8_t from, std::uint8_t to) {
+    dos_.set_vector(to, dos_.get_vector(from));
+  }
 
   void error_stop(int number);
   void key_prompt();
@@ -117,10 +119,8 @@ bool Lifetime::start_up() {
   tone::set_up_tones(program_.tones);
   dos_.set_vector(screen::kBiosHookVector, screen::kReturnAtOnceHandler);
 
-  program_.stdin_is_console =
-      (dos_.device_information(0) & platform::kDeviceIsConsoleInput) != 0;
-  program_.stdout_is_console =
-      (dos_.device_information(1) & platform::kDeviceIsConsoleOutput) != 0;
+  program_.stdin_is_console = (dos_.device_information(0) & platform::kDeviceIsConsoleInput) != 0;
+  program_.stdout_is_console = (dos_.device_information(1) & platform::kDeviceIsConsoleOutput) != 0;
   saved_.ctrl_c_checking = dos_.ctrl_c_checking();
   dos_.set_ctrl_c_checking(false);
 
@@ -151,10 +151,10 @@ void Lifetime::run(Driver driver) {
 void Lifetime::error_stop(int number) {
   program_.strings.discard_temporaries();
   const Message& message = message_for_error(number);
-  machine_.trace("error", {{"code", std::int64_t{number}},
-                           {"text", std::string(message.utf8)},
-                           {"address", format_address(program_.code_segment,
-                                                      program_.return_offset)}});
+  machine_.trace("error",
+                 {{"code", std::int64_t{number}},
+                  {"text", std::string(message.utf8)},
+                  {"address", format_address(program_.code_segment, program_.return_offset)}});
   bool prompt = program_.stdin_is_console && program_.stdout_is_console;
   try {
     write_console(machine_, error_report(number, program_.module_name, program_.code_segment,
@@ -213,7 +213,9 @@ void Lifetime::trace_end(EndReason reason) {
 
 }  // namespace
 
-void end_program(ProgramContext& /*program*/) { throw EndProgram{}; }
+void end_program(ProgramContext& /*program*/) {
+  throw EndProgram{};
+}
 
 int run_program(platform::Machine& machine, Driver driver) {
   try {

@@ -12,8 +12,7 @@ namespace drops::lifetime {
 
 // The vectors start-up saves before it changes the run's own: 0Ah, 83h, C0h, C5h, EEh,
 // EFh and, below MS-DOS 10, F0h.
-inline constexpr std::array<std::uint8_t, 7> kRunVectors{0x0A, 0x83, 0xC0, 0xC5,
-                                                         0xEE, 0xEF, 0xF0};
+inline constexpr std::array<std::uint8_t, 7> kRunVectors{0x0A, 0x83, 0xC0, 0xC5, 0xEE, 0xEF, 0xF0};
 // Divide error, overflow and critical error go to the program's own handlers.
 inline constexpr std::array<std::uint8_t, 3> kTrapVectors{0x00, 0x04, 0x24};
 

@@ -14,7 +14,9 @@ void Clock::schedule(TimedEvent event, Cycles due) {
   update_next_due();
 }
 
-void Clock::update_next_due() { next_due_ = *std::min_element(due_.begin(), due_.end()); }
+void Clock::update_next_due() {
+  next_due_ = *std::min_element(due_.begin(), due_.end());
+}
 
 void Clock::charge(Cycles cycles) {
   if (delivering_) {

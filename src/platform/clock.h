@@ -25,10 +25,10 @@ inline constexpr Cycles seconds_to_cycles(double seconds) {
 // The timed events of the machine, in the order in which events due at the same cycle
 // are delivered.
 enum class TimedEvent : std::uint8_t {
-  kTimerCounter0,    // interval timer counter 0 reaches zero (IRQ 0)
-  kKeyArrival,       // a scheduled key reaches the keyboard
-  kDisplayRefresh,   // vertical refresh: page 0 and the text plane are scanned out
-  kHostDeadline,     // the host asked to be called at this cycle (screenshots, --duration)
+  kTimerCounter0,   // interval timer counter 0 reaches zero (IRQ 0)
+  kKeyArrival,      // a scheduled key reaches the keyboard
+  kDisplayRefresh,  // vertical refresh: page 0 and the text plane are scanned out
+  kHostDeadline,    // the host asked to be called at this cycle (screenshots, --duration)
   kCount,
 };
 
@@ -66,8 +66,8 @@ class Clock {
   Cycles now_ = 0;
   bool delivering_ = false;
   Cycles next_due_ = kNever;  // the earliest of due_
-  std::array<Cycles, static_cast<std::size_t>(TimedEvent::kCount)> due_{
-      kNever, kNever, kNever, kNever};
+  std::array<Cycles, static_cast<std::size_t>(TimedEvent::kCount)> due_{kNever, kNever, kNever,
+                                                                        kNever};
   std::array<Handler, static_cast<std::size_t>(TimedEvent::kCount)> handlers_{};
 };
 

@@ -28,7 +28,7 @@ class Dos {
     std::uint8_t major = 5;
     std::uint8_t minor = 0;
   };
-  Version version();                                    // function 30h
+  Version version();  // function 30h
 
   // Function 4Ah: keep `paragraphs` of the program's block; false when refused.
   bool resize_memory(std::uint32_t paragraphs);
@@ -39,10 +39,10 @@ class Dos {
   FarPointer get_vector(std::uint8_t number);           // function 35h
   void set_vector(std::uint8_t number, FarPointer to);  // function 25h
 
-  bool ctrl_c_checking();                               // function 33h, AL = 0
-  void set_ctrl_c_checking(bool on);                    // function 33h, AL = 1
+  bool ctrl_c_checking();             // function 33h, AL = 0
+  void set_ctrl_c_checking(bool on);  // function 33h, AL = 1
 
-  std::uint16_t device_information(int handle);         // function 44h, AL = 0
+  std::uint16_t device_information(int handle);  // function 44h, AL = 0
 
   // Function 4Ch. Records the code; the caller unwinds.
   void terminate(std::uint8_t exit_code);

@@ -27,8 +27,7 @@ struct HostEndRequest {};
 
 class Machine {
  public:
-  explicit Machine(MachineConfig config = {}, HostInterface* host = nullptr,
-                   CostTable costs = {});
+  explicit Machine(MachineConfig config = {}, HostInterface* host = nullptr, CostTable costs = {});
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

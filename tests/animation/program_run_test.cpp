@@ -72,7 +72,8 @@ TEST(ProgramRun, FirstCyclesFallAndSplashAsTheSequenceGives) {
   std::vector<std::string> cycle1;
   bool in_cycle1 = false;
   for (const std::string& line : trace) {
-    if (line.find("\"ev\":\"cycle\"") != std::string::npos) in_cycle1 = line.find("\"n\":1,") != std::string::npos;
+    if (line.find("\"ev\":\"cycle\"") != std::string::npos)
+      in_cycle1 = line.find("\"n\":1,") != std::string::npos;
     if (in_cycle1) cycle1.push_back(std::regex_replace(line, std::regex("^\\{\"t\":[0-9]+,"), "{"));
   }
   const std::vector<std::string> expected = {
@@ -87,7 +88,8 @@ TEST(ProgramRun, FirstCyclesFallAndSplashAsTheSequenceGives) {
   EXPECT_EQ(cycle1[16], R"({"ev":"tone","n":1,"freq":4357,"divisor":564,"length":33})");
   EXPECT_EQ(cycle1[17], R"({"ev":"splash","n":1,"i":1,"x":364.3763,"y":340,"px":364,"py":340})");
   EXPECT_EQ(cycle1[18], R"({"ev":"splash","n":1,"i":2,"x":333.59814,"y":340,"px":334,"py":340})");
-  EXPECT_EQ(cycle1[19], R"({"ev":"splash","n":1,"i":3,"x":293.28882,"y":364.64954,"px":293,"py":365})");
+  EXPECT_EQ(cycle1[19],
+            R"({"ev":"splash","n":1,"i":3,"x":293.28882,"y":364.64954,"px":293,"py":365})");
   EXPECT_EQ(cycle1[20], R"({"ev":"splash","n":1,"i":4,"x":310.75418,"y":340,"px":311,"py":340})");
 }
 
@@ -97,7 +99,8 @@ TEST(ProgramRun, ErrorReportRedirectedIsByteExact) {
   traced_run({"--keys", "", "--console-encoding", "shift-jis"}, &sjis);
   EXPECT_EQ(sjis.out,
             "\r\n\x88\xF8\x90\x94\x82\xAA\x8B\x96\x82\xB3\x82\xEA\x82\xE9\x94\xCD\x88\xCD\x82\xC5"
-            "\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1" + report_tail);
+            "\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1" +
+                report_tail);
   RunResult utf8;
   traced_run({"--keys", ""}, &utf8);
   EXPECT_EQ(utf8.out, "\r\n引数が許される範囲ではありません" + report_tail);
@@ -119,7 +122,8 @@ TEST_P(ProgramEnds, AfterTheCyclesThePollsAllow) {
   const std::vector<std::string> trace = traced_run(c.arguments, &result);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(count_events(trace, "cycle"), c.cycles);
-  EXPECT_NE(last_line(trace).find(std::string("\"reason\":\"") + c.reason + "\""), std::string::npos)
+  EXPECT_NE(last_line(trace).find(std::string("\"reason\":\"") + c.reason + "\""),
+            std::string::npos)
       << last_line(trace);
   if (c.cycles > 0) EXPECT_EQ(count_events(trace, "splash"), 4 * c.cycles);
 }
@@ -148,13 +152,15 @@ TEST(ProgramRun, TwentyLineScreenStopsWithErrorFiveBeforeThePrompt) {
   const std::vector<std::string> trace = traced_run({"--keys", "", "--text-lines", "20"}, &result);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(count_events(trace, "cycle"), 0);
-  EXPECT_NE(result.out.find("(ERR=5)\r\nmodule=TEST     at address 0E2A:0116\r\n"), std::string::npos)
+  EXPECT_NE(result.out.find("(ERR=5)\r\nmodule=TEST     at address 0E2A:0116\r\n"),
+            std::string::npos)
       << result.out;
 }
 
 TEST(ProgramRun, OldDosGivesOnlyTheVersionMessage) {
   RunResult result;
-  const std::vector<std::string> trace = traced_run({"--keys", "", "--dos-version", "2.00"}, &result);
+  const std::vector<std::string> trace =
+      traced_run({"--keys", "", "--dos-version", "2.00"}, &result);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, "\r\nMS-DOS 2.10 以降が必要です\r\n");
   EXPECT_EQ(count_events(trace, "cycle"), 0);

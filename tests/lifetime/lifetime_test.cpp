@@ -121,9 +121,9 @@ TEST(Lifetime, WzgrpnecNeedsItsNameThenBlanksThenEquals) {
     std::vector<std::string> environment;
     bool keeps;
   };
-  const Case cases[] = {{{"WZGRPNEC="}, true},     {{"PATH=/", "WZGRPNEC  =1"}, true},
-                        {{"WZGRPNECX=1"}, false},  {{"XWZGRPNEC=1"}, false},
-                        {{"WZGRPNEC"}, false},     {{"wzgrpnec=1"}, false}};
+  const Case cases[] = {{{"WZGRPNEC="}, true},    {{"PATH=/", "WZGRPNEC  =1"}, true},
+                        {{"WZGRPNECX=1"}, false}, {{"XWZGRPNEC=1"}, false},
+                        {{"WZGRPNEC"}, false},    {{"wzgrpnec=1"}, false}};
   for (const Case& c : cases) {
     MachineConfig config = console_config();
     config.environment = c.environment;
@@ -147,7 +147,9 @@ TEST(Lifetime, UnnumberedErrorsAndFatalErrors) {
     Recorder host;
     Machine machine(config, &host);
     EXPECT_EQ(run_program(machine,
-                          [](ProgramContext&) { throw SystemFatalError{6000, "stack overflow"}; }),
+                          [](ProgramContext&) {
+                            throw SystemFatalError{6000, "stack overflow"};
+                          }),
               255);
     EXPECT_NE(host.redirected.find("run-time error R6000"), std::string::npos);
   }
