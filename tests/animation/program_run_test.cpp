@@ -125,7 +125,9 @@ TEST_P(ProgramEnds, AfterTheCyclesThePollsAllow) {
   EXPECT_NE(last_line(trace).find(std::string("\"reason\":\"") + c.reason + "\""),
             std::string::npos)
       << last_line(trace);
-  if (c.cycles > 0) EXPECT_EQ(count_events(trace, "splash"), 4 * c.cycles);
+  if (c.cycles > 0) {
+    EXPECT_EQ(count_events(trace, "splash"), 4 * c.cycles);
+  }
 }
 
 // Cycle 1 runs from about 1.7 s to 2.7 s of virtual time, cycle 2 to about 4.2 s.

@@ -30,8 +30,9 @@ class FrameAt : public platform::HostInterface {
 void expect_picture(const platform::Frame& frame, const std::string& name) {
   const std::string expected = std::string(DROPS_EXPECTED_DIR) + "/" + name;
   std::string error;
-  if (testing::update_expected())
+  if (testing::update_expected()) {
     ASSERT_TRUE(write_png(expected, frame_image(frame), error)) << error;
+  }
   int width = 0, height = 0;
   std::vector<platform::Rgb> pixels;
   ASSERT_TRUE(read_png_rgb(expected, width, height, pixels, error)) << error;
