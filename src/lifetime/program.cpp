@@ -191,7 +191,11 @@ void Lifetime::finish(EndReason reason, bool prompt) {
   }
   screen::GraphicsPlane& plane = program_.screen.graphics();
   const bool reset_screen = saved_.screen_used && !program_.screen.keep_graphics();
-  if (reset_screen) screen::reset_text_screen(program_.screen, *saved_.console);
+  if (reset_screen) {
+    // The text screen as start-up found it, the graphics reset and cleared, row R empty.
+    screen::reset_text_screen(program_.screen, *saved_.console);
+    plane.full_reset();
+  }
 
   copy_vector(kStopKeyVectorCopy, kStopKeyVector);
   copy_vector(kKeyboardVectorCopy, kKeyboardVector);
