@@ -36,7 +36,7 @@ std::string_view reason_name(EndReason reason) {
     case EndReason::kError:
       return "error";
     case EndReason::kHost:
-      return "host";
+      return "esc";  // the host ends the run as Esc does
   }
   return "esc";
 }
@@ -212,6 +212,12 @@ void Lifetime::finish(EndReason reason, bool prompt) {
 }
 
 void Lifetime::trace_end(EndReason reason) {
+  if (reason == EndReason::kHost) {
+    machine_.trace("end", {{"exit", std::int64_t{0}},
+                           {"reason", std::string(reason_name(reason))},
+                           {"by", std::string("host")}});
+    return;
+  }
   machine_.trace("end", {{"exit", std::int64_t{0}}, {"reason", std::string(reason_name(reason))}});
 }
 
