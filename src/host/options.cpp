@@ -32,6 +32,9 @@ struct RawOptions {
   std::string dos_version = "5.00";
   std::string console_encoding = "utf-8";
   std::string duration;
+  std::string scale;
+  bool fullscreen = false;
+  bool mute = false;
 };
 
 // A refusal of the command line: the message for standard error.
@@ -102,6 +105,19 @@ double speed(const std::string& text) {
   return factor;
 }
 
+// A whole window scale from 1 to kMostWindowScale.
+int window_scale(const std::string& text) {
+  constexpr int kMostWindowScale = 16;
+  int scale = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), scale);
+  if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+      scale < 1 || scale > kMostWindowScale) {
+    throw Refusal{fmt::format("--scale: \"{}\" is not a whole number from 1 to {}", text,
+                              kMostWindowScale)};
+  }
+  return scale;
+}
+
 // "X.YY": the major version in one or two digits, the minor in two.
 void dos_version(const std::string& text, platform::MachineConfig& machine) {
   const auto point = text.find('.');
@@ -148,6 +164,9 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   dos_version(raw.dos_version, machine);
   options.console_encoding = choose("--console-encoding", raw.console_encoding, kConsoleEncodings);
   if (!raw.duration.empty()) options.duration = seconds("--duration", raw.duration);
+  if (!raw.scale.empty()) options.window_scale = window_scale(raw.scale);
+  options.fullscreen = raw.fullscreen;
+  options.mute = raw.mute;
 
   machine.environment = host.environment;
   // A script replaces the keyboard, and standard input is then not read at all.
@@ -183,6 +202,11 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->type_name("utf-8|shift-jis");
   app.add_option("--duration", raw.duration, "End the run at this virtual time")
       ->type_name("SECONDS");
+  app.add_option("--scale", raw.scale,
+                 "Window size in multiples of 640 x 400 (default: the largest that fits)")
+      ->type_name("N");
+  app.add_flag("--fullscreen", raw.fullscreen, "Start the window fullscreen (Alt+Enter toggles)");
+  app.add_flag("--mute", raw.mute, "Start with the sound off (Ctrl+Alt+M toggles)");
   app.footer(std::string("SCRIPT:\n") + std::string(key_script_help()));
 }
 

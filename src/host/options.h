@@ -33,6 +33,9 @@ struct Options {
   std::string audio_path;                        // empty: no recording
   ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
   std::optional<platform::Cycles> duration;  // virtual time at which the run is ended
+  int window_scale = 0;                      // --scale: 0 for the largest that fits
+  bool fullscreen = false;
+  bool mute = false;
 };
 
 // What the host tells the parser about the process it runs in.
