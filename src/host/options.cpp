@@ -112,8 +112,8 @@ int window_scale(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), scale);
   if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
       scale < 1 || scale > kMostWindowScale) {
-    throw Refusal{fmt::format("--scale: \"{}\" is not a whole number from 1 to {}", text,
-                              kMostWindowScale)};
+    throw Refusal{
+        fmt::format("--scale: \"{}\" is not a whole number from 1 to {}", text, kMostWindowScale)};
   }
   return scale;
 }
