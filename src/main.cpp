@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   }
   int exit_code = kExitHostFailure;
   {
-    platform::Machine machine(command.options.machine, front_end.get());
+    platform::Machine machine(front_end->machine_config(), front_end.get());
     front_end->start(machine);
     try {
       exit_code = run(machine);

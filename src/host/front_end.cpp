@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/headless.h"
+#include "host/window.h"
 
 namespace drops::host {
 
@@ -19,9 +20,11 @@ std::unique_ptr<RunHost> make_front_end(const Options& options) {
   if (!options.headless) {
     if (!display_available()) {
       std::fputs("drops: no display; running headless\n", stderr);
+    } else {
+      std::string error;
+      if (std::unique_ptr<WindowHost> window = WindowHost::open(options, error)) return window;
+      std::fprintf(stderr, "drops: no window (%s); running headless\n", error.c_str());
     }
-    // The window front end goes here: with a display it is made instead of the headless
-    // one (falling back to headless, with a message, when it cannot open).
   }
   return std::make_unique<HeadlessHost>(options);
 }

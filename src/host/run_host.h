@@ -25,6 +25,9 @@ class RunHost : public platform::HostInterface {
   // `default_speed`: the pace when --speed is not given.
   RunHost(const Options& options, double default_speed);
 
+  // The emulated machine this front end runs (the command line's, unless the front end
+  // knows better what the console is).
+  virtual platform::MachineConfig machine_config() const { return options_.machine; }
   // Takes the end signals and starts the output files. False with `error` when one cannot
   // be made.
   bool open_outputs(std::string& error);

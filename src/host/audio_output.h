@@ -1,0 +1,98 @@
+// The beeper's samples played through an SDL audio device. The front end puts samples in
+// as it makes them (from virtual time); the device's callback only takes what was made,
+// and plays silence when nothing is there or while muted. A small, near-constant lead of
+// samples waits between the two, so the device never runs dry between two refreshes and
+// the delay from a beeper change to its sound stays short.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <SDL_audio.h>
+
+namespace drops::host {
+
+// How many samples may wait for the device. Below `least`, silence is added up to it (at
+// the start, and after the device ran dry); above `most` (the device plays slower than
+// samples come, or a stall ended), the oldest are dropped down to `trim_to`.
+struct SampleLead {
+  std::size_t least = 1024;
+  std::size_t trim_to = 1536;
+  std::size_t most = 2560;
+};
+
+// The samples between the front end and the device, lock-protected; positions count every
+// sample ever put in (silence added included) and every sample ever taken out (dropped
+// included).
+class SampleRing {
+ public:
+  explicit SampleRing(std::size_t capacity) : buffer_(capacity) {}
+
+  // Adds `samples`, then brings the waiting samples within `lead`. The oldest samples are
+  // dropped when the ring would overflow.
+  void put(std::span<const std::int16_t> samples, const SampleLead& lead);
+  // Fills `out` with the oldest waiting samples, the rest with silence; returns how many
+  // came from the ring.
+  std::size_t take(std::span<std::int16_t> out);
+
+  std::size_t waiting() const;
+  std::uint64_t put_position() const;
+  std::uint64_t taken_position() const;
+
+ private:
+  void push_locked(std::int16_t sample);
+  void drop_locked(std::size_t count);
+
+  mutable std::mutex mutex_;
+  std::vector<std::int16_t> buffer_;
+  std::size_t head_ = 0;  // index of the oldest waiting sample
+  std::size_t size_ = 0;
+  std::uint64_t put_ = 0;
+  std::uint64_t taken_ = 0;
+};
+
+struct AudioSettings {
+  int sample_rate_hz = 48'000;
+  int buffer_samples = 512;  // one callback's worth: about 10.7 ms at 48 kHz
+  SampleLead lead;
+};
+
+class AudioOutput {
+ public:
+  // Opens and starts the default audio device for 16-bit mono samples (SDL converts when
+  // the device wants another format). Nothing, with `error` saying why, when there is no
+  // device. SDL's audio subsystem must be initialised.
+  static std::unique_ptr<AudioOutput> open(const AudioSettings& settings, std::string& error);
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // Samples made up to now, in the order they are to be heard.
+  void play(std::span<const std::int16_t> samples) { ring_.put(samples, settings_.lead); }
+
+  void set_muted(bool muted) { muted_ = muted; }
+  bool muted() const { return muted_; }
+
+  // Samples waiting for the device, and the positions of the ring (see SampleRing).
+  std::size_t waiting() const { return ring_.waiting(); }
+  std::uint64_t put_position() const { return ring_.put_position(); }
+  std::uint64_t taken_position() const { return ring_.taken_position(); }
+  const AudioSettings& settings() const { return settings_; }
+
+ private:
+  explicit AudioOutput(const AudioSettings& settings);
+  static void callback(void* self, Uint8* stream, int length_bytes);
+
+  AudioSettings settings_;
+  SampleRing ring_;
+  std::atomic<bool> muted_ = false;
+  SDL_AudioDeviceID device_ = 0;
+};
+
+}  // namespace drops::host

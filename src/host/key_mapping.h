@@ -1,0 +1,37 @@
+// The window's keys: SDL scancodes (physical positions, US layout) with the modifiers held
+// become the PC-98 keys the program reads; a few combinations the program never reads are
+// the host's own (fullscreen, screenshot, mute).
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <SDL_keyboard.h>
+#include <SDL_scancode.h>
+
+#include "platform/keyboard.h"
+
+namespace drops::host {
+
+// The key stroke of a key pressed with `modifiers` (SDL_Keymod bits) held: a character
+// key gives its character (its shifted form with Shift, letters also turned by Caps Lock),
+// with Alt held as GRPH and Ctrl as CTRL; nothing for keys the PC-98 keyboard lacks.
+std::optional<platform::KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers);
+
+// The GRPH and CTRL keys held, from SDL_Keymod bits.
+bool grph_held(Uint16 modifiers);
+bool ctrl_held(Uint16 modifiers);
+
+enum class HostHotkey { kToggleFullscreen, kScreenshot, kToggleMute };
+
+// The host's hotkeys: Alt+Enter, Ctrl+Alt+S, Ctrl+Alt+M. Such a key is not given to the
+// program.
+std::optional<HostHotkey> host_hotkey_for(SDL_Scancode scancode, Uint16 modifiers);
+
+// Typed text (SDL_TEXTINPUT) as keys: every character outside ASCII that Shift-JIS has, as
+// its one or two bytes; ASCII is left to the scancodes, and characters Shift-JIS lacks are
+// dropped.
+std::vector<platform::KeyStroke> text_input_strokes(std::string_view utf8);
+
+}  // namespace drops::host

@@ -1,0 +1,26 @@
+// SDL initialised for the window's lifetime: video and events always, audio when it can
+// be. SDL's own SIGINT/SIGTERM handlers are left out: the run's end signals are ours.
+#pragma once
+
+#include <string>
+
+namespace drops::host {
+
+class SdlSession {
+ public:
+  SdlSession() = default;
+  ~SdlSession();
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+
+  // Initialises video and events. False with `error` when SDL cannot reach a display.
+  bool open_video(std::string& error);
+  // Initialises audio. False with `error` when SDL has no audio driver.
+  bool open_audio(std::string& error);
+
+ private:
+  bool video_ = false;
+  bool audio_ = false;
+};
+
+}  // namespace drops::host
