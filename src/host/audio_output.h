@@ -21,10 +21,14 @@ namespace drops::host {
 // How many samples may wait for the device. Below `least`, silence is added up to it (at
 // the start, and after the device ran dry); above `most` (the device plays slower than
 // samples come, or a stall ended), the oldest are dropped down to `trim_to`.
+// The defaults suit 48 kHz, 512-sample buffers and refreshes 851 samples apart: between
+// two refreshes the device takes at most two buffers, so 1024 samples carry it over, and
+// the lead stays within 1024 to 1536 samples (21 to 32 ms) unless the clocks drift apart;
+// at most 1792 (37 ms), so that with the buffer being played the delay stays below 50 ms.
 struct SampleLead {
   std::size_t least = 1024;
-  std::size_t trim_to = 1536;
-  std::size_t most = 2560;
+  std::size_t trim_to = 1280;
+  std::size_t most = 1792;
 };
 
 // The samples between the front end and the device, lock-protected; positions count every

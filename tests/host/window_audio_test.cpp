@@ -1,0 +1,230 @@
+// The window's sound: the lead of samples kept for the device, and a tone's way from its
+// virtual time to the device, measured with SDL's file-writing audio driver.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "host/audio_output.h"
+#include "host/beeper_renderer.h"
+#include "host/sdl_session.h"
+#include "host/window_sound.h"
+#include "platform/display.h"
+#include "scratch_folder.h"
+
+namespace drops::host {
+namespace {
+
+using testing::ScratchFolder;
+
+std::vector<std::int16_t> counting(std::size_t count, std::int16_t first = 1) {
+  std::vector<std::int16_t> samples(count);
+  std::iota(samples.begin(), samples.end(), first);
+  return samples;
+}
+
+TEST(SampleRing, StartsWithTheLeastLeadOfSilenceAfterTheSamples) {
+  SampleRing ring(4096);
+  const SampleLead lead{.least = 1024, .trim_to = 1536, .most = 2560};
+  ring.put(counting(851), lead);
+  EXPECT_EQ(ring.waiting(), 1024u);
+  EXPECT_EQ(ring.put_position(), 1024u);
+  std::vector<std::int16_t> out(1000);
+  EXPECT_EQ(ring.take(out), 1000u);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[850], 851);
+  EXPECT_EQ(out[851], 0);
+  // Running dry: what is there, then silence.
+  EXPECT_EQ(ring.take(out), 24u);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::int16_t s) { return s == 0; }));
+  EXPECT_EQ(ring.taken_position(), 1024u);
+}
+
+TEST(SampleRing, InTheBandNothingIsAddedOrDropped) {
+  SampleRing ring(4096);
+  const SampleLead lead{.least = 1024, .trim_to = 1536, .most = 2560};
+  ring.put(counting(2000), lead);
+  ring.put(counting(500, 3000), lead);
+  EXPECT_EQ(ring.waiting(), 2500u);
+  std::vector<std::int16_t> out(2500);
+  ring.take(out);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1999], 2000);
+  EXPECT_EQ(out[2000], 3000);
+}
+
+TEST(SampleRing, TooLongALeadDropsTheOldest) {
+  SampleRing ring(4096);
+  const SampleLead lead{.least = 1024, .trim_to = 1536, .most = 2560};
+  ring.put(counting(3000), lead);
+  EXPECT_EQ(ring.waiting(), 1536u);
+  EXPECT_EQ(ring.taken_position(), 3000u - 1536u);
+  std::vector<std::int16_t> out(1);
+  ring.take(out);
+  EXPECT_EQ(out[0], 3000 - 1536 + 1);  // the newest samples stay
+}
+
+TEST(SampleRing, AFullRingKeepsTheNewest) {
+  SampleRing ring(100);
+  const SampleLead lead{.least = 10, .trim_to = 50, .most = 1000};
+  ring.put(counting(150), lead);
+  EXPECT_EQ(ring.waiting(), 100u);
+  std::vector<std::int16_t> out(1);
+  ring.take(out);
+  EXPECT_EQ(out[0], 51);
+}
+
+// SDL's "disk" audio driver writes what the device plays to a file, taking one buffer
+// every buffer's time, as a sound card would.
+class DiskAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    std::string error;
+    if (!sdl.open_audio(error)) GTEST_SKIP() << "no disk audio driver: " << error;
+  }
+  void TearDown() override {
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+  }
+
+  std::vector<std::int16_t> written() const {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+
+  ScratchFolder scratch;
+  std::string file = scratch.file("device.raw");
+  SdlSession sdl;
+};
+
+constexpr std::uint16_t kDivisorFor1000Hz = 2458;  // 2457600 Hz / 2458: about 1000 Hz
+
+// Plays virtual time [0, `end`) at speed 1 as the window does: at each refresh the sound
+// is caught up, then wall time is let catch up with virtual time. The beeper sounds for
+// 50 ms at each of `tones`; returns for each the delay, in seconds, from the wall time of
+// its virtual time to the device taking its first sample.
+std::vector<double> play(WindowSound& sound, const std::vector<platform::Cycles>& tones,
+                         platform::Cycles end) {
+  using Clock = std::chrono::steady_clock;
+  const AudioOutput& output = *sound.output();
+  struct Tone {
+    std::uint64_t sample = 0;               // in the virtual-time samples
+    std::optional<std::uint64_t> position;  // in the ring's count of samples
+    std::uint64_t taken_before = 0;         // the ring's last count before the take
+    std::optional<Clock::time_point> taken_at;
+  };
+  std::vector<Tone> marks;
+  for (const platform::Cycles at : tones) {
+    sound.on_beeper({.time = at, .on = true, .divisor = kDivisorFor1000Hz});
+    sound.on_beeper({.time = at + platform::seconds_to_cycles(0.05),
+                     .on = false,
+                     .divisor = kDivisorFor1000Hz});
+    Tone tone;
+    tone.sample = BeeperRenderer::samples_before(at);
+    marks.push_back(tone);
+  }
+  auto wall = [start = Clock::now()](platform::Cycles at) {
+    return start + std::chrono::nanoseconds(at * 1000 / platform::kCyclesPerMicrosecond);
+  };
+  platform::Cycles previous = 0;
+  for (std::uint64_t n = 1; platform::Display::refresh_time(n) < end; ++n) {
+    const platform::Cycles now = platform::Display::refresh_time(n);
+    const std::uint64_t put_before = output.put_position();
+    sound.catch_up(now);
+    for (Tone& tone : marks) {
+      if (!tone.position && BeeperRenderer::samples_before(now) > tone.sample) {
+        tone.position = put_before + (tone.sample - BeeperRenderer::samples_before(previous));
+      }
+    }
+    previous = now;
+    while (Clock::now() < wall(now)) {
+      const std::uint64_t taken = output.taken_position();
+      for (Tone& tone : marks) {
+        if (tone.taken_at) continue;
+        if (tone.position && taken > *tone.position) {
+          tone.taken_at = Clock::now();
+        } else {
+          tone.taken_before = taken;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+  }
+  std::vector<double> delays;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const Tone& tone = marks[i];
+    if (!tone.position || !tone.taken_at) continue;
+    // The sample's place in the buffer the device took counts too.
+    const double in_buffer =
+        static_cast<double>(*tone.position - tone.taken_before) / kSampleRateHz;
+    delays.push_back(std::chrono::duration<double>(*tone.taken_at - wall(tones[i])).count() +
+                     in_buffer);
+  }
+  return delays;
+}
+
+TEST_F(DiskAudio, ALandingsToneReachesTheDeviceWithinFiftyMilliseconds) {
+  // 480 samples are the driver's 10 ms exactly (it counts whole milliseconds); the
+  // window's own 512 differ by less than a millisecond.
+  AudioSettings settings;
+  settings.buffer_samples = 480;
+  WindowSound sound(2'457'600, 1.0);
+  std::string error;
+  ASSERT_TRUE(sound.open(settings, error)) << error;
+  std::vector<double> delays =
+      play(sound,
+           {platform::seconds_to_cycles(0.4), platform::seconds_to_cycles(0.7),
+            platform::seconds_to_cycles(1.0)},
+           platform::seconds_to_cycles(1.2));
+  ASSERT_EQ(delays.size(), 3u);
+  std::sort(delays.begin(), delays.end());
+  // A sound card plays a buffer once it has taken it: one buffer more. The middle of three
+  // tones is the figure, so that one late wake-up of a busy test machine does not count.
+  const double buffer = static_cast<double>(settings.buffer_samples) / kSampleRateHz;
+  std::printf("landing to tone: %.1f ms, %.1f ms, %.1f ms (to the device, plus one buffer)\n",
+              (delays[0] + buffer) * 1000, (delays[1] + buffer) * 1000,
+              (delays[2] + buffer) * 1000);
+  EXPECT_GT(delays[0], 0.0);
+  EXPECT_LT(delays[1] + buffer, 0.050);
+}
+
+TEST_F(DiskAudio, TheDevicePlaysTheToneAndNothingWhileMuted) {
+  for (const bool muted : {false, true}) {
+    std::remove(file.c_str());
+    {
+      AudioSettings settings;
+      settings.buffer_samples = 480;
+      WindowSound sound(2'457'600, 1.0);
+      sound.set_muted(muted);
+      std::string error;
+      ASSERT_TRUE(sound.open(settings, error)) << error;
+      play(sound, {platform::seconds_to_cycles(0.05)}, platform::seconds_to_cycles(0.25));
+    }
+    const std::vector<std::int16_t> samples = written();
+    ASSERT_GT(samples.size(), 4800u);
+    const auto loud = std::count_if(samples.begin(), samples.end(),
+                                    [](std::int16_t s) { return std::abs(s) > 1000; });
+    if (muted) {
+      EXPECT_EQ(loud, 0);
+    } else {
+      EXPECT_GT(loud, 1200);  // most of the 50 ms of tone
+    }
+  }
+}
+
+}  // namespace
+}  // namespace drops::host
