@@ -1,0 +1,10 @@
+// libFuzzer entry: see key_script_driver.h for what a run checks.
+#include <cstddef>
+#include <cstdint>
+
+#include "key_script_driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  drops::fuzz::run_key_script({data, size});
+  return 0;
+}
