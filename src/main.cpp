@@ -10,6 +10,7 @@
 #include "animation/test_module.h"
 #include "host/front_end.h"
 #include "host/options.h"
+#include "host/standard_descriptors.h"
 #include "lifetime/program.h"
 #include "platform/machine.h"
 
@@ -48,6 +49,8 @@ int run(platform::Machine& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard output must not become the trace file.
+  host::open_closed_standard_descriptors();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const host::ParsedCommandLine command = host::parse_command_line(arguments, host_setting());
   say(stdout, command.out_text);
