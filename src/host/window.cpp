@@ -169,8 +169,6 @@ void WindowHost::handle(const SDL_Event& event, platform::Machine& machine) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         handle(quit, machine);
-      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        SDL_ResetKeyboard();
       } else {
         screen_->redraw();
       }

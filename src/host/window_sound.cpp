@@ -1,12 +1,21 @@
 #include "host/window_sound.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace drops::host {
 
+void SpeedResampler::convert(std::span<const std::int16_t> in, std::vector<std::int16_t>& out) {
+  const std::uint64_t end = converted_ + in.size();
+  for (auto sample = static_cast<std::uint64_t>(next_); sample < end;
+       sample = static_cast<std::uint64_t>(next_)) {
+    out.push_back(in[sample - converted_]);
+    next_ += speed_;
+  }
+  converted_ = end;
+}
+
 WindowSound::WindowSound(std::uint32_t timer_clock_hz, double speed)
-    : speed_(speed), renderer_(timer_clock_hz) {}
+    : speed_(speed), renderer_(timer_clock_hz), resampler_(speed) {}
 
 bool WindowSound::open(const AudioSettings& settings, std::string& error) {
   if (!std::isfinite(speed_)) return true;  // unthrottled: no sound to keep in step
@@ -21,25 +30,14 @@ void WindowSound::on_beeper(const platform::BeeperChange& change) {
 
 void WindowSound::catch_up(platform::Cycles now) {
   if (!output_) return;
+  rendered_.clear();
+  renderer_.render_until(now, rendered_);
   if (speed_ == 1.0) {
-    out_.clear();
-    renderer_.render_until(now, out_);
-    output_->play(out_);
+    output_->play(rendered_);
     return;
   }
-  renderer_.render_until(now, rendered_);
-  // Device sample n plays virtual sample floor(n x speed).
   out_.clear();
-  const std::uint64_t rendered_end = rendered_start_ + rendered_.size();
-  while (static_cast<std::uint64_t>(next_virtual_sample_) < rendered_end) {
-    out_.push_back(rendered_[static_cast<std::size_t>(next_virtual_sample_) - rendered_start_]);
-    next_virtual_sample_ += speed_;
-  }
-  const std::uint64_t used =
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(next_virtual_sample_), rendered_end);
-  rendered_.erase(rendered_.begin(),
-                  rendered_.begin() + static_cast<std::ptrdiff_t>(used - rendered_start_));
-  rendered_start_ = used;
+  resampler_.convert(rendered_, out_);
   output_->play(out_);
 }
 

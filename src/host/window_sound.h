@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,21 @@
 #include "platform/host_interface.h"
 
 namespace drops::host {
+
+// Virtual-time samples to device samples at a speed: device sample n is virtual sample
+// floor(n x speed), so the sound lasts 1/speed as long and sounds speed times as high.
+class SpeedResampler {
+ public:
+  explicit SpeedResampler(double speed) : speed_(speed) {}
+
+  // Appends to `out` the device samples that come from `in`, the next virtual samples.
+  void convert(std::span<const std::int16_t> in, std::vector<std::int16_t>& out);
+
+ private:
+  double speed_;
+  double next_ = 0;              // the virtual sample the next device sample is
+  std::uint64_t converted_ = 0;  // virtual samples given so far
+};
 
 class WindowSound {
  public:
@@ -39,10 +55,9 @@ class WindowSound {
   double speed_;
   bool muted_ = false;
   BeeperRenderer renderer_;
+  SpeedResampler resampler_;
   std::unique_ptr<AudioOutput> output_;
-  std::vector<std::int16_t> rendered_;  // virtual-time samples not yet taken
-  std::uint64_t rendered_start_ = 0;    // the virtual sample number of rendered_[0]
-  double next_virtual_sample_ = 0;      // where the next device sample is taken from
+  std::vector<std::int16_t> rendered_;
   std::vector<std::int16_t> out_;
 };
 

@@ -83,6 +83,27 @@ TEST(SampleRing, AFullRingKeepsTheNewest) {
   EXPECT_EQ(out[0], 51);
 }
 
+TEST(SpeedResampler, TakesEverySpeedthVirtualSampleAcrossCalls) {
+  struct Case {
+    double speed;
+    std::vector<std::int16_t> device;  // from virtual samples 1, 2, 3, ... 10 in two calls
+  };
+  const Case cases[] = {
+      {1.0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {2.0, {1, 3, 5, 7, 9}},
+      {4.0, {1, 5, 9}},
+      {0.5, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10}},
+      {1.5, {1, 2, 4, 5, 7, 8, 10}},
+  };
+  for (const Case& c : cases) {
+    SpeedResampler resampler(c.speed);
+    std::vector<std::int16_t> out;
+    resampler.convert(counting(3), out);  // a call that ends between two device samples
+    resampler.convert(counting(7, 4), out);
+    EXPECT_EQ(out, c.device) << "speed " << c.speed;
+  }
+}
+
 // SDL's "disk" audio driver writes what the device plays to a file, taking one buffer
 // every buffer's time, as a sound card would.
 class DiskAudio : public ::testing::Test {
