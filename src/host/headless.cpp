@@ -4,6 +4,7 @@ namespace drops::host {
 
 void HeadlessHost::start(platform::Machine& machine) {
   RunHost::start(machine);
+  show_progress_on_terminal();
   const Options& run = options();
   if (run.keys) {
     apply_key_script(machine, *run.keys);

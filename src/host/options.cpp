@@ -11,6 +11,8 @@
 #include <CLI/CLI.hpp>
 
 #include "host/atomic_file.h"
+#include "host/video_ffmpeg.h"
+#include "host/video_recording.h"
 
 namespace drops::host {
 
@@ -26,6 +28,7 @@ struct RawOptions {
   std::string trace;
   std::vector<std::string> screenshots;
   std::string audio;
+  std::string video;
   std::string text_lines = "25";
   std::string colours = "16";
   std::string timer_clock = "2457600";
@@ -143,6 +146,37 @@ Screenshot screenshot(const std::string& text) {
   return shot;
 }
 
+// The value of the environment variable `name`, or nothing.
+std::optional<std::string_view> environment_value(const std::vector<std::string>& environment,
+                                                  std::string_view name) {
+  for (const std::string& entry : environment) {
+    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+      return std::string_view(entry).substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+// --record-video: an .mp4 needs the ffmpeg tool, found on the PATH before the run starts.
+void video(const std::string& path, const HostSetting& host, Options& options) {
+  const auto format = video_format_of(path);
+  if (!format)
+    throw Refusal{fmt::format("--record-video: \"{}\" does not end in .mp4 or .gif", path)};
+  check_output("--record-video", path, "");
+  if (*format == VideoFormat::kMp4) {
+    const auto search_path = environment_value(host.environment, "PATH");
+    options.ffmpeg =
+        find_program_on_path("ffmpeg", search_path.value_or("/usr/local/bin:/usr/bin:/bin"));
+    if (options.ffmpeg.empty()) {
+      throw Refusal{fmt::format(
+          "--record-video: {}: an .mp4 is made by the ffmpeg program, which is not on the PATH "
+          "(a .gif needs no ffmpeg)",
+          path)};
+    }
+  }
+  options.video_path = path;
+}
+
 Options check(const RawOptions& raw, const HostSetting& host) {
   Options options;
   platform::MachineConfig& machine = options.machine;
@@ -158,6 +192,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   for (const std::string& text : raw.screenshots) options.screenshots.push_back(screenshot(text));
   if (!raw.audio.empty()) check_output("--record-audio", raw.audio, ".wav");
   options.audio_path = raw.audio;
+  if (!raw.video.empty()) video(raw.video, host, options);
   machine.text_lines = choose("--text-lines", raw.text_lines, kTextLines);
   machine.sixteen_colours = choose("--colors", raw.colours, kColours);
   machine.timer_clock = choose("--timer-clock", raw.timer_clock, kTimerClocks);
@@ -190,6 +225,10 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->type_name("FILE.png@SECONDS")
       ->allow_extra_args(false);
   app.add_option("--record-audio", raw.audio, "Record the beeper")->type_name("FILE.wav");
+  app.add_option("--record-video", raw.video,
+                 "Record the screen at every refresh, with the beeper in an .mp4 (made by "
+                 "ffmpeg)")
+      ->type_name("FILE.mp4|FILE.gif");
   app.add_option("--text-lines", raw.text_lines, "Console lines at start-up (default 25)")
       ->type_name("20|25");
   app.add_option("--colors", raw.colours, "Graphics colours (default 16)")->type_name("8|16");

@@ -1,4 +1,4 @@
-// What every front end does for a run: the output files (trace, screenshots, audio),
+// What every front end does for a run: the output files (trace, screenshots, audio, video),
 // --duration, pacing, the end signals, and the console on the host's standard input and
 // output. The headless and window front ends build on it.
 #pragma once
@@ -13,8 +13,10 @@
 #include "host/end_signals.h"
 #include "host/options.h"
 #include "host/pacer.h"
+#include "host/progress.h"
 #include "host/screenshots.h"
 #include "host/trace_writer.h"
+#include "host/video_recording.h"
 #include "platform/host_interface.h"
 #include "platform/machine.h"
 
@@ -45,11 +47,13 @@ class RunHost : public platform::HostInterface {
   void on_console_output(std::span<const std::uint8_t> bytes) override;
   bool read_stdin_byte(std::uint8_t& byte) override;
   void write_stdout(std::span<const std::uint8_t> bytes) override;
-  bool tracing() const override { return trace_.has_value(); }
+  bool tracing() const override { return trace_.has_value() || progress_.has_value(); }
   void on_trace(const platform::TraceEvent& event) override;
 
  protected:
   const Options& options() const { return options_; }
+  // A progress line on standard error while the run writes files, when it is a terminal.
+  void show_progress_on_terminal();
 
  private:
   const Options& options_;
@@ -60,6 +64,8 @@ class RunHost : public platform::HostInterface {
   ScreenshotSchedule screenshots_;
   std::optional<TraceWriter> trace_;
   std::optional<AudioRecording> audio_;
+  std::optional<VideoRecording> video_;
+  std::optional<ProgressLine> progress_;
   ConsoleStream console_;     // the console screen's text on a terminal
   ConsoleStream redirected_;  // the program's standard output when redirected
   std::vector<std::string> errors_;

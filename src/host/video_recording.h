@@ -1,0 +1,78 @@
+// --record-video: the screen as shown at every display refresh, for the run's virtual time,
+// as an MP4 (through the ffmpeg tool, with the beeper as its sound) or a GIF. Frame k of a
+// recording is the screen shown at virtual time k / 56.42 s: the frame of the last refresh
+// at or before then, and the first refresh's frame before it (as for screenshots).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/frame.h"
+#include "platform/host_interface.h"
+
+namespace drops::host {
+
+// What a file format does with the frames of a recording.
+class VideoEncoder {
+ public:
+  virtual ~VideoEncoder() = default;
+
+  // Starts the file at `path`. False with `error` when it cannot be started.
+  virtual bool open(const std::string& path, std::string& error) = 0;
+  // The next frame, shown for one frame period (1/56.42 s).
+  virtual void add_frame(const platform::Frame& frame) = 0;
+  // The last frame shown for `periods` more frame periods.
+  virtual void extend(std::uint64_t periods) = 0;
+  virtual void add_beeper(const platform::BeeperChange& /*change*/) {}
+  // The sound up to virtual time `now`.
+  virtual void catch_up(platform::Cycles /*now*/) {}
+  // Completes the file (sound up to `end`) and puts it in place. False with `error`; then
+  // nothing is left at the path.
+  virtual bool finish(platform::Cycles end, std::string& error) = 0;
+};
+
+enum class VideoFormat { kMp4, kGif };
+
+// The format a path's extension names (.mp4 or .gif, in any case), or nothing.
+std::optional<VideoFormat> video_format_of(std::string_view path);
+
+// The number of frame periods that start before virtual time `time`.
+std::uint64_t video_frames_before(platform::Cycles time);
+
+class VideoRecording {
+ public:
+  // `ffmpeg`: the program that makes MP4 files.
+  VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz, const std::string& ffmpeg);
+  explicit VideoRecording(std::unique_ptr<VideoEncoder> encoder) : encoder_(std::move(encoder)) {}
+
+  bool open(const std::string& path, std::string& error) { return encoder_->open(path, error); }
+
+  // Nothing at or after virtual time `end` is recorded (--duration).
+  void set_end(platform::Cycles end) { end_ = end; }
+  platform::Cycles end() const { return end_; }
+  // Whether the frame of the refresh at virtual time `time` belongs to the recording.
+  bool wants(platform::Cycles time) const { return time < end_; }
+
+  // The frame the display scanned out at virtual time `time`.
+  void add_refresh(const platform::Frame& frame, platform::Cycles time);
+  void add_beeper(const platform::BeeperChange& change) { encoder_->add_beeper(change); }
+  void catch_up(platform::Cycles now) { encoder_->catch_up(now < end_ ? now : end_); }
+
+  // Ends the recording at virtual time `now` (or at its end, if earlier): the last frame
+  // lasts until then. `screen` is the screen now, the one frame of a run that ended before
+  // its first refresh.
+  bool finish(const platform::Frame& screen, platform::Cycles now, std::string& error);
+
+  std::uint64_t frames() const { return frames_; }
+
+ private:
+  std::unique_ptr<VideoEncoder> encoder_;
+  platform::Cycles end_ = platform::kNever;
+  std::uint64_t frames_ = 0;  // frame periods given to the encoder
+};
+
+}  // namespace drops::host
