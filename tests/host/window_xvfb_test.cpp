@@ -180,6 +180,10 @@ class WindowUnderXvfb : public ::testing::Test {
         environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}),
         out_path, scratch.file("stderr.txt"));
   }
+  bool xvfb_running() const {
+    int status = 0;
+    return ::waitpid(xvfb_, &status, WNOHANG) == 0;
+  }
   std::optional<int> wait_for_drops(Clock::duration timeout) {
     const std::optional<int> status = wait_for(drops_, timeout);
     drops_ = 0;
@@ -286,7 +290,10 @@ TEST_F(WindowUnderXvfb, ThePromptTheFallingDropAndEscAfterTheCycle) {
   EXPECT_EQ(drop_tops.size(), 2u) << "no falling drop seen";
 
   tool({"xdotool", "key", "--window", window, "Escape"});
-  EXPECT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0))
+      << "standard error: " << contents(scratch.file("stderr.txt"))
+      << "\nstandard output: " << contents(scratch.file("stdout.txt")) << "\nthe X server is "
+      << (xvfb_running() ? "running" : "gone");
 
   // Esc was read at the poll after a whole cycle: all four splashes of the last cycle came
   // before the key, and the run ended on it.
