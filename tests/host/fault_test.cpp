@@ -173,6 +173,10 @@ struct MomentCase {
   Moment moment;
 };
 
+void PrintTo(const MomentCase& moment, std::ostream* out) {
+  *out << moment.name;
+}
+
 class SignalInProcess : public ::testing::TestWithParam<std::tuple<int, MomentCase>> {};
 
 // The moments of cycle 1, taken from the committed full run: the start delay before it,
@@ -258,6 +262,10 @@ struct PacedCase {
   double signal_after_s;  // wall time
   bool in_cycle_one;      // the signal lands in cycle 1's fall, not in the start delay
 };
+
+void PrintTo(const PacedCase& paced, std::ostream* out) {
+  *out << paced.name;
+}
 
 class SignalToProcess : public ::testing::TestWithParam<std::tuple<int, PacedCase>> {};
 
