@@ -52,6 +52,16 @@ std::vector<std::string> environment_with(const std::vector<std::string>& extra)
   return environment;
 }
 
+// For a sanitized build: the D-Bus library that SDL's video start-up loads keeps a buffer
+// to the end of the process, which is not ours to free; a leak in anything else counts.
+std::string leak_suppressions(const ScratchFolder& scratch) {
+  const std::string path = scratch.file("leaks.supp");
+  std::ofstream(path) << "leak:libdbus-1.so\n";
+  const char* options = std::getenv("LSAN_OPTIONS");
+  return std::string("LSAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") +
+         "suppressions=" + path;
+}
+
 // Starts `argv` with standard input from /dev/null and standard output and error into
 // the files given ("" is /dev/null); `out_fd`, when given, is the write end of a pipe
 // passed on as descriptor 3.
@@ -175,10 +185,10 @@ class WindowUnderXvfb : public ::testing::Test {
   void start_drops(const std::vector<std::string>& arguments, const std::string& out_path) {
     std::vector<std::string> argv{DROPS_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    drops_ = spawn(
-        argv,
-        environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}),
-        out_path, scratch.file("stderr.txt"));
+    drops_ = spawn(argv,
+                   environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}),
+                   out_path, scratch.file("stderr.txt"));
   }
   bool xvfb_running() const {
     int status = 0;
@@ -366,8 +376,10 @@ TEST_F(WindowUnderXvfb, AResizedWindowKeepsThePictureWholeAndCentredAndAKeyAnswe
 TEST(WindowWithoutADisplay, ADisplaySdlCannotOpenRunsHeadlessSayingSoOnce) {
   ScratchFolder scratch;
   const std::string err = scratch.file("stderr.txt");
-  const pid_t child = spawn({DROPS_BINARY, "--keys", "", "--duration", "0.5"},
-                            environment_with({"DISPLAY=:9999", "SDL_VIDEODRIVER=x11"}), "", err);
+  const pid_t child =
+      spawn({DROPS_BINARY, "--keys", "", "--duration", "0.5"},
+            environment_with({"DISPLAY=:9999", "SDL_VIDEODRIVER=x11", leak_suppressions(scratch)}),
+            "", err);
   EXPECT_EQ(wait_for(child, 30s), std::optional<int>(0));
   const std::string said = contents(err);
   EXPECT_EQ(said.find("no window ("), said.rfind("drops: ") + 7) << said;
