@@ -14,8 +14,10 @@ namespace {
 using platform::kScreenHeight;
 using platform::kScreenWidth;
 
-constexpr int kMapColours = 32;                           // the 24 of a frame, in a power of two
-constexpr std::uint64_t kMostDelayCentiseconds = 65'535;  // a 16-bit field
+constexpr int kMapColours = 32;  // the 24 of a frame, in a power of two
+// A 16-bit field, in whole slots.
+constexpr std::uint64_t kMostDelayCentiseconds =
+    65'535 / kGifCentisecondsPerSlot * kGifCentisecondsPerSlot;
 constexpr int kColourResolutionBits = 8;
 
 int write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
@@ -87,26 +89,53 @@ void GifEncoder::fail(int gif_error) {
   }
 }
 
+std::uint64_t GifEncoder::take_periods(std::uint64_t periods) {
+  const std::uint64_t before = gif_slots_before_period(periods_);
+  periods_ += periods;
+  return gif_slots_before_period(periods_) - before;
+}
+
 void GifEncoder::add_frame(const platform::Frame& frame) {
-  if (!has_frame_) {
+  const std::uint64_t slots = take_periods(1);
+  latest_shown_ = slots > 0;
+  if (latest_shown_) {
+    show(frame, slots);
+  } else {
+    latest_ = frame;  // no slot starts while it is shown, unless it lasts longer
+  }
+}
+
+void GifEncoder::extend(std::uint64_t periods) {
+  const std::uint64_t slots = take_periods(periods);
+  if (slots == 0) return;
+  if (latest_shown_) {
+    pending_slots_ += slots;
+  } else {
+    show(latest_, slots);
+    latest_shown_ = true;
+  }
+}
+
+void GifEncoder::show(const platform::Frame& frame, std::uint64_t slots) {
+  if (!has_shown_) {
     shown_ = frame;
-    has_frame_ = true;
+    has_shown_ = true;
     pending_area_ = {0, 0, kScreenWidth, kScreenHeight};
-    pending_periods_ = 1;
+    pending_slots_ = slots;
     return;
   }
   const bool same_colours = frame.palette == shown_.palette;
   const GifRectangle area = same_colours ? changed_rectangle(shown_.pixels, frame.pixels)
                                          : GifRectangle{0, 0, kScreenWidth, kScreenHeight};
   if (area.width == 0) {
-    ++pending_periods_;
+    pending_slots_ += slots;
     return;
   }
   write_pending();
   std::copy(frame.pixels.begin(), frame.pixels.end(), shown_.pixels.begin());
   shown_.palette = frame.palette;
   pending_area_ = area;
-  pending_periods_ = 1;
+  pending_slots_ = slots;
 }
 
 void GifEncoder::write_start() {
@@ -159,10 +188,11 @@ void GifEncoder::write_image(const GifRectangle& area, std::uint64_t delay_centi
 }
 
 void GifEncoder::write_pending() {
-  if (!has_frame_ || !failure_.empty()) return;
+  if (!has_shown_ || pending_slots_ == 0 || !failure_.empty()) return;
   if (!started_) write_start();
-  std::uint64_t delay = delays_.next(pending_periods_);
-  pending_periods_ = 0;
+  std::uint64_t delay = pending_slots_ * kGifCentisecondsPerSlot;
+  slots_written_ += pending_slots_;
+  pending_slots_ = 0;
   // A delay longer than the field holds goes on in images of one unchanged pixel.
   GifRectangle area = pending_area_;
   do {
@@ -173,7 +203,12 @@ void GifEncoder::write_pending() {
   } while (delay > 0 && failure_.empty());
 }
 
-bool GifEncoder::finish(platform::Cycles /*end*/, std::string& error) {
+bool GifEncoder::finish(platform::Cycles end, std::string& error) {
+  // The last image lasts until the end: the slots that start before it, at least one.
+  const std::uint64_t slots = std::max<std::uint64_t>(1, gif_slots_before(end));
+  const std::uint64_t given = slots_written_ + pending_slots_;
+  if (given < slots) pending_slots_ += slots - given;
+  if (given > slots) pending_slots_ -= std::min(given - slots, pending_slots_ - 1);
   write_pending();
   int gif_error = 0;
   const int closed = EGifCloseFile(gif_, &gif_error);

@@ -1,9 +1,9 @@
-// GIF recordings through giflib: 640 x 400, the frame's 24 colours (in a map of 32), and
-// delays that keep the recording's length (see GifDelays). A frame equal to the one before
-// lengthens that one's image; any other frame is an image of just the rectangle that
-// changed, left in place over the ones before it. A change of the colours is a whole new
-// picture, with its own colour map unless it has the first picture's colours. The file
-// loops, as GIF animations usually do.
+// GIF recordings through giflib: 640 x 400, the frame's 24 colours (in a map of 32), the
+// screen every 2 cs (see gif_timing.h), so that the delays add up to the recording's length.
+// A frame equal to the one shown before lengthens that one's image; any other frame is an
+// image of just the rectangle that changed, left in place over the ones before it. A change of the
+// colours is a whole new picture, with its own colour map unless it has the first picture's
+// colours. The file loops, as GIF animations usually do.
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/atomic_file.h"
-#include "host/gif_delays.h"
+#include "host/gif_timing.h"
 #include "host/video_recording.h"
 
 struct GifFileType;
@@ -38,13 +38,17 @@ class GifEncoder : public VideoEncoder {
 
   bool open(const std::string& path, std::string& error) override;
   void add_frame(const platform::Frame& frame) override;
-  void extend(std::uint64_t periods) override { pending_periods_ += periods; }
+  void extend(std::uint64_t periods) override;
   bool finish(platform::Cycles end, std::string& error) override;
 
   std::uint64_t images_written() const { return images_; }
 
  private:
-  // Writes the image of the frame shown now, which has lasted `pending_periods_`.
+  // The slots that start in the next `periods` frame periods.
+  std::uint64_t take_periods(std::uint64_t periods);
+  // `frame` on the screen for `slots` more slots.
+  void show(const platform::Frame& frame, std::uint64_t slots);
+  // Writes the image of the frame shown now, for `pending_slots_`.
   void write_pending();
   void write_start();
   void write_image(const GifRectangle& area, std::uint64_t delay_centiseconds);
@@ -52,13 +56,16 @@ class GifEncoder : public VideoEncoder {
 
   AtomicFile file_;
   GifFileType* gif_ = nullptr;
-  GifDelays delays_;
   bool started_ = false;  // the screen descriptor is written
-  platform::Frame shown_;
+  std::uint64_t periods_ = 0;
+  platform::Frame shown_;  // the frame of the image still to write
+  bool has_shown_ = false;
+  platform::Frame latest_;     // the last frame given, when no slot showed it
+  bool latest_shown_ = false;  // the last frame given is shown_
   std::array<platform::Rgb, platform::kFrameColours> global_palette_{};
-  bool has_frame_ = false;
   GifRectangle pending_area_;
-  std::uint64_t pending_periods_ = 0;
+  std::uint64_t pending_slots_ = 0;
+  std::uint64_t slots_written_ = 0;
   std::uint64_t images_ = 0;
   std::string failure_;  // the first giflib error
 };

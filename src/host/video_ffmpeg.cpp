@@ -20,8 +20,6 @@ namespace drops::host {
 
 namespace {
 
-// A pipe this large holds a whole frame, so a frame is one write and one read.
-constexpr int kPipeBytes = 1 << 20;
 // The end of ffmpeg's messages that is said when it fails.
 constexpr long kMostMessageBytes = 2000;
 
@@ -61,7 +59,6 @@ std::string find_program_on_path(std::string_view name, std::string_view path_li
 }
 
 FfmpegProcess::~FfmpegProcess() {
-  close_input();
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
@@ -71,7 +68,7 @@ FfmpegProcess::~FfmpegProcess() {
 }
 
 bool FfmpegProcess::start(const std::string& program, const std::vector<std::string>& arguments,
-                          bool input_pipe, std::string& error) {
+                          std::string& error) {
   if (messages_) std::fclose(messages_);
   messages_ = std::tmpfile();
   if (!messages_) {
@@ -79,22 +76,10 @@ bool FfmpegProcess::start(const std::string& program, const std::vector<std::str
     return false;
   }
   ::fcntl(::fileno(messages_), F_SETFD, FD_CLOEXEC);
-  int pipe_ends[2] = {-1, -1};
-  if (input_pipe) {
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-      error = fmt::format("ffmpeg: no pipe: {}", std::strerror(errno));
-      return false;
-    }
-    ::fcntl(pipe_ends[1], F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe only costs speed
-  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (input_pipe) {
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  }
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, ::fileno(messages_), 2);
 
@@ -121,42 +106,15 @@ bool FfmpegProcess::start(const std::string& program, const std::vector<std::str
       ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (input_pipe) ::close(pipe_ends[0]);
   if (result != 0) {
     pid_ = -1;
-    if (input_pipe) ::close(pipe_ends[1]);
     error = fmt::format("{}: cannot be started: {}", program, std::strerror(result));
     return false;
   }
-  input_ = input_pipe ? pipe_ends[1] : -1;
-  broken_ = false;
   return true;
-}
-
-bool FfmpegProcess::write_input(std::span<const std::uint8_t> bytes) {
-  if (input_ < 0 || broken_) return false;
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(input_, bytes.data() + written, bytes.size() - written);
-    if (count > 0) {
-      written += static_cast<std::size_t>(count);
-    } else if (count < 0 && errno == EINTR) {
-      continue;  // an end signal only ends the run at the next refresh
-    } else {
-      broken_ = true;  // it went away (EPIPE): finish() says why
-      return false;
-    }
-  }
-  return true;
-}
-
-void FfmpegProcess::close_input() {
-  if (input_ >= 0) ::close(input_);
-  input_ = -1;
 }
 
 bool FfmpegProcess::finish(std::string& error) {
-  close_input();
   if (pid_ <= 0) {
     error = "ffmpeg: not running";
     return false;

@@ -1,14 +1,12 @@
 // The ffmpeg command-line tool as a child process: started without a shell, in a process
 // group of its own (so that a Ctrl+C at the terminal reaches only drops, which then ends
-// the recording properly), fed through a pipe on its standard input. Its messages go to
-// an unnamed temporary file and are said when it fails.
+// the recording properly), with /dev/null as its standard input. Its messages go to an
+// unnamed temporary file and are said when it fails.
 #pragma once
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,23 +25,17 @@ class FfmpegProcess {
   FfmpegProcess(const FfmpegProcess&) = delete;
   FfmpegProcess& operator=(const FfmpegProcess&) = delete;
 
-  // Runs `program` with `arguments` (without the program name). With `input_pipe` its
-  // standard input is a pipe that write_input() fills, otherwise /dev/null. False with
-  // `error` when it cannot be started.
-  bool start(const std::string& program, const std::vector<std::string>& arguments, bool input_pipe,
+  // Runs `program` with `arguments` (without the program name). False with `error` when
+  // it cannot be started.
+  bool start(const std::string& program, const std::vector<std::string>& arguments,
              std::string& error);
-  // False once the process no longer reads (it failed); finish() then says why.
-  bool write_input(std::span<const std::uint8_t> bytes);
-  // Ends its input and waits for it. False with `error` unless it exited with status 0.
+  bool running() const { return pid_ > 0; }
+  // Waits for it to end. False with `error` unless it exited with status 0.
   bool finish(std::string& error);
 
  private:
-  void close_input();
-
   pid_t pid_ = -1;
-  int input_ = -1;                 // our end of its standard input
   std::FILE* messages_ = nullptr;  // its standard error
-  bool broken_ = false;
 };
 
 }  // namespace drops::host

@@ -1,97 +1,75 @@
 #include "host/video_mp4.h"
 
+#include <numeric>
+
 #include <fmt/format.h>
 
-#include "host/video_yuv.h"
 #include "platform/display.h"
 
 namespace drops::host {
 
 namespace {
 
-// Frames in: YUV 4:2:0 at twice the screen's size and the display's exact rate. Out: H.264,
-// tagged with the BT.601 matrix the frames were made with.
-std::vector<std::string> encoding_arguments(const std::string& output) {
-  return {"-nostdin",
-          "-hide_banner",
-          "-loglevel",
-          "error",
-          "-f",
-          "rawvideo",
-          "-pixel_format",
-          "yuv420p",
-          "-video_size",
-          fmt::format("{}x{}", kVideoWidth, kVideoHeight),
-          "-framerate",
-          fmt::format("{}/100", platform::kRefreshHundredthsHz),
-          "-i",
-          "pipe:0",
-          "-c:v",
-          "libx264",
-          "-preset",
-          "veryfast",
-          "-crf",
-          "18",
-          "-pix_fmt",
-          "yuv420p",
-          "-color_range",
-          "tv",
-          "-colorspace",
-          "smpte170m",
-          "-color_primaries",
-          "smpte170m",
-          "-color_trc",
-          "smpte170m",
-          "-an",
-          "-f",
-          "mp4",
-          "-y",
-          output};
-}
-
-// The encoded frames and the sound into one file; the pictures are copied as they are.
-std::vector<std::string> muxing_arguments(const std::string& video, const std::string& sound,
-                                          const std::string& output) {
+// The sound as AAC, made while the last pictures are encoded.
+std::vector<std::string> sound_arguments(const std::string& sound, const std::string& output) {
   return {"-nostdin",  "-hide_banner",
           "-loglevel", "error",
-          "-i",        video,
           "-f",        "s16le",
           "-ar",       fmt::format("{}", kSampleRateHz),
           "-ac",       "1",
           "-i",        sound,
-          "-map",      "0:v:0",
-          "-map",      "1:a:0",
-          "-c:v",      "copy",
           "-c:a",      "aac",
           "-b:a",      "96k",
-          "-movflags", "+faststart",
           "-f",        "mp4",
           "-y",        output};
+}
+
+// The stream and the sound into one file, both copied as they are. The stream's frames get
+// the timestamps 0, 1, 2, ... in frame periods of exactly 100/5642 s: the track's clock
+// ticks 2821 times a second and a frame lasts 50 ticks.
+std::vector<std::string> muxing_arguments(const std::string& stream, const std::string& sound,
+                                          const std::string& output) {
+  constexpr std::uint64_t kCommon = std::gcd(platform::kRefreshHundredthsHz, std::uint64_t{100});
+  constexpr std::uint64_t kTicksPerSecond = platform::kRefreshHundredthsHz / kCommon;  // 2821
+  constexpr std::uint64_t kTicksPerFrame = 100 / kCommon;                              // 50
+  return {
+      "-nostdin",
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-f",
+      "h264",
+      "-framerate",
+      fmt::format("{}/100", platform::kRefreshHundredthsHz),
+      "-i",
+      stream,
+      "-f",
+      "mp4",
+      "-i",
+      sound,
+      "-map",
+      "0:v:0",
+      "-map",
+      "1:a:0",
+      "-c",
+      "copy",
+      "-bsf:v",
+      fmt::format("setts=ts=N*{0}:duration={0}:time_base=1/{1}", kTicksPerFrame, kTicksPerSecond),
+      "-video_track_timescale",
+      fmt::format("{}", kTicksPerSecond),
+      "-movflags",
+      "+faststart",
+      "-f",
+      "mp4",
+      "-y",
+      output};
 }
 
 }  // namespace
 
 bool Mp4Encoder::open(const std::string& path, std::string& error) {
-  if (!target_.open(path, error) || !video_only_.open(path + ".video", error) ||
-      !sound_.open(path + ".sound", error)) {
-    return false;
-  }
-  if (!encoder_.start(ffmpeg_, encoding_arguments(video_only_.temporary_path()),
-                      /*input_pipe=*/true, error)) {
-    return false;
-  }
-  return true;
-}
-
-void Mp4Encoder::add_frame(const platform::Frame& frame) {
-  frame_to_doubled_yuv420(frame, yuv_);
-  encoder_.write_input(yuv_);
-}
-
-void Mp4Encoder::extend(std::uint64_t periods) {
-  for (std::uint64_t i = 0; i < periods; ++i) {
-    if (!encoder_.write_input(yuv_)) return;
-  }
+  return target_.open(path, error) && pictures_.open(path, error) &&
+         sound_.open(path + ".sound", error) && encoded_sound_.open(path + ".aac", error);
 }
 
 void Mp4Encoder::catch_up(platform::Cycles now) {
@@ -108,21 +86,27 @@ void Mp4Encoder::catch_up(platform::Cycles now) {
 
 bool Mp4Encoder::finish(platform::Cycles end, std::string& error) {
   catch_up(end);
-  bool done = encoder_.finish(error);
-  if (done && std::fflush(sound_.stream()) != 0) {
-    error = fmt::format("{}: the sound could not be written", target_.path());
+  bool done = true;
+  FfmpegProcess sound_encoder;
+  if (std::fflush(sound_.stream()) != 0 || std::ferror(sound_.stream())) {
+    error = "the sound could not be written";
     done = false;
+  } else {
+    done = sound_encoder.start(
+        ffmpeg_, sound_arguments(sound_.temporary_path(), encoded_sound_.temporary_path()), error);
   }
+  if (done) done = pictures_.finish(error);
+  if (done) done = sound_encoder.finish(error);
   if (done) {
     FfmpegProcess muxer;
     done = muxer.start(ffmpeg_,
-                       muxing_arguments(video_only_.temporary_path(), sound_.temporary_path(),
+                       muxing_arguments(pictures_.stream_path(), encoded_sound_.temporary_path(),
                                         target_.temporary_path()),
-                       /*input_pipe=*/false, error) &&
+                       error) &&
            muxer.finish(error);
   }
-  video_only_.abandon();
   sound_.abandon();
+  encoded_sound_.abandon();
   if (!done) {
     error = fmt::format("{}: {}", target_.path(), error);
     target_.abandon();
