@@ -49,4 +49,9 @@ bool SdlSession::open_audio(std::string& error) {
   return true;
 }
 
+void SdlSession::close_audio() {
+  if (audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audio_ = false;
+}
+
 }  // namespace drops::host

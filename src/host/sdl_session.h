@@ -17,6 +17,8 @@ class SdlSession {
   bool open_video(std::string& error);
   // Initialises audio. False with `error` when SDL has no audio driver.
   bool open_audio(std::string& error);
+  // Lets audio go again (no device was found: SDL's watch for new ones is not needed).
+  void close_audio();
 
  private:
   bool video_ = false;

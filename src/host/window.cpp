@@ -91,6 +91,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
     const QuietStandardError quiet;
     audio = host->sdl_.open_audio(audio_error) && host->sound_.open(AudioSettings{}, audio_error);
   }
+  if (!host->sound_.playing()) host->sdl_.close_audio();
   if (!audio) {
     std::fprintf(stderr, "drops: no audio device (%s); running silent\n", audio_error.c_str());
   }
