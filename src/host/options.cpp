@@ -35,7 +35,7 @@ struct RawOptions {
   std::string dos_version = "5.00";
   std::string console_encoding = "utf-8";
   std::string duration;
-  std::string scale;
+  std::optional<std::string> scale;
   bool fullscreen = false;
   bool mute = false;
 };
@@ -199,7 +199,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   dos_version(raw.dos_version, machine);
   options.console_encoding = choose("--console-encoding", raw.console_encoding, kConsoleEncodings);
   if (!raw.duration.empty()) options.duration = seconds("--duration", raw.duration);
-  if (!raw.scale.empty()) options.window_scale = window_scale(raw.scale);
+  if (raw.scale) options.window_scale = window_scale(*raw.scale);
   options.fullscreen = raw.fullscreen;
   options.mute = raw.mute;
 
