@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -21,10 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Events are looked at no more often than this (an unthrottled run refreshes thousands of
-// times a second), and a frame is shown when at least the host display's refresh interval
-// less this slack has passed since the last one.
+// times a second).
 constexpr auto kEventInterval = 2ms;
-constexpr auto kPresentSlack = 1ms;
 
 // Standard error sent to /dev/null for the object's lifetime: the audio libraries that
 // SDL tries print their own complaints while it looks for a device, and the run says
@@ -127,14 +126,17 @@ void WindowHost::on_refresh(platform::Machine& machine) {
 }
 
 bool WindowHost::wants_frame(platform::Cycles now) {
-  present_due_ = screen_ && WallClock::now() - last_present_ >= present_interval_ - kPresentSlack;
+  present_due_ = screen_ && WallClock::now() >= next_present_;
   return present_due_ || RunHost::wants_frame(now);
 }
 
 void WindowHost::on_frame(const platform::Frame& frame, platform::Cycles now) {
   RunHost::on_frame(frame, now);
   if (!present_due_) return;
-  last_present_ = WallClock::now();
+  // One frame per refresh of the host's display, on average: the first frame after each
+  // of its refresh times is shown (a long pause does not make up for the frames missed).
+  const WallClock::time_point wall_now = WallClock::now();
+  next_present_ = std::max(next_present_ + present_interval_, wall_now - present_interval_);
   screen_->show(frame);
 }
 

@@ -50,7 +50,7 @@ class WindowHost : public RunHost {
   bool end_asked_ = false;
   bool present_due_ = false;
   WallClock::duration present_interval_{};
-  WallClock::time_point last_present_{};
+  WallClock::time_point next_present_{};  // when the next frame may be shown
   WallClock::time_point last_events_{};
 };
 
