@@ -22,7 +22,8 @@ constexpr std::array<FormatName, 2> kFormats{
 bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
   return std::equal(end.begin(), end.end(), text.end() - end.size(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   });
 }
 
