@@ -1,7 +1,10 @@
 // A fresh folder for a test's files, removed with everything in it afterwards.
 #pragma once
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,9 +22,12 @@ class ScratchFolder {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    folder_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    // Unique per run, so that two test runs at once (two build folders) never share it.
+    std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::filesystem::filesystem_error("mkdtemp", pattern,
+                                              std::error_code(errno, std::generic_category()));
+    folder_ = pattern;
   }
   ~ScratchFolder() {
     std::error_code ignored;
