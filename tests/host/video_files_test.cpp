@@ -1,5 +1,7 @@
 // --record-video end to end: the built program's MP4 and GIF files checked with ffprobe,
 // ffmpeg and giflib against the run's length, its screenshots and its sound.
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -270,6 +272,76 @@ TEST_F(VideoFiles, SigtermDuringAPacedRecordingLeavesWholeFiles) {
   ASSERT_TRUE(testing::read_gif(gif, movie, error)) << error;
   EXPECT_GT(movie.length_centiseconds(), 100);
   EXPECT_LT(movie.length_centiseconds(), 500);
+}
+
+// Xvfb on a display it picks itself, for as long as the object lives.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(ends[1], 3);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+               "tcp", nullptr);
+      ::_exit(127);
+    }
+    ::close(ends[1]);
+    std::string number;
+    pollfd ready{ends[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char buffer[16];
+      const ssize_t count = ::read(ends[0], buffer, sizeof buffer);
+      if (count <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(ends[0]);
+    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }  // "" when it did not start
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+TEST_F(VideoFiles, TheWindowRecordsAndTakesScreenshotsToo) {
+  if (tool_path("Xvfb").empty()) GTEST_SKIP() << "Xvfb is needed";
+  const VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  const std::string video = scratch.file("window.gif"), shot = scratch.file("middle.png");
+  // SDL's D-Bus library keeps a buffer to the end of the process (for sanitized builds).
+  const std::string suppressions = scratch.file("leaks.supp");
+  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+  const Finished run =
+      run_drops(scratch,
+                {"--speed", "8", "--keys", "a@2.0,esc@3.0", "--record-video", video, "--screenshot",
+                 shot + "@" + kMiddleOfFall},
+                testing::test_environment({"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11",
+                                           "SDL_AUDIODRIVER=dummy",
+                                           "LSAN_OPTIONS=suppressions=" + suppressions}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err.find("headless"), std::string::npos) << run.err;  // it was the window
+  testing::GifMovie movie;
+  std::string error;
+  ASSERT_TRUE(testing::read_gif(video, movie, error)) << error;
+  EXPECT_GT(movie.length_centiseconds(), 350);
+  const std::vector<Rgb> expected = screenshot(shot);
+  ASSERT_TRUE(has_colour(expected, Rgb{255, 0, 255})) << "no drop in the screenshot";
+  EXPECT_EQ(movie.picture_at(kMiddleCentiseconds), expected);
 }
 
 }  // namespace
