@@ -33,6 +33,10 @@ bool RunHost::open_outputs(std::string& error) {
   return true;
 }
 
+platform::Cycles RunHost::recording_end(platform::Cycles now) const {
+  return options_.duration && *options_.duration < now ? *options_.duration : now;
+}
+
 void RunHost::show_progress_on_terminal() {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
                             !options_.audio_path.empty() || !options_.video_path.empty();
@@ -51,7 +55,7 @@ void RunHost::on_refresh(platform::Machine& machine) {
     end_asked_ = true;
     machine.request_end();
   }
-  if (audio_) audio_->catch_up(machine.now());
+  if (audio_) audio_->catch_up(recording_end(machine.now()));
   if (video_) video_->catch_up(machine.now());
   if (progress_) progress_->update(machine.now(), ProgressLine::WallClock::now());
   pacer_.wait_until(machine.now(), EndSignals::flag());
@@ -112,7 +116,7 @@ bool RunHost::finish(platform::Machine& machine, std::string& error) {
   }
   std::string failure;
   if (trace_ && !trace_->finish(failure)) errors_.push_back(failure);
-  if (audio_ && !audio_->finish(machine.now(), failure)) errors_.push_back(failure);
+  if (audio_ && !audio_->finish(recording_end(machine.now()), failure)) errors_.push_back(failure);
   if (video_) {
     platform::Frame frame;
     machine.display().compose(frame);

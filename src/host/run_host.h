@@ -54,6 +54,8 @@ class RunHost : public platform::HostInterface {
   const Options& options() const { return options_; }
   // A progress line on standard error while the run writes files, when it is a terminal.
   void show_progress_on_terminal();
+  // Recordings end at --duration, though the run's end sequence goes on a little.
+  platform::Cycles recording_end(platform::Cycles now) const;
 
  private:
   const Options& options_;

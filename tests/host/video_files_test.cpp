@@ -180,12 +180,15 @@ TEST_F(VideoFiles, GifHasTheRunsLengthSizeAndTheScreenshotsPicture) {
 }
 
 TEST_F(VideoFiles, RecordingsEndAtTheDuration) {
+  // The run's end sequence goes on a little past the duration; the recordings do not.
   const std::string mp4 = scratch.file("d.mp4"), gif = scratch.file("d.gif");
+  const std::string wav = scratch.file("d.wav");
   for (const std::string& video : {mp4, gif}) {
-    const Finished run = run_drops(
-        scratch, {"--headless", "--keys", "", "--duration", "1.5", "--record-video", video});
+    const Finished run = run_drops(scratch, {"--headless", "--keys", "", "--duration", "1.5",
+                                             "--record-video", video, "--record-audio", wav});
     ASSERT_EQ(run.exit_code, 0) << run.err;
   }
+  EXPECT_EQ(std::filesystem::file_size(wav), 44u + 2 * 72'000);
   testing::GifMovie movie;
   std::string error;
   ASSERT_TRUE(testing::read_gif(gif, movie, error)) << error;
