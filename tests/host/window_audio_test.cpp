@@ -1,5 +1,7 @@
 // The window's sound: the lead of samples kept for the device, and a tone's way from its
 // virtual time to the device, measured with SDL's file-writing audio driver.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <thread>
@@ -19,12 +22,30 @@
 #include "host/sdl_session.h"
 #include "host/window_sound.h"
 #include "platform/display.h"
-#include "scratch_folder.h"
 
 namespace drops::host {
 namespace {
 
-using testing::ScratchFolder;
+// A fresh folder for one test's files, removed afterwards. Its name is made unique by
+// mkdtemp, so that test programs of two build folders running at once never share it.
+class OwnFolder {
+ public:
+  OwnFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "drops-window-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) folder_ = pattern;
+  }
+  ~OwnFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  OwnFolder(const OwnFolder&) = delete;
+  OwnFolder& operator=(const OwnFolder&) = delete;
+
+  std::string file(const std::string& name) const { return (folder_ / name).string(); }
+
+ private:
+  std::filesystem::path folder_;
+};
 
 std::vector<std::int16_t> counting(std::size_t count, std::int16_t first = 1) {
   std::vector<std::int16_t> samples(count);
@@ -127,7 +148,7 @@ class DiskAudio : public ::testing::Test {
     return samples;
   }
 
-  ScratchFolder scratch;
+  OwnFolder scratch;
   std::string file = scratch.file("device.raw");
   SdlSession sdl;
 };

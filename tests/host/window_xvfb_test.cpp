@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -20,7 +21,6 @@
 
 #include "host/png.h"
 #include "host/window_layout.h"
-#include "scratch_folder.h"
 
 extern char** environ;
 
@@ -29,7 +29,27 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using testing::ScratchFolder;
+
+// A fresh folder for one test's files, removed afterwards. Its name is made unique by
+// mkdtemp, so that test programs of two build folders running at once never share it.
+class OwnFolder {
+ public:
+  OwnFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "drops-window-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) folder_ = pattern;
+  }
+  ~OwnFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  OwnFolder(const OwnFolder&) = delete;
+  OwnFolder& operator=(const OwnFolder&) = delete;
+
+  std::string file(const std::string& name) const { return (folder_ / name).string(); }
+
+ private:
+  std::filesystem::path folder_;
+};
 
 bool on_path(const std::string& tool) {
   const char* path = std::getenv("PATH");
@@ -54,7 +74,7 @@ std::vector<std::string> environment_with(const std::vector<std::string>& extra)
 
 // For a sanitized build: the D-Bus library that SDL's video start-up loads keeps a buffer
 // to the end of the process, which is not ours to free; a leak in anything else counts.
-std::string leak_suppressions(const ScratchFolder& scratch) {
+std::string leak_suppressions(const OwnFolder& scratch) {
   const std::string path = scratch.file("leaks.supp");
   std::ofstream(path) << "leak:libdbus-1.so\n";
   const char* options = std::getenv("LSAN_OPTIONS");
@@ -254,7 +274,7 @@ class WindowUnderXvfb : public ::testing::Test {
     return capture;
   }
 
-  ScratchFolder scratch;
+  OwnFolder scratch;
   std::string display_;
   pid_t xvfb_ = 0;
   pid_t drops_ = 0;
@@ -374,7 +394,7 @@ TEST_F(WindowUnderXvfb, AResizedWindowKeepsThePictureWholeAndCentredAndAKeyAnswe
 }
 
 TEST(WindowWithoutADisplay, ADisplaySdlCannotOpenRunsHeadlessSayingSoOnce) {
-  ScratchFolder scratch;
+  OwnFolder scratch;
   const std::string err = scratch.file("stderr.txt");
   const pid_t child =
       spawn({DROPS_BINARY, "--keys", "", "--duration", "0.5"},
