@@ -1,5 +1,10 @@
 #include "platform/display.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "platform/machine.h"
 #include "platform/text_overlay.h"
 
@@ -17,6 +22,21 @@ Rgb palette_colour(std::uint16_t code, bool sixteen_colours) {
   auto level = [](int nibble) { return static_cast<std::uint8_t>((nibble & 15) * 17); };
   return {level(code >> 8), level(code >> 4), level(code)};
 }
+
+static_assert(std::endian::native == std::endian::little, "frames are composed little-endian");
+
+// For a plane byte, eight bytes in memory order, each 1 where its pixel's bit is set: the
+// leftmost pixel (the most significant bit) first.
+constexpr std::array<std::uint64_t, 256> spread_bits_table() {
+  std::array<std::uint64_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      if (byte & (0x80 >> pixel)) table[byte] |= std::uint64_t{1} << (8 * pixel);
+    }
+  }
+  return table;
+}
+constexpr std::array<std::uint64_t, 256> kSpreadBits = spread_bits_table();
 
 }  // namespace
 
@@ -47,18 +67,16 @@ void Display::compose(Frame& frame) const {
     auto level = [](bool on) { return static_cast<std::uint8_t>(on ? 255 : 0); };
     frame.palette[kTextColourBase + grb] = {level(grb & 2), level(grb & 4), level(grb & 1)};
   }
-  const auto& planes = graphics.vram().planes[0];
-  const bool shown = graphics.display_on();
-  for (int offset = 0; offset < kPlaneBytes; ++offset) {
-    const std::uint8_t b = shown ? planes[0][offset] : 0;
-    const std::uint8_t r = shown ? planes[1][offset] : 0;
-    const std::uint8_t g = shown ? planes[2][offset] : 0;
-    const std::uint8_t e = shown ? planes[3][offset] : 0;
-    std::uint8_t* out = &frame.pixels[offset * 8];
-    for (int bit = 0; bit < 8; ++bit) {
-      const int shift = 7 - bit;
-      out[bit] = static_cast<std::uint8_t>(((b >> shift) & 1) | (((r >> shift) & 1) << 1) |
-                                           (((g >> shift) & 1) << 2) | (((e >> shift) & 1) << 3));
+  if (!graphics.display_on()) {
+    std::fill(frame.pixels.begin(), frame.pixels.end(), std::uint8_t{0});
+  } else {
+    const auto& planes = graphics.vram().planes[0];
+    for (int offset = 0; offset < kPlaneBytes; ++offset) {
+      // Eight pixels at once: each plane's bit spread into its place in eight bytes.
+      const std::uint64_t pixels =
+          kSpreadBits[planes[0][offset]] | kSpreadBits[planes[1][offset]] << 1 |
+          kSpreadBits[planes[2][offset]] << 2 | kSpreadBits[planes[3][offset]] << 3;
+      std::memcpy(&frame.pixels[offset * 8], &pixels, sizeof pixels);
     }
   }
   compose_text(machine_, frame);
