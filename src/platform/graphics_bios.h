@@ -184,8 +184,10 @@ class GraphicsBios {
     std::int16_t x, y;
   };
 
-  void observe(const GraphicsCall& call) {
-    if (observer_) observer_(call);
+  // The call is copied into a GraphicsCall only when someone watches.
+  template <typename Call>
+  void observe(const Call& call) {
+    if (observer_) observer_(GraphicsCall{call});
   }
   std::uint8_t colour_bits(std::uint8_t colour) const {
     return static_cast<std::uint8_t>(colour & (sixteen_colours_ ? 15 : 7));

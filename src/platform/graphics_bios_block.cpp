@@ -86,27 +86,71 @@ namespace {
 template <typename Operation>
 void write_plane_row(std::uint8_t* row, const std::uint8_t* segment, int segment_bytes, int x,
                      int left, int right, Operation operation) {
+  if (left == x && x >= 0) {
+    // The block's first pixel is drawn: its bits move right by x mod 8, byte by byte.
+    const int shift = x & 7;
+    const int first_column = x / 8, last_column = right / 8;
+    unsigned carry = 0;
+    for (int column = first_column, k = 0; column <= last_column; ++column, ++k) {
+      const unsigned next = k < segment_bytes ? segment[k] : 0;
+      const auto block = static_cast<std::uint8_t>(((carry << 8) | next) >> shift);
+      carry = next;
+      auto mask = std::uint8_t{0xFF};
+      if (column == first_column) mask &= static_cast<std::uint8_t>(0xFF >> shift);
+      if (column == last_column) mask &= static_cast<std::uint8_t>(0xFF << (7 - (right & 7)));
+      const std::uint8_t result = operation(row[column], block);
+      row[column] = static_cast<std::uint8_t>((row[column] & ~mask) | (result & mask));
+    }
+    return;
+  }
   for (int column = left / 8; column <= right / 8; ++column) {
     // The screen bits of this byte that the block covers.
     const int first = std::max(left, column * 8), last = std::min(right, column * 8 + 7);
-    const auto mask =
-        static_cast<std::uint8_t>((0xFF >> (first & 7)) & (0xFF << (7 - (last & 7))));
+    const auto mask = static_cast<std::uint8_t>((0xFF >> (first & 7)) & (0xFF << (7 - (last & 7))));
     const std::uint8_t block = bits_at(segment, segment_bytes, column * 8 - x);
     const std::uint8_t result = operation(row[column], block);
     row[column] = static_cast<std::uint8_t>((row[column] & ~mask) | (result & mask));
   }
 }
 
+// Replace mode for a segment of at most three bytes whose pixels all land within four
+// screen bytes: the whole plane row as one 32-bit merge. The drop's rows are all like this.
+bool replace_narrow_plane_row(std::uint8_t* row, const std::uint8_t* segment, int segment_bytes,
+                              int x, int left, int right) {
+  const int column = x / 8;
+  if (left != x || x < 0 || segment_bytes > 3 || column + 4 > kPlaneBytesPerRow) return false;
+  std::uint32_t block = std::uint32_t{segment[0]} << 24;
+  if (segment_bytes > 1) block |= std::uint32_t{segment[1]} << 16;
+  if (segment_bytes > 2) block |= std::uint32_t{segment[2]} << 8;
+  const int shift = x & 7;
+  const int drawn = right - x + 1;  // 1..24 pixels
+  const std::uint32_t mask = (~std::uint32_t{0} << (32 - drawn)) >> shift;
+  block >>= shift;
+  std::uint8_t* out = row + column;
+  const std::uint32_t screen = std::uint32_t{out[0]} << 24 | std::uint32_t{out[1]} << 16 |
+                               std::uint32_t{out[2]} << 8 | out[3];
+  const std::uint32_t result = (screen & ~mask) | (block & mask);
+  out[0] = static_cast<std::uint8_t>(result >> 24);
+  out[1] = static_cast<std::uint8_t>(result >> 16);
+  out[2] = static_cast<std::uint8_t>(result >> 8);
+  out[3] = static_cast<std::uint8_t>(result);
+  return true;
+}
+
 }  // namespace
 
 void GraphicsBios::block_write(const BlockWriteCall& call) {
   observe(call);
-  machine_.charge(machine_.costs().bios_call);
+  // The call's entry is charged together with its first row.
+  Cycles entry = machine_.costs().bios_call;
   const std::size_t room = std::min<std::size_t>(call.buffer_length, call.buffer.size());
-  if (room < kBlockHeaderBytes) return;
   const std::uint8_t* in = call.buffer.data();
-  const std::size_t width = in[0] | in[1] << 8, height = in[2] | in[3] << 8;
-  if (width == 0 || height == 0 || block_bytes(width, height) > room) return;
+  const std::size_t width = room < kBlockHeaderBytes ? 0 : in[0] | in[1] << 8;
+  const std::size_t height = room < kBlockHeaderBytes ? 0 : in[2] | in[3] << 8;
+  if (width == 0 || height == 0 || block_bytes(width, height) > room) {
+    machine_.charge(entry);
+    return;
+  }
   in += kBlockHeaderBytes;
 
   const std::uint8_t mode = call.drawing_mode < kDrawingModes.size() ? call.drawing_mode : 0;
@@ -122,6 +166,7 @@ void GraphicsBios::block_write(const BlockWriteCall& call) {
         std::uint8_t* row = &vram_.planes[page_drawn_][plane][y * kPlaneBytesPerRow];
         if (mode == 0) {
           // Replace, the mode the program draws with, without the indirect call.
+          if (replace_narrow_plane_row(row, segment, segment_bytes, call.x, left, right)) continue;
           write_plane_row(row, segment, segment_bytes, call.x, left, right,
                           [](std::uint8_t, std::uint8_t block) { return block; });
         } else {
@@ -129,8 +174,9 @@ void GraphicsBios::block_write(const BlockWriteCall& call) {
         }
       }
     }
-    machine_.charge(static_cast<Cycles>(segment_bytes * colour_planes()) *
-                    machine_.costs().block_byte);
+    machine_.charge(entry + static_cast<Cycles>(segment_bytes * colour_planes()) *
+                                machine_.costs().block_byte);
+    entry = 0;
   }
 }
 

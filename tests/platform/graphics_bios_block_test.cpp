@@ -119,6 +119,25 @@ TEST_F(GraphicsBiosBlockTest, WriteChangesExactlyTheRowsPixelsByMode) {
   }
 }
 
+TEST_F(GraphicsBiosBlockTest, ReplaceDrawsEveryWidthAtEveryBitOffset) {
+  // Narrow rows take a shortcut; every width up to 30 at every offset within a byte, and
+  // near the right edge, must come out as the pixels say.
+  for (int width = 1; width <= 30; ++width) {
+    std::vector<std::uint8_t> colours(width);
+    for (int i = 0; i < width; ++i) colours[i] = static_cast<std::uint8_t>((i * 7 + width) & 15);
+    const std::vector<std::uint8_t> block = row_of(colours);
+    for (int x : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 310, 317, 620 - width + 19, 640 - width}) {
+      box(0, 0, 639, 399, 9);
+      write_row(x, 60, block, 0);
+      for (int column = std::max(0, x - 9); column < std::min(640, x + width + 9); ++column) {
+        const bool inside = column >= x && column < x + width;
+        ASSERT_EQ(pixel(column, 60), inside ? colours[column - x] : 9)
+            << "width " << width << " x " << x << " column " << column;
+      }
+    }
+  }
+}
+
 TEST_F(GraphicsBiosBlockTest, ReadThenWriteElsewhereCopiesTheRow) {
   for (int x = 0; x < 40; ++x)
     bios().set_pixel(
