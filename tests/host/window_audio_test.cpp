@@ -22,30 +22,12 @@
 #include "host/sdl_session.h"
 #include "host/window_sound.h"
 #include "platform/display.h"
+#include "scratch_folder.h"
 
 namespace drops::host {
 namespace {
 
-// A fresh folder for one test's files, removed afterwards. Its name is made unique by
-// mkdtemp, so that test programs of two build folders running at once never share it.
-class OwnFolder {
- public:
-  OwnFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "drops-window-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) folder_ = pattern;
-  }
-  ~OwnFolder() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  OwnFolder(const OwnFolder&) = delete;
-  OwnFolder& operator=(const OwnFolder&) = delete;
-
-  std::string file(const std::string& name) const { return (folder_ / name).string(); }
-
- private:
-  std::filesystem::path folder_;
-};
+using OwnFolder = testing::ScratchFolder;
 
 std::vector<std::int16_t> counting(std::size_t count, std::int16_t first = 1) {
   std::vector<std::int16_t> samples(count);

@@ -21,6 +21,7 @@
 
 #include "host/png.h"
 #include "host/window_layout.h"
+#include "scratch_folder.h"
 
 extern char** environ;
 
@@ -30,26 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A fresh folder for one test's files, removed afterwards. Its name is made unique by
-// mkdtemp, so that test programs of two build folders running at once never share it.
-class OwnFolder {
- public:
-  OwnFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "drops-window-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) folder_ = pattern;
-  }
-  ~OwnFolder() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  OwnFolder(const OwnFolder&) = delete;
-  OwnFolder& operator=(const OwnFolder&) = delete;
-
-  std::string file(const std::string& name) const { return (folder_ / name).string(); }
-
- private:
-  std::filesystem::path folder_;
-};
+using OwnFolder = testing::ScratchFolder;
 
 bool on_path(const std::string& tool) {
   const char* path = std::getenv("PATH");
