@@ -24,8 +24,9 @@ namespace drops::host {
 
 class SegmentedH264Encoder {
  public:
-  // The frames of one chunk: about 1.1 s of the recording.
-  static constexpr std::uint64_t kChunkFrames = 64;
+  // The frames of one chunk: about 0.57 s of the recording. Small chunks keep more
+  // encoders busy at once and leave less to encode after the run has ended.
+  static constexpr std::uint64_t kChunkFrames = 32;
 
   // `ffmpeg`: the program; `most_processes`: how many encode at once (0: one fewer than the
   // host's processors, at least 1 and at most 8).
