@@ -37,12 +37,7 @@ namespace {
 
 using testing::ScratchFolder;
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::contents;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

@@ -25,12 +25,7 @@ struct Finished {
   std::string err;
 };
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::contents;
 
 // Runs drops with `arguments`, standard input from /dev/null and the outputs into files of
 // `scratch`; sends SIGINT after `interrupt_after` when it is given.

@@ -110,12 +110,7 @@ std::optional<int> wait_for(pid_t child, Clock::duration timeout) {
   return WEXITSTATUS(status);
 }
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::contents;
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;

@@ -11,18 +11,12 @@
 namespace drops::screen {
 namespace {
 
+using testing::error_of;
+
 using Lines = std::vector<std::string>;
 
 class Drawing : public testing::PlaneTest {
  protected:
-  int error_of(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const RuntimeError& error) {
-      return error.number;
-    }
-    return 0;
-  }
   void line(Point a, Point b, std::int16_t colour, std::int16_t style, std::int16_t mode) {
     plane().set_point(a.x, a.y);
     plane().set_second_point(b.x, b.y);

@@ -10,14 +10,7 @@ namespace {
 
 using testing::machine_config;
 
-int error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
+using testing::error_of;
 
 struct ColourCase {
   std::int16_t argument;

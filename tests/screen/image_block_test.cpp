@@ -10,6 +10,8 @@
 namespace drops::screen {
 namespace {
 
+using testing::error_of;
+
 using testing::block_pixel;
 
 constexpr std::uint16_t kSentinel = 0xA55A;
@@ -22,14 +24,6 @@ ImageArray sentinel_array() {
 
 class ImageBlocks : public testing::PlaneTest {
  protected:
-  int error_of(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const RuntimeError& error) {
-      return error.number;
-    }
-    return 0;
-  }
   void capture(Point a, Point b, ImageArray& array, int element = 0) {
     plane().set_point(a.x, a.y);
     plane().set_second_point(b.x, b.y);

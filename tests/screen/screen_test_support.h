@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -13,11 +14,22 @@
 
 #include <fmt/format.h>
 
+#include "lifetime/runtime_error.h"
 #include "platform/machine.h"
 #include "screen/graphics_plane.h"
 #include "screen/image_block.h"
 
 namespace drops::screen::testing {
+
+// The number of the run-time error an action raises, or 0 when it raises none.
+inline int error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& error) {
+    return error.number;
+  }
+  return 0;
+}
 
 // "A7h 313 30 320 9 c3 t0 s1 FFFF": the interrupt and the fields that matter.
 inline std::string describe(const platform::GraphicsCall& call) {
