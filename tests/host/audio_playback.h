@@ -1,0 +1,86 @@
+// Plays the beeper through the window's sound path in real time, as the window does, and
+// measures how long a tone takes from its virtual time to the audio device. Shared by the
+// audio tests and the latency benchmark.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "host/audio_output.h"
+#include "host/beeper_renderer.h"
+#include "host/window_sound.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+
+namespace drops::host {
+
+inline constexpr std::uint16_t kDivisorFor1000Hz = 2458;  // 2457600 Hz / 2458: about 1000 Hz
+
+// Plays virtual time [0, `end`) at speed 1 as the window does: at each refresh the sound
+// is caught up, then wall time is let catch up with virtual time. The beeper sounds for
+// 50 ms at each of `tones`; returns for each the delay, in seconds, from the wall time of
+// its virtual time to the device taking its first sample.
+inline std::vector<double> play(WindowSound& sound, const std::vector<platform::Cycles>& tones,
+                                platform::Cycles end) {
+  using Clock = std::chrono::steady_clock;
+  const AudioOutput& output = *sound.output();
+  struct Tone {
+    std::uint64_t sample = 0;               // in the virtual-time samples
+    std::optional<std::uint64_t> position;  // in the ring's count of samples
+    std::uint64_t taken_before = 0;         // the ring's last count before the take
+    std::optional<Clock::time_point> taken_at;
+  };
+  std::vector<Tone> marks;
+  for (const platform::Cycles at : tones) {
+    sound.on_beeper({.time = at, .on = true, .divisor = kDivisorFor1000Hz});
+    sound.on_beeper({.time = at + platform::seconds_to_cycles(0.05),
+                     .on = false,
+                     .divisor = kDivisorFor1000Hz});
+    Tone tone;
+    tone.sample = BeeperRenderer::samples_before(at);
+    marks.push_back(tone);
+  }
+  auto wall = [start = Clock::now()](platform::Cycles at) {
+    return start + std::chrono::nanoseconds(at * 1000 / platform::kCyclesPerMicrosecond);
+  };
+  platform::Cycles previous = 0;
+  for (std::uint64_t n = 1; platform::Display::refresh_time(n) < end; ++n) {
+    const platform::Cycles now = platform::Display::refresh_time(n);
+    const std::uint64_t put_before = output.put_position();
+    sound.catch_up(now);
+    for (Tone& tone : marks) {
+      if (!tone.position && BeeperRenderer::samples_before(now) > tone.sample) {
+        tone.position = put_before + (tone.sample - BeeperRenderer::samples_before(previous));
+      }
+    }
+    previous = now;
+    while (Clock::now() < wall(now)) {
+      const std::uint64_t taken = output.taken_position();
+      for (Tone& tone : marks) {
+        if (tone.taken_at) continue;
+        if (tone.position && taken > *tone.position) {
+          tone.taken_at = Clock::now();
+        } else {
+          tone.taken_before = taken;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+  }
+  std::vector<double> delays;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const Tone& tone = marks[i];
+    if (!tone.position || !tone.taken_at) continue;
+    // The sample's place in the buffer the device took counts too.
+    const double in_buffer =
+        static_cast<double>(*tone.position - tone.taken_before) / kSampleRateHz;
+    delays.push_back(std::chrono::duration<double>(*tone.taken_at - wall(tones[i])).count() +
+                     in_buffer);
+  }
+  return delays;
+}
+
+}  // namespace drops::host
