@@ -265,8 +265,8 @@ void PrintTo(const PacedCase& paced, std::ostream* out) {
 class SignalToProcess : public ::testing::TestWithParam<std::tuple<int, PacedCase>> {};
 
 // Paced runs get a real signal at a wall time: during the start delay (0 to 1.69 s of
-// virtual time) and in the middle of cycle 1's fall (1.69 to 1.98 s; at half speed that is
-// 3.39 to 3.95 s of wall time).
+// virtual time) and in the middle of cycle 1's fall (1.69 to 1.98 s; at a quarter speed
+// that is 6.78 to 7.90 s of wall time, wide enough for a slow start on a busy machine).
 TEST_P(SignalToProcess, EndsWithExitZeroAndWholeOutputs) {
   const auto [signal_number, paced] = GetParam();
   ScratchFolder scratch;
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
     Paced, SignalToProcess,
     ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP),
                        ::testing::Values(PacedCase{"StartDelay", "1", 0.5, false},
-                                         PacedCase{"Fall", "0.5", 3.67, true})),
+                                         PacedCase{"Fall", "0.25", 7.34, true})),
     [](const auto& info) {
       return std::string(signal_name(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });
