@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/beeper_renderer.h"
-#include "host/png.h"
-#include "host/trace_writer.h"
+#include "host/outputs/beeper_renderer.h"
+#include "host/outputs/png.h"
+#include "host/outputs/trace_writer.h"
 
 namespace drops::host {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../tests/host/audio_playback.h"
-#include "host/sdl_session.h"
+#include "host/window/sdl_session.h"
 
 namespace drops::host {
 namespace {

@@ -14,7 +14,7 @@
 #include <span>
 
 #include "fuzz_input.h"
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 #include "screen/drawing.h"
 #include "screen/image_block.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/key_script.h"
+#include "host/cli/key_script.h"
 #include "platform/shift_jis.h"
 
 namespace drops::fuzz {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 #include "platform/shift_jis.h"
 #include "screen/console_setup.h"
@@ -143,7 +143,7 @@ class KeyStreamRun {
   }
 
   std::vector<std::uint8_t> poll() {
-    screen::BasicString key_text;
+    screen::ByteString key_text;
     screen::assign_string(
         *strings_, screen::read_key(*machine_, *strings_, machine_->config().stdin_is_console),
         key_text);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "animation/test_module.h"
-#include "host/front_end.h"
-#include "host/options.h"
-#include "host/standard_descriptors.h"
+#include "host/cli/options.h"
+#include "host/launch/front_end.h"
+#include "host/run/standard_descriptors.h"
 #include "lifetime/program.h"
 #include "platform/machine.h"
 

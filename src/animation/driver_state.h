@@ -17,7 +17,7 @@ struct DriverState {
   screen::ImageArray drop_image{};
   screen::ImageArray blank_image{};
   Single delay_counter;
-  screen::BasicString key_text;
+  screen::ByteString key_text;
   Single fall_step;
   Single splash_x;
   Single splash_y;

@@ -22,7 +22,7 @@ void run_test_module(lifetime::ProgramContext& program) {
   using C = Constants;
   DriverState state;
   numeric::Arithmetic& math = program.math;
-  const screen::BasicString prompt("PRESS [ESC] TO EXIT");
+  const screen::ByteString prompt("PRESS [ESC] TO EXIT");
 
   at(program, CallSite::kClearScreenAtStart);
   screen::clear_screen(program.screen, -1);

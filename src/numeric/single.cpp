@@ -5,7 +5,7 @@
 #include <bit>
 #include <utility>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 
 namespace drops {
 

@@ -1,6 +1,6 @@
 #include "screen/screen.h"
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 
 namespace drops::screen {

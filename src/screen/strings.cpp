@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 
 namespace drops::screen {
@@ -19,18 +19,18 @@ constexpr std::int32_t kTrailBytesPerLead = 188;
 
 std::vector<std::uint8_t> checked(std::span<const std::uint8_t> bytes) {
   // Every string of the program is far shorter; a longer one is a fault of the caller.
-  if (bytes.size() > BasicString::kMaxLength) throw std::length_error("string over 65535 bytes");
+  if (bytes.size() > ByteString::kMaxLength) throw std::length_error("string over 65535 bytes");
   return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
 
-BasicString::BasicString(std::string_view text)
+ByteString::ByteString(std::string_view text)
     : bytes_(checked({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {}
 
-BasicString::BasicString(std::span<const std::uint8_t> bytes) : bytes_(checked(bytes)) {}
+ByteString::ByteString(std::span<const std::uint8_t> bytes) : bytes_(checked(bytes)) {}
 
-void BasicString::set_bytes(std::vector<std::uint8_t> bytes) {
+void ByteString::set_bytes(std::vector<std::uint8_t> bytes) {
   if (bytes.size() > kMaxLength) throw std::length_error("string over 65535 bytes");
   bytes_ = std::move(bytes);
 }
@@ -83,12 +83,12 @@ void TemporaryString::release() {
 }
 
 std::span<const std::uint8_t> StringOperand::bytes() const {
-  if (const auto* variable = std::get_if<const BasicString*>(&value_)) return (*variable)->bytes();
+  if (const auto* variable = std::get_if<const ByteString*>(&value_)) return (*variable)->bytes();
   return std::get<TemporaryString>(value_).bytes();
 }
 
 std::vector<std::uint8_t> StringOperand::take_bytes() {
-  if (const auto* variable = std::get_if<const BasicString*>(&value_)) {
+  if (const auto* variable = std::get_if<const ByteString*>(&value_)) {
     const auto bytes = (*variable)->bytes();
     return {bytes.begin(), bytes.end()};
   }
@@ -117,7 +117,7 @@ TemporaryString one_char_string(StringSpace& space, std::int32_t code) {
   return TemporaryString(space, bytes);
 }
 
-void assign_string(StringSpace& space, StringOperand source, BasicString& destination) {
+void assign_string(StringSpace& space, StringOperand source, ByteString& destination) {
   platform::Machine& machine = space.machine();
   machine.charge(machine.costs().service_call);
   destination.set_bytes(source.take_bytes());

@@ -16,20 +16,20 @@ class Machine;
 
 namespace drops::screen {
 
-// A string value: a variable's or a constant's bytes.
-class BasicString {
+// A string value: a variable's or a constant's bytes, at most 65535 of them.
+class ByteString {
  public:
   static constexpr std::size_t kMaxLength = 0xFFFF;
 
-  BasicString() = default;
+  ByteString() = default;
   // A constant of the program: its bytes as written (Shift-JIS where not ASCII).
-  explicit BasicString(std::string_view text);
-  explicit BasicString(std::span<const std::uint8_t> bytes);
+  explicit ByteString(std::string_view text);
+  explicit ByteString(std::span<const std::uint8_t> bytes);
 
   std::uint16_t length() const { return static_cast<std::uint16_t>(bytes_.size()); }
   std::span<const std::uint8_t> bytes() const { return bytes_; }
   void set_bytes(std::vector<std::uint8_t> bytes);
-  bool operator==(const BasicString&) const = default;
+  bool operator==(const ByteString&) const = default;
 
  private:
   std::vector<std::uint8_t> bytes_;
@@ -89,14 +89,14 @@ class TemporaryString {
 // temporary, consumed by the operation.
 class StringOperand {
  public:
-  StringOperand(const BasicString& variable) : value_(&variable) {}             // NOLINT: implicit
+  StringOperand(const ByteString& variable) : value_(&variable) {}              // NOLINT: implicit
   StringOperand(TemporaryString&& temporary) : value_(std::move(temporary)) {}  // NOLINT
   std::span<const std::uint8_t> bytes() const;
   // The bytes, moved out of a temporary (which gives up its place) or copied.
   std::vector<std::uint8_t> take_bytes();
 
  private:
-  std::variant<const BasicString*, TemporaryString> value_;
+  std::variant<const ByteString*, TemporaryString> value_;
 };
 
 // A temporary holding the character of `code`: 0..255 one byte, 256..11535 a two-byte
@@ -104,7 +104,7 @@ class StringOperand {
 TemporaryString one_char_string(StringSpace& space, std::int32_t code);
 
 // The destination takes the source's value; a temporary source is consumed.
-void assign_string(StringSpace& space, StringOperand source, BasicString& destination);
+void assign_string(StringSpace& space, StringOperand source, ByteString& destination);
 
 // Same length and the same bytes; temporaries among a and b are consumed.
 bool strings_equal(StringSpace& space, StringOperand a, StringOperand b);

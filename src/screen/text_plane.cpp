@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/shift_jis.h"
@@ -154,7 +154,7 @@ void locate_cursor(Screen& screen, std::optional<int> row, std::optional<int> co
   text.move_cursor(row.value_or(text.cursor_row()), column.value_or(text.cursor_column()));
 }
 
-void print_text(Screen& screen, const BasicString& text) {
+void print_text(Screen& screen, const ByteString& text) {
   platform::Machine& machine = screen.machine();
   machine.charge(machine.costs().service_call);
   screen.begin_operation();

@@ -81,7 +81,7 @@ void locate_cursor(Screen& screen, std::optional<int> row, std::optional<int> co
 // Writes the string at the cursor, then ends the line: column 1, row R moves up to the
 // window bottom, and the window scrolls when the cursor is on its bottom row. A character
 // that would pass column 80 first ends the line; a two-byte character takes two cells.
-void print_text(Screen& screen, const BasicString& text);
+void print_text(Screen& screen, const ByteString& text);
 
 // The hardware cursor's cell as the text display controller reports it (command E0h).
 int read_hardware_cursor(platform::Machine& machine);

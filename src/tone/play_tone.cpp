@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "tone/tone_player.h"

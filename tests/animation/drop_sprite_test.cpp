@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/png.h"
+#include "host/outputs/png.h"
 #include "screen/image_block.h"
 #include "screen/screen_test_support.h"
 

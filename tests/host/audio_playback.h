@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio_output.h"
-#include "host/beeper_renderer.h"
-#include "host/window_sound.h"
+#include "host/outputs/beeper_renderer.h"
+#include "host/window/audio_output.h"
+#include "host/window/window_sound.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 

@@ -9,8 +9,8 @@
 #include "lifetime/error_report.h"
 #include "lifetime/messages.h"
 #include "lifetime/program.h"
-#include "lifetime/runtime_error.h"
 #include "lifetime/system_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 
 namespace drops::lifetime {

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "lifetime/runtime_error.h"
 #include "numeric/arithmetic.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 
 namespace drops::numeric {

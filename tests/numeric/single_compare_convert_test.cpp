@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "numeric/single.h"
 
 namespace drops {

@@ -11,7 +11,7 @@
 #include <random>
 #include <utility>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "numeric/single.h"
 
 namespace drops {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "numeric/single.h"
 
 namespace drops {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 #include "platform/recording_host.h"
 #include "screen/console_setup.h"
@@ -89,7 +89,7 @@ TEST(ConsoleSetupTest, EndPutsTheConsoleCursorAtTheTextCursorAndShowsKeyLineAndC
   ConsoleSaved saved = set_up_console(screen);
   set_up_text_and_keys(screen, saved);
   locate_cursor(screen, 25, 1);
-  print_text(screen, BasicString("PRESS [ESC] TO EXIT"));
+  print_text(screen, ByteString("PRESS [ESC] TO EXIT"));
   machine.text().move_cursor(text_cell(1, 1));  // the console's cursor elsewhere
   EXPECT_FALSE(machine.text().cursor_shown());
 
@@ -136,7 +136,7 @@ TEST(ConsoleSetupTest, TextScreenResetShowsRowRBlank) {
   ConsoleSaved saved = set_up_console(screen);
   set_up_text_and_keys(screen, saved);
   locate_cursor(screen, 25, 1);
-  print_text(screen, BasicString("PRESS [ESC] TO EXIT"));
+  print_text(screen, ByteString("PRESS [ESC] TO EXIT"));
   reset_text_screen(screen, saved);
   EXPECT_EQ(row_text(machine, 25), std::string(80, ' '));
 }

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "screen_test_support.h"
 
 namespace drops::screen {

@@ -1,7 +1,7 @@
 // Colour arguments, the point slots, taking a point and the circle options.
 #include <gtest/gtest.h>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "screen/screen.h"
 #include "screen_test_support.h"
 

@@ -1,7 +1,7 @@
 // The plane's set-up at start-up, the first operation, clear_screen and the end.
 #include <gtest/gtest.h>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "screen/screen.h"
 #include "screen_test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "screen_test_support.h"
 
 namespace drops::screen {

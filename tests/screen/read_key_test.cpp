@@ -54,9 +54,9 @@ TEST_F(ReadKeyTest, NoKeyWaitingGivesTheSharedEmptyStringAtOnce) {
 
 TEST_F(ReadKeyTest, EscEqualsTheOneCharacterEscString) {
   press(character(0x1B));
-  BasicString key_text;
+  ByteString key_text;
   assign_string(strings, read_key(machine, strings, true), key_text);
-  EXPECT_EQ(key_text, BasicString("\x1b"));
+  EXPECT_EQ(key_text, ByteString("\x1b"));
   EXPECT_TRUE(strings_equal(strings, one_char_string(strings, 27), key_text));
   EXPECT_EQ(strings.temporaries(), 0);
   EXPECT_EQ(host.trace, std::vector<std::string>{"key key=1b"});

@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 #include "screen/graphics_plane.h"
 #include "screen/image_block.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 #include "screen/strings.h"
 
@@ -72,7 +72,7 @@ TEST_F(StringsTest, TwentyTemporariesAtOnceAndTheTwentyFirstIsError16) {
   TemporaryString empty;
   EXPECT_FALSE(empty.holds_place());
 
-  BasicString variable;
+  ByteString variable;
   assign_string(strings, std::move(held.back()), variable);
   held.pop_back();
   EXPECT_EQ(strings.temporaries(), 19);
@@ -84,13 +84,13 @@ TEST_F(StringsTest, TwentyTemporariesAtOnceAndTheTwentyFirstIsError16) {
 }
 
 TEST_F(StringsTest, PollingForeverLeavesNoStorageBehind) {
-  BasicString key_text;
+  ByteString key_text;
   for (int cycle = 0; cycle < 1000; ++cycle) {
     assign_string(strings, one_char_string(strings, 'a'), key_text);
     EXPECT_FALSE(strings_equal(strings, one_char_string(strings, 27), key_text));
   }
   EXPECT_EQ(strings.temporaries(), 0);
-  EXPECT_EQ(key_text, BasicString("a"));
+  EXPECT_EQ(key_text, ByteString("a"));
 }
 
 TEST_F(StringsTest, DiscardedTemporariesReleaseNothingLater) {
@@ -113,19 +113,19 @@ TEST_F(StringsTest, StringsEqualComparesBytesAndLengths) {
       {"ab", "ac", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(strings_equal(strings, BasicString(c.a), BasicString(c.b)), c.equal)
+    EXPECT_EQ(strings_equal(strings, ByteString(c.a), ByteString(c.b)), c.equal)
         << ::testing::PrintToString(c.a) << " " << ::testing::PrintToString(c.b);
   }
-  BasicString esc("\x1b");
+  ByteString esc("\x1b");
   EXPECT_TRUE(strings_equal(strings, one_char_string(strings, 27), esc));
-  EXPECT_FALSE(strings_equal(strings, one_char_string(strings, 27), BasicString()));
+  EXPECT_FALSE(strings_equal(strings, one_char_string(strings, 27), ByteString()));
   EXPECT_FALSE(strings_equal(strings, TemporaryString(), one_char_string(strings, 27)));
   EXPECT_EQ(strings.temporaries(), 0);
 }
 
 TEST_F(StringsTest, AssignCopiesAVariableAndMovesATemporary) {
-  BasicString source("PRESS");
-  BasicString destination("old");
+  ByteString source("PRESS");
+  ByteString destination("old");
   assign_string(strings, source, destination);
   EXPECT_EQ(destination, source);
   assign_string(strings, TemporaryString(), destination);

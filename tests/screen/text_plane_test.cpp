@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "platform/machine.h"
 #include "platform/recording_host.h"
 #include "screen/screen.h"
@@ -77,7 +77,7 @@ TEST(PrintTextTest, ThePromptOnRowTwentyFiveScrollsTheWindowAndLeavesTheCursorOn
   machine.text().write_cell(text_cell(24, 3), 'L', platform::kWhiteAttribute);
 
   locate_cursor(screen, 25, 1);
-  print_text(screen, BasicString("PRESS [ESC] TO EXIT"));
+  print_text(screen, ByteString("PRESS [ESC] TO EXIT"));
 
   EXPECT_EQ(row_text(machine, 25), "PRESS [ESC] TO EXIT" + std::string(61, ' '));
   for (int column = 1; column <= 19; ++column) {
@@ -98,7 +98,7 @@ TEST(PrintTextTest, ClearScreenBlanksThePromptRow) {
   Screen screen(machine);
   screen.text().set_geometry(25);
   locate_cursor(screen, 25, 1);
-  print_text(screen, BasicString("PRESS [ESC] TO EXIT"));
+  print_text(screen, ByteString("PRESS [ESC] TO EXIT"));
   clear_screen(screen, -1);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(row_text(machine, row), std::string(80, ' '));
   EXPECT_EQ(screen.text().cursor_row(), 1);
@@ -111,7 +111,7 @@ TEST(PrintTextTest, InsideTheWindowTheCursorMovesDownWithoutScrolling) {
   screen.text().set_geometry(25);
   machine.text().write_cell(text_cell(1, 1), 'T', platform::kWhiteAttribute);
   locate_cursor(screen, 10, 5);
-  print_text(screen, BasicString("abc"));
+  print_text(screen, ByteString("abc"));
   EXPECT_EQ(row_text(machine, 10, 5, 7), "abc");
   EXPECT_EQ(row_text(machine, 1, 1, 1), "T");
   EXPECT_EQ(screen.text().cursor_row(), 11);
@@ -123,7 +123,7 @@ TEST(PrintTextTest, LongTextWrapsAndTwoByteCharactersStayWhole) {
   Screen screen(machine);
   screen.text().set_geometry(25);
   locate_cursor(screen, 5, 78);
-  print_text(screen, BasicString("xy\x89\xBDz"));
+  print_text(screen, ByteString("xy\x89\xBDz"));
   EXPECT_EQ(row_text(machine, 5, 78, 80), "xy ");
   EXPECT_EQ(machine.text().code(text_cell(6, 1)), 0x3F12);
   EXPECT_EQ(machine.text().code(text_cell(6, 2)), 0x3F92);
@@ -132,7 +132,7 @@ TEST(PrintTextTest, LongTextWrapsAndTwoByteCharactersStayWhole) {
 
   // Exactly 80 characters end one line, not two.
   locate_cursor(screen, 8, 1);
-  print_text(screen, BasicString(std::string(80, 'w')));
+  print_text(screen, ByteString(std::string(80, 'w')));
   EXPECT_EQ(screen.text().cursor_row(), 9);
 }
 
@@ -142,7 +142,7 @@ TEST(PrintTextTest, TwentyRowPlaneScrollsRowsOneToNineteen) {
   screen.text().set_geometry(20);
   machine.text().write_cell(text_cell(20, 1), 'K', platform::kWhiteAttribute);
   locate_cursor(screen, 19, 1);
-  print_text(screen, BasicString("p"));
+  print_text(screen, ByteString("p"));
   EXPECT_EQ(row_text(machine, 18, 1, 1), "p");
   EXPECT_EQ(row_text(machine, 20, 1, 1), "K");
   EXPECT_EQ(screen.text().cursor_row(), 19);

@@ -1,7 +1,7 @@
 // The run-time error number a call raises, or 0 when it returns.
 #pragma once
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "tone/tone_player.h"
 
 namespace drops::tone::testing {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "lifetime/runtime_error.h"
+#include "numeric/runtime_error.h"
 #include "play_tone_error.h"
 #include "tone_fixture.h"
 

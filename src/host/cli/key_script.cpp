@@ -1,0 +1,238 @@
+#include "host/cli/key_script.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <optional>
+
+#include "host/terminal/console_encoding.h"
+#include "platform/machine.h"
+
+namespace drops::host {
+
+namespace {
+
+using platform::Cycles;
+using platform::Key;
+using platform::KeyStroke;
+
+struct NamedKey {
+  std::string_view name;
+  KeyStroke stroke;
+  bool takes_shift;  // the key table gives SHIFT with it a meaning of its own
+};
+
+constexpr KeyStroke character(std::uint8_t code) {
+  return {.character = code};
+}
+constexpr KeyStroke function(std::uint8_t number) {
+  return {.key = Key::kFunction, .number = number};
+}
+constexpr KeyStroke editing(Key key) {
+  return {.key = key};
+}
+
+constexpr std::array kNamedKeys = {
+    NamedKey{"esc", character(0x1B), false},
+    NamedKey{"space", character(' '), false},
+    NamedKey{"comma", character(','), false},
+    NamedKey{"at", character('@'), false},
+    NamedKey{"f1", function(1), true},
+    NamedKey{"f2", function(2), true},
+    NamedKey{"f3", function(3), true},
+    NamedKey{"f4", function(4), true},
+    NamedKey{"f5", function(5), true},
+    NamedKey{"f6", function(6), true},
+    NamedKey{"f7", function(7), true},
+    NamedKey{"f8", function(8), true},
+    NamedKey{"f9", function(9), true},
+    NamedKey{"f10", function(10), true},
+    NamedKey{"up", editing(Key::kUp), false},
+    NamedKey{"down", editing(Key::kDown), false},
+    NamedKey{"left", editing(Key::kLeft), false},
+    NamedKey{"right", editing(Key::kRight), false},
+    NamedKey{"ins", editing(Key::kInsert), false},
+    NamedKey{"del", editing(Key::kDelete), false},
+    NamedKey{"rollup", editing(Key::kRollUp), false},
+    NamedKey{"rolldown", editing(Key::kRollDown), false},
+    NamedKey{"home", editing(Key::kHomeClear), true},
+    NamedKey{"help", editing(Key::kHelp), false},
+};
+
+enum class Modifier { kShift, kGrph, kCtrl };
+struct ModifierPrefix {
+  std::string_view prefix;
+  Modifier modifier;
+};
+constexpr std::array kModifierPrefixes = {
+    ModifierPrefix{"shift+", Modifier::kShift},
+    ModifierPrefix{"grph+", Modifier::kGrph},
+    ModifierPrefix{"ctrl+", Modifier::kCtrl},
+};
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equal_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// One character given in UTF-8 that Shift-JIS has: its one or two bytes.
+std::optional<KeyStroke> shift_jis_character(std::string_view text) {
+  const auto code_points = std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  if (code_points != 1) return std::nullopt;
+  const std::optional<std::string> bytes = utf8_to_cp932(text);
+  if (!bytes || bytes->empty() || bytes->size() > 2) return std::nullopt;
+  KeyStroke stroke = character(static_cast<std::uint8_t>((*bytes)[0]));
+  if (bytes->size() == 2) stroke.trail = static_cast<std::uint8_t>((*bytes)[1]);
+  return stroke;
+}
+
+// The key part of an item; on failure `error` says what is wrong with it.
+std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
+  bool shift = false, grph = false, ctrl = false;
+  for (bool found = true; found;) {
+    found = false;
+    for (const ModifierPrefix& prefix : kModifierPrefixes) {
+      // "ctrl++" is CTRL with the '+' key; a bare "ctrl+" is no modifier but a missing key.
+      if (text.size() <= prefix.prefix.size() || !starts_with_ignoring_case(text, prefix.prefix)) {
+        continue;
+      }
+      bool& held = prefix.modifier == Modifier::kShift  ? shift
+                   : prefix.modifier == Modifier::kGrph ? grph
+                                                        : ctrl;
+      if (held) {
+        error = quoted(prefix.prefix) + " given twice";
+        return std::nullopt;
+      }
+      held = true;
+      text.remove_prefix(prefix.prefix.size());
+      found = true;
+    }
+  }
+
+  std::optional<KeyStroke> stroke;
+  bool takes_shift = false;
+  if (text.size() == 1) {
+    const auto code = static_cast<unsigned char>(text[0]);
+    if (code >= 0x20 && code <= 0x7E) stroke = character(code);
+  } else {
+    for (const NamedKey& named : kNamedKeys) {
+      if (equal_ignoring_case(text, named.name)) {
+        stroke = named.stroke;
+        takes_shift = named.takes_shift;
+      }
+    }
+    if (!stroke) stroke = shift_jis_character(text);
+  }
+  if (!stroke) {
+    error = text.empty() ? std::string("no key before '@'") : "unknown key " + quoted(text);
+    return std::nullopt;
+  }
+  if (shift && !takes_shift) {
+    error = "shift+ goes only with f1..f10 and home";
+    return std::nullopt;
+  }
+  stroke->shift = shift;
+  stroke->grph = grph;
+  stroke->ctrl = ctrl;
+  return stroke;
+}
+
+// A decimal number of seconds, rounded to the nearest cycle (halves up).
+std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
+  constexpr Cycles kMaxWholeSeconds = platform::kNever / platform::kCyclesPerSecond - 1;
+  // Twelve fraction digits: beyond a picosecond no digit can change the rounded cycle.
+  constexpr Cycles kFractionScaleLimit = 1'000'000'000'000;
+  Cycles whole = 0;
+  Cycles fraction = 0;
+  Cycles fraction_scale = 1;
+  bool digits = false, point = false;
+  for (char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') {
+      error = "bad time " + quoted(text) + " (seconds, a decimal number such as 1.5)";
+      return std::nullopt;
+    }
+    digits = true;
+    const Cycles digit = static_cast<Cycles>(c - '0');
+    if (!point) {
+      whole = whole * 10 + digit;
+      if (whole > kMaxWholeSeconds) {
+        error = "time " + quoted(text) + " is too large";
+        return std::nullopt;
+      }
+    } else if (fraction_scale < kFractionScaleLimit) {
+      fraction = fraction * 10 + digit;
+      fraction_scale *= 10;
+    }
+  }
+  if (!digits) {
+    error = text.empty() ? std::string("no time after '@'")
+                         : "bad time " + quoted(text) + " (seconds, a decimal number such as 1.5)";
+    return std::nullopt;
+  }
+  return whole * platform::kCyclesPerSecond +
+         (fraction * platform::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
+}
+
+}  // namespace
+
+KeyScriptParse parse_key_script(std::string_view script) {
+  KeyScriptParse parse;
+  if (script.empty()) return parse;
+  int number = 0;
+  for (std::size_t start = 0; start <= script.size();) {
+    const std::size_t comma = std::min(script.find(',', start), script.size());
+    const std::string_view item = script.substr(start, comma - start);
+    start = comma + 1;
+    ++number;
+
+    std::string problem;
+    std::optional<KeyStroke> stroke;
+    std::optional<Cycles> at;
+    const std::size_t sign = item.rfind('@');
+    if (item.empty()) {
+      problem = "empty item (a comma too many? the ',' key is written comma)";
+    } else if (sign == std::string_view::npos) {
+      problem = "no '@SECONDS' after the key";
+    } else if ((stroke = parse_key(item.substr(0, sign), problem)) &&
+               (at = parse_seconds(item.substr(sign + 1), problem))) {
+      parse.keys.push_back({*at, *stroke});
+      continue;
+    }
+    parse.keys.clear();
+    parse.error = "bad --keys item " + std::to_string(number) + " " + quoted(item) + ": " + problem;
+    return parse;
+  }
+  std::ranges::stable_sort(parse.keys, {}, &ScriptedKey::at);
+  return parse;
+}
+
+void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>& keys) {
+  for (const ScriptedKey& key : keys) machine.keyboard().schedule(key.at, key.stroke);
+  machine.keyboard().close_input();
+}
+
+std::string_view key_script_help() {
+  return "the keyboard is this script: comma-separated KEY@SECONDS in virtual seconds "
+         "(e.g. 'a@1.5,esc@10'); KEY is a printable character or a Shift-JIS character in "
+         "UTF-8, or one of esc, space, comma, at, f1..f10, up, down, left, right, ins, del, "
+         "rollup, rolldown, home, help; shift+ before f1..f10 or home; grph+ or ctrl+ before "
+         "any key; '' is a keyboard never touched";
+}
+
+}  // namespace drops::host

@@ -1,0 +1,318 @@
+#include "host/cli/options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include "host/outputs/atomic_file.h"
+#include "host/outputs/video_ffmpeg.h"
+#include "host/outputs/video_recording.h"
+
+namespace drops::host {
+
+namespace {
+
+using platform::Cycles;
+
+// The options as they were written, before they are checked.
+struct RawOptions {
+  bool headless = false;
+  std::string speed;
+  std::optional<std::string> keys;
+  std::string trace;
+  std::vector<std::string> screenshots;
+  std::string audio;
+  std::string video;
+  std::string text_lines = "25";
+  std::string colours = "16";
+  std::string timer_clock = "2457600";
+  std::string dos_version = "5.00";
+  std::string console_encoding = "utf-8";
+  std::string duration;
+  std::optional<std::string> scale;
+  bool fullscreen = false;
+  bool mute = false;
+};
+
+// A refusal of the command line: the message for standard error.
+struct Refusal {
+  std::string message;
+};
+
+template <typename Value>
+struct Choice {
+  std::string_view text;
+  Value value;
+};
+
+constexpr std::array<Choice<int>, 2> kTextLines{{{"20", 20}, {"25", 25}}};
+constexpr std::array<Choice<bool>, 2> kColours{{{"8", false}, {"16", true}}};
+constexpr std::array<Choice<std::uint32_t>, 2> kTimerClocks{
+    {{"2457600", 2'457'600}, {"1996800", 1'996'800}}};
+constexpr std::array<Choice<ConsoleEncoding>, 2> kConsoleEncodings{
+    {{"utf-8", ConsoleEncoding::kUtf8}, {"shift-jis", ConsoleEncoding::kShiftJis}}};
+
+template <typename Value, std::size_t N>
+Value choose(std::string_view option, const std::string& text,
+             const std::array<Choice<Value>, N>& choices) {
+  for (const auto& choice : choices) {
+    if (choice.text == text) return choice.value;
+  }
+  std::string allowed;
+  for (const auto& choice : choices) {
+    allowed += allowed.empty() ? "" : " or ";
+    allowed += choice.text;
+  }
+  throw Refusal{fmt::format("{}: \"{}\" is not {}", option, text, allowed)};
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  return std::equal(end.begin(), end.end(), text.end() - end.size(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+void check_output(std::string_view option, const std::string& path, std::string_view extension) {
+  if (!extension.empty() && !ends_with_ignoring_case(path, extension)) {
+    throw Refusal{fmt::format("{}: \"{}\" does not end in {}", option, path, extension)};
+  }
+  std::string error;
+  if (!check_output_path(path, error)) throw Refusal{fmt::format("{}: {}", option, error)};
+}
+
+Cycles seconds(std::string_view option, std::string_view text) {
+  const auto cycles = parse_virtual_seconds(text);
+  if (!cycles) {
+    throw Refusal{fmt::format("{}: \"{}\" is not a time in seconds (such as 1.5)", option, text)};
+  }
+  return *cycles;
+}
+
+double speed(const std::string& text) {
+  if (text == "max") return kUnthrottled;
+  double factor = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), factor);
+  if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+      !std::isfinite(factor) || factor <= 0) {
+    throw Refusal{
+        fmt::format("--speed: \"{}\" is not a positive number (times wall time) or max", text)};
+  }
+  return factor;
+}
+
+// A whole window scale from 1 to kMostWindowScale.
+int window_scale(const std::string& text) {
+  constexpr int kMostWindowScale = 16;
+  int scale = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), scale);
+  if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+      scale < 1 || scale > kMostWindowScale) {
+    throw Refusal{
+        fmt::format("--scale: \"{}\" is not a whole number from 1 to {}", text, kMostWindowScale)};
+  }
+  return scale;
+}
+
+// "X.YY": the major version in one or two digits, the minor in two.
+void dos_version(const std::string& text, platform::MachineConfig& machine) {
+  const auto point = text.find('.');
+  const bool digits = std::all_of(text.begin(), text.end(), [](char c) {
+    return c == '.' || std::isdigit(static_cast<unsigned char>(c));
+  });
+  if (!digits || point == std::string::npos || point < 1 || point > 2 ||
+      text.find('.', point + 1) != std::string::npos || text.size() != point + 3) {
+    throw Refusal{fmt::format("--dos-version: \"{}\" is not a version X.YY (such as 5.00)", text)};
+  }
+  machine.dos_major = static_cast<std::uint8_t>(std::stoi(text.substr(0, point)));
+  machine.dos_minor = static_cast<std::uint8_t>(std::stoi(text.substr(point + 1)));
+}
+
+Screenshot screenshot(const std::string& text) {
+  const auto at = text.rfind('@');
+  if (at == std::string::npos) {
+    throw Refusal{fmt::format("--screenshot: \"{}\" is not FILE.png@SECONDS", text)};
+  }
+  Screenshot shot{text.substr(0, at),
+                  seconds("--screenshot", std::string_view(text).substr(at + 1))};
+  check_output("--screenshot", shot.path, ".png");
+  return shot;
+}
+
+// The value of the environment variable `name`, or nothing.
+std::optional<std::string_view> environment_value(const std::vector<std::string>& environment,
+                                                  std::string_view name) {
+  for (const std::string& entry : environment) {
+    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+      return std::string_view(entry).substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+// --record-video: an .mp4 needs the ffmpeg tool, found on the PATH before the run starts.
+void video(const std::string& path, const HostSetting& host, Options& options) {
+  const auto format = video_format_of(path);
+  if (!format)
+    throw Refusal{fmt::format("--record-video: \"{}\" does not end in .mp4 or .gif", path)};
+  check_output("--record-video", path, "");
+  if (*format == VideoFormat::kMp4) {
+    const auto search_path = environment_value(host.environment, "PATH");
+    options.ffmpeg =
+        find_program_on_path("ffmpeg", search_path.value_or("/usr/local/bin:/usr/bin:/bin"));
+    if (options.ffmpeg.empty()) {
+      throw Refusal{fmt::format(
+          "--record-video: {}: an .mp4 is made by the ffmpeg program, which is not on the PATH "
+          "(a .gif needs no ffmpeg)",
+          path)};
+    }
+  }
+  options.video_path = path;
+}
+
+Options check(const RawOptions& raw, const HostSetting& host) {
+  Options options;
+  platform::MachineConfig& machine = options.machine;
+  options.headless = raw.headless;
+  if (!raw.speed.empty()) options.speed = speed(raw.speed);
+  if (raw.keys) {
+    KeyScriptParse script = parse_key_script(*raw.keys);
+    if (!script.ok()) throw Refusal{"--keys: " + script.error};
+    options.keys = std::move(script.keys);
+  }
+  if (!raw.trace.empty()) check_output("--trace", raw.trace, "");
+  options.trace_path = raw.trace;
+  for (const std::string& text : raw.screenshots) options.screenshots.push_back(screenshot(text));
+  if (!raw.audio.empty()) check_output("--record-audio", raw.audio, ".wav");
+  options.audio_path = raw.audio;
+  if (!raw.video.empty()) video(raw.video, host, options);
+  machine.text_lines = choose("--text-lines", raw.text_lines, kTextLines);
+  machine.sixteen_colours = choose("--colors", raw.colours, kColours);
+  machine.timer_clock = choose("--timer-clock", raw.timer_clock, kTimerClocks);
+  dos_version(raw.dos_version, machine);
+  options.console_encoding = choose("--console-encoding", raw.console_encoding, kConsoleEncodings);
+  if (!raw.duration.empty()) options.duration = seconds("--duration", raw.duration);
+  if (raw.scale) options.window_scale = window_scale(*raw.scale);
+  options.fullscreen = raw.fullscreen;
+  options.mute = raw.mute;
+
+  machine.environment = host.environment;
+  // A script replaces the keyboard, and standard input is then not read at all.
+  machine.stdin_is_console = options.keys.has_value() || host.stdin_is_terminal;
+  machine.stdout_is_console = host.stdout_is_terminal;
+  return options;
+}
+
+void describe(CLI::App& app, RawOptions& raw) {
+  app.set_version_flag("--version", "drops " DROPS_VERSION, "Print the version and exit");
+  app.add_flag("--headless", raw.headless, "No window and no audio device");
+  app.add_option("--speed", raw.speed,
+                 "Virtual time at F times wall time, or max: unthrottled "
+                 "(default 1 in a window, max headless)")
+      ->type_name("F|max");
+  app.add_option("--keys", raw.keys, "The keyboard is this script of KEY@SECONDS items")
+      ->type_name("SCRIPT");
+  app.add_option("--trace", raw.trace, "Write the event trace (JSON Lines)")->type_name("FILE");
+  app.add_option("--screenshot", raw.screenshots,
+                 "Save the screen as shown at that virtual time (repeatable)")
+      ->type_name("FILE.png@SECONDS")
+      ->allow_extra_args(false);
+  app.add_option("--record-audio", raw.audio, "Record the beeper")->type_name("FILE.wav");
+  app.add_option("--record-video", raw.video,
+                 "Record the screen at every refresh, with the beeper in an .mp4 (made by "
+                 "ffmpeg)")
+      ->type_name("FILE.mp4|FILE.gif");
+  app.add_option("--text-lines", raw.text_lines, "Console lines at start-up (default 25)")
+      ->type_name("20|25");
+  app.add_option("--colors", raw.colours, "Graphics colours (default 16)")->type_name("8|16");
+  app.add_option("--timer-clock", raw.timer_clock, "Interval timer clock in Hz (default 2457600)")
+      ->type_name("2457600|1996800");
+  app.add_option("--dos-version", raw.dos_version, "MS-DOS version reported (default 5.00)")
+      ->type_name("X.YY");
+  app.add_option("--console-encoding", raw.console_encoding,
+                 "Console text on standard output (default utf-8)")
+      ->type_name("utf-8|shift-jis");
+  app.add_option("--duration", raw.duration, "End the run at this virtual time")
+      ->type_name("SECONDS");
+  app.add_option("--scale", raw.scale,
+                 "Window size in multiples of 640 x 400 (default: the largest that fits)")
+      ->type_name("N");
+  app.add_flag("--fullscreen", raw.fullscreen, "Start the window fullscreen (Alt+Enter toggles)");
+  app.add_flag("--mute", raw.mute, "Start with the sound off (Ctrl+Alt+M toggles)");
+  app.footer(std::string("SCRIPT:\n") + std::string(key_script_help()));
+}
+
+}  // namespace
+
+std::optional<Cycles> parse_virtual_seconds(std::string_view text) {
+  const auto point = text.find('.');
+  const std::string_view whole_digits = text.substr(0, point);
+  const std::string_view fraction_digits =
+      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  auto all_digits = [](std::string_view digits) {
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  };
+  if (whole_digits.empty() || !all_digits(whole_digits) || !all_digits(fraction_digits) ||
+      (point != std::string_view::npos && fraction_digits.empty())) {
+    return std::nullopt;
+  }
+  unsigned __int128 whole = 0;
+  for (const char c : whole_digits) {
+    whole = whole * 10 + static_cast<unsigned>(c - '0');
+    if (whole > platform::kNever) return std::nullopt;
+  }
+  // Twelve fraction digits are more than a cycle (125 ns) can tell apart.
+  unsigned __int128 fraction = 0, scale = 1;
+  for (const char c : fraction_digits.substr(0, 12)) {
+    fraction = fraction * 10 + static_cast<unsigned>(c - '0');
+    scale *= 10;
+  }
+  const unsigned __int128 cycles = whole * platform::kCyclesPerSecond +
+                                   (fraction * platform::kCyclesPerSecond + scale / 2) / scale;
+  if (cycles >= platform::kNever) return std::nullopt;
+  return static_cast<Cycles>(cycles);
+}
+
+ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
+                                     const HostSetting& host) {
+  ParsedCommandLine result;
+  CLI::App app{"drops: a drop falls down the screen of an emulated PC-98", "drops"};
+  RawOptions raw;
+  describe(app, raw);
+  try {
+    // "--keys=" is an empty value, as "--keys ''" is.
+    std::vector<std::string> reversed;
+    for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
+      if (argument->starts_with("--") && argument->ends_with("=")) {
+        reversed.emplace_back();
+        reversed.push_back(argument->substr(0, argument->size() - 1));
+      } else {
+        reversed.push_back(*argument);
+      }
+    }
+    app.parse(reversed);
+    result.options = check(raw, host);
+    result.run = true;
+  } catch (const CLI::CallForHelp&) {
+    result.out_text = app.help();
+  } catch (const CLI::CallForVersion& version) {
+    result.out_text = std::string(version.what()) + "\n";
+  } catch (const CLI::ParseError& error) {
+    result.exit_code = kExitCommandLineRefused;
+    result.err_text = fmt::format("drops: {}\nRun drops --help for the options.\n", error.what());
+  } catch (const Refusal& refusal) {
+    result.exit_code = kExitCommandLineRefused;
+    result.err_text = fmt::format("drops: {}\n", refusal.message);
+  }
+  return result;
+}
+
+}  // namespace drops::host

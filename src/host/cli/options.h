@@ -1,0 +1,63 @@
+// The launcher's command line: what the emulated machine is, which front end runs it, and
+// what the run writes. Parsing is pure: the caller prints the texts and exits.
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/cli/key_script.h"
+#include "host/outputs/screenshots.h"
+#include "host/terminal/console_encoding.h"
+#include "platform/clock.h"
+#include "platform/machine_config.h"
+
+namespace drops::host {
+
+// --speed max: virtual time runs as fast as the host can.
+inline constexpr double kUnthrottled = std::numeric_limits<double>::infinity();
+
+struct Options {
+  platform::MachineConfig machine;
+  bool headless = false;
+  std::optional<double> speed;                   // times wall time; unset: the front end's own
+  std::optional<std::vector<ScriptedKey>> keys;  // --keys: the keyboard is this script
+  std::string trace_path;                        // empty: no trace
+  std::vector<Screenshot> screenshots;           // in the order given
+  std::string audio_path;                        // empty: no recording
+  std::string video_path;                        // .mp4 or .gif; empty: no recording
+  std::string ffmpeg;                            // the program that makes .mp4 files
+  ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
+  std::optional<platform::Cycles> duration;  // virtual time at which the run is ended
+  int window_scale = 0;                      // --scale: 0 for the largest that fits
+  bool fullscreen = false;
+  bool mute = false;
+};
+
+// What the host tells the parser about the process it runs in.
+struct HostSetting {
+  std::vector<std::string> environment;  // "NAME=value", in order
+  bool stdin_is_terminal = false;
+  bool stdout_is_terminal = false;
+};
+
+struct ParsedCommandLine {
+  bool run = false;   // false: print the texts and exit with exit_code
+  int exit_code = 0;  // 0 after --help and --version, 2 for a refused command line
+  Options options;
+  std::string out_text;  // for standard output (help, version)
+  std::string err_text;  // for standard error (why the command line was refused)
+};
+
+inline constexpr int kExitCommandLineRefused = 2;
+
+// `arguments` excludes the program name.
+ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
+                                     const HostSetting& host);
+
+// A decimal number of seconds ("12", "0.25") as cycles, rounded to the nearest cycle;
+// nothing when it is no such number or too large for the clock.
+std::optional<platform::Cycles> parse_virtual_seconds(std::string_view text);
+
+}  // namespace drops::host

@@ -1,0 +1,32 @@
+#include "host/launch/front_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/run/headless.h"
+#include "host/window/window.h"
+
+namespace drops::host {
+
+bool display_available() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<RunHost> make_front_end(const Options& options) {
+  if (!options.headless) {
+    if (!display_available()) {
+      std::fputs("drops: no display; running headless\n", stderr);
+    } else {
+      std::string error;
+      if (std::unique_ptr<WindowHost> window = WindowHost::open(options, error)) return window;
+      std::fprintf(stderr, "drops: no window (%s); running headless\n", error.c_str());
+    }
+  }
+  return std::make_unique<HeadlessHost>(options);
+}
+
+}  // namespace drops::host

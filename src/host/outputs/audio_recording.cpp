@@ -1,0 +1,16 @@
+#include "host/outputs/audio_recording.h"
+
+namespace drops::host {
+
+void AudioRecording::catch_up(platform::Cycles now) {
+  renderer_.render_until(now, samples_);
+  wav_.append(samples_);
+  samples_.clear();
+}
+
+bool AudioRecording::finish(platform::Cycles end, std::string& error) {
+  catch_up(end);
+  return wav_.finish(error);
+}
+
+}  // namespace drops::host

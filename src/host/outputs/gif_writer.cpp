@@ -1,0 +1,225 @@
+#include "host/outputs/gif_writer.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace drops::host {
+
+namespace {
+
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+
+constexpr int kMapColours = 32;  // the 24 of a frame, in a power of two
+// A 16-bit field, in whole slots.
+constexpr std::uint64_t kMostDelayCentiseconds =
+    65'535 / kGifCentisecondsPerSlot * kGifCentisecondsPerSlot;
+constexpr int kColourResolutionBits = 8;
+
+int write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* file = static_cast<AtomicFile*>(gif->UserData);
+  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), file->stream()));
+}
+
+struct ColourMap {
+  explicit ColourMap(const std::array<platform::Rgb, platform::kFrameColours>& palette) {
+    GifColorType colours[kMapColours] = {};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+    }
+    map = GifMakeMapObject(kMapColours, colours);
+  }
+  ~ColourMap() { GifFreeMapObject(map); }
+  ColourMap(const ColourMap&) = delete;
+  ColourMap& operator=(const ColourMap&) = delete;
+  ColorMapObject* map;
+};
+
+}  // namespace
+
+GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
+                               const std::vector<std::uint8_t>& b) {
+  auto row_differs = [&](int y) {
+    return std::memcmp(&a[y * kScreenWidth], &b[y * kScreenWidth], kScreenWidth) != 0;
+  };
+  int top = 0;
+  while (top < kScreenHeight && !row_differs(top)) ++top;
+  if (top == kScreenHeight) return {};
+  int bottom = kScreenHeight - 1;
+  while (!row_differs(bottom)) --bottom;
+  int left = kScreenWidth, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const std::uint8_t* row_a = &a[y * kScreenWidth];
+    const std::uint8_t* row_b = &b[y * kScreenWidth];
+    int x = 0;
+    while (x < left && row_a[x] == row_b[x]) ++x;
+    left = std::min(left, x);
+    x = kScreenWidth - 1;
+    while (x > right && row_a[x] == row_b[x]) --x;
+    right = std::max(right, x);
+  }
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+GifEncoder::~GifEncoder() {
+  if (gif_) EGifCloseFile(gif_, nullptr);
+}
+
+bool GifEncoder::open(const std::string& path, std::string& error) {
+  if (!file_.open(path, error)) return false;
+  int gif_error = 0;
+  gif_ = EGifOpen(&file_, &write_bytes, &gif_error);
+  if (!gif_) {
+    error = fmt::format("{}: {}", path, GifErrorString(gif_error));
+    file_.abandon();
+    return false;
+  }
+  EGifSetGifVersion(gif_, /*gif89=*/true);
+  return true;
+}
+
+void GifEncoder::fail(int gif_error) {
+  if (failure_.empty()) {
+    const char* text = GifErrorString(gif_error);
+    failure_ = text ? text : "GIF error";
+  }
+}
+
+std::uint64_t GifEncoder::take_periods(std::uint64_t periods) {
+  const std::uint64_t before = gif_slots_before_period(periods_);
+  periods_ += periods;
+  return gif_slots_before_period(periods_) - before;
+}
+
+void GifEncoder::add_frame(const platform::Frame& frame) {
+  const std::uint64_t slots = take_periods(1);
+  latest_shown_ = slots > 0;
+  if (latest_shown_) {
+    show(frame, slots);
+  } else {
+    latest_ = frame;  // no slot starts while it is shown, unless it lasts longer
+  }
+}
+
+void GifEncoder::extend(std::uint64_t periods) {
+  const std::uint64_t slots = take_periods(periods);
+  if (slots == 0) return;
+  if (latest_shown_) {
+    pending_slots_ += slots;
+  } else {
+    show(latest_, slots);
+    latest_shown_ = true;
+  }
+}
+
+void GifEncoder::show(const platform::Frame& frame, std::uint64_t slots) {
+  if (!has_shown_) {
+    shown_ = frame;
+    has_shown_ = true;
+    pending_area_ = {0, 0, kScreenWidth, kScreenHeight};
+    pending_slots_ = slots;
+    return;
+  }
+  const bool same_colours = frame.palette == shown_.palette;
+  const GifRectangle area = same_colours ? changed_rectangle(shown_.pixels, frame.pixels)
+                                         : GifRectangle{0, 0, kScreenWidth, kScreenHeight};
+  if (area.width == 0) {
+    pending_slots_ += slots;
+    return;
+  }
+  write_pending();
+  std::copy(frame.pixels.begin(), frame.pixels.end(), shown_.pixels.begin());
+  shown_.palette = frame.palette;
+  pending_area_ = area;
+  pending_slots_ = slots;
+}
+
+void GifEncoder::write_start() {
+  started_ = true;
+  global_palette_ = shown_.palette;
+  const ColourMap global(global_palette_);
+  if (EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, kColourResolutionBits, 0, global.map) ==
+      GIF_ERROR) {
+    fail(gif_->Error);
+    return;
+  }
+  // NETSCAPE2.0: loop for ever.
+  const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  const GifByteType loop[] = {1, 0, 0};
+  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, sizeof application, application) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, sizeof loop, loop) == GIF_ERROR ||
+      EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
+    fail(gif_->Error);
+  }
+}
+
+void GifEncoder::write_image(const GifRectangle& area, std::uint64_t delay_centiseconds) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = static_cast<int>(delay_centiseconds);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR) {
+    fail(gif_->Error);
+    return;
+  }
+  const bool own_colours = shown_.palette != global_palette_;
+  const ColourMap local(shown_.palette);
+  if (EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false,
+                       own_colours ? local.map : nullptr) == GIF_ERROR) {
+    fail(gif_->Error);
+    return;
+  }
+  for (int y = area.top; y < area.top + area.height; ++y) {
+    auto* line = reinterpret_cast<GifPixelType*>(&shown_.pixels[y * kScreenWidth + area.left]);
+    if (EGifPutLine(gif_, line, area.width) == GIF_ERROR) {
+      fail(gif_->Error);
+      return;
+    }
+  }
+  ++images_;
+}
+
+void GifEncoder::write_pending() {
+  if (!has_shown_ || pending_slots_ == 0 || !failure_.empty()) return;
+  if (!started_) write_start();
+  std::uint64_t delay = pending_slots_ * kGifCentisecondsPerSlot;
+  slots_written_ += pending_slots_;
+  pending_slots_ = 0;
+  // A delay longer than the field holds goes on in images of one unchanged pixel.
+  GifRectangle area = pending_area_;
+  do {
+    const std::uint64_t part = std::min(delay, kMostDelayCentiseconds);
+    write_image(area, part);
+    delay -= part;
+    area = {0, 0, 1, 1};
+  } while (delay > 0 && failure_.empty());
+}
+
+bool GifEncoder::finish(platform::Cycles end, std::string& error) {
+  // The last image lasts until the end: the slots that start before it, at least one.
+  const std::uint64_t slots = std::max<std::uint64_t>(1, gif_slots_before(end));
+  const std::uint64_t given = slots_written_ + pending_slots_;
+  if (given < slots) pending_slots_ += slots - given;
+  if (given > slots) pending_slots_ -= std::min(given - slots, pending_slots_ - 1);
+  write_pending();
+  int gif_error = 0;
+  const int closed = EGifCloseFile(gif_, &gif_error);
+  gif_ = nullptr;
+  if (closed == GIF_ERROR) fail(gif_error);
+  if (!failure_.empty()) {
+    error = fmt::format("{}: {}", file_.path(), failure_);
+    file_.abandon();
+    return false;
+  }
+  return file_.commit(error);
+}
+
+}  // namespace drops::host

@@ -1,0 +1,73 @@
+// GIF recordings through giflib: 640 x 400, the frame's 24 colours (in a map of 32), the
+// screen every 2 cs (see gif_timing.h), so that the delays add up to the recording's length.
+// A frame equal to the one shown before lengthens that one's image; any other frame is an
+// image of just the rectangle that changed, left in place over the ones before it. A change of the
+// colours is a whole new picture, with its own colour map unless it has the first picture's
+// colours. The file loops, as GIF animations usually do.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/outputs/atomic_file.h"
+#include "host/outputs/gif_timing.h"
+#include "host/outputs/video_recording.h"
+
+struct GifFileType;
+
+namespace drops::host {
+
+struct GifRectangle {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const GifRectangle&) const = default;
+};
+
+// The smallest rectangle that holds every pixel in which `a` and `b` differ (width 0 when
+// they are equal).
+GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
+                               const std::vector<std::uint8_t>& b);
+
+class GifEncoder : public VideoEncoder {
+ public:
+  GifEncoder() = default;
+  ~GifEncoder() override;
+  GifEncoder(const GifEncoder&) = delete;
+  GifEncoder& operator=(const GifEncoder&) = delete;
+
+  bool open(const std::string& path, std::string& error) override;
+  void add_frame(const platform::Frame& frame) override;
+  void extend(std::uint64_t periods) override;
+  bool finish(platform::Cycles end, std::string& error) override;
+
+  std::uint64_t images_written() const { return images_; }
+
+ private:
+  // The slots that start in the next `periods` frame periods.
+  std::uint64_t take_periods(std::uint64_t periods);
+  // `frame` on the screen for `slots` more slots.
+  void show(const platform::Frame& frame, std::uint64_t slots);
+  // Writes the image of the frame shown now, for `pending_slots_`.
+  void write_pending();
+  void write_start();
+  void write_image(const GifRectangle& area, std::uint64_t delay_centiseconds);
+  void fail(int gif_error);
+
+  AtomicFile file_;
+  GifFileType* gif_ = nullptr;
+  bool started_ = false;  // the screen descriptor is written
+  std::uint64_t periods_ = 0;
+  platform::Frame shown_;  // the frame of the image still to write
+  bool has_shown_ = false;
+  platform::Frame latest_;     // the last frame given, when no slot showed it
+  bool latest_shown_ = false;  // the last frame given is shown_
+  std::array<platform::Rgb, platform::kFrameColours> global_palette_{};
+  GifRectangle pending_area_;
+  std::uint64_t pending_slots_ = 0;
+  std::uint64_t slots_written_ = 0;
+  std::uint64_t images_ = 0;
+  std::string failure_;  // the first giflib error
+};
+
+}  // namespace drops::host

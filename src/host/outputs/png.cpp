@@ -1,0 +1,112 @@
+#include "host/outputs/png.h"
+
+#include <png.h>
+
+#include <csetjmp>
+
+#include <fmt/format.h>
+
+#include "host/outputs/atomic_file.h"
+
+namespace drops::host {
+
+namespace {
+
+// libpng reports errors by longjmp; these functions keep only plain data in the frames
+// that the jump crosses.
+void on_png_error(png_structp png, png_const_charp message) {
+  auto* error = static_cast<char*>(png_get_error_ptr(png));
+  std::snprintf(error, 256, "%s", message);
+  png_longjmp(png, 1);
+}
+void on_png_warning(png_structp, png_const_charp) {}
+
+bool encode(std::FILE* stream, const IndexedImage& image, char* error) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
+  if (!png) {
+    std::snprintf(error, 256, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, stream);
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[256];
+  const int count = static_cast<int>(image.palette.size());
+  for (int i = 0; i < count; ++i) {
+    colours[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b};
+  }
+  png_set_PLTE(png, info, colours, count);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) {
+    png_write_row(png, image.pixels.data() + static_cast<std::size_t>(y) * image.width);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const IndexedImage& image, std::string& error) {
+  const std::size_t area = static_cast<std::size_t>(image.width) * image.height;
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != area ||
+      image.palette.empty() || image.palette.size() > 256) {
+    error = fmt::format("{}: not a valid picture", path);
+    return false;
+  }
+  for (std::uint8_t index : image.pixels) {
+    if (index >= image.palette.size()) {
+      error = fmt::format("{}: colour {} is not in the palette", path, index);
+      return false;
+    }
+  }
+  AtomicFile file;
+  if (!file.open(path, error)) return false;
+  char message[256] = {};
+  if (!encode(file.stream(), image, message)) {
+    error = fmt::format("{}: {}", path, message);
+    return false;  // the temporary goes with `file`
+  }
+  return file.commit(error);
+}
+
+bool read_png_rgb(const std::string& path, int& width, int& height,
+                  std::vector<platform::Rgb>& pixels, std::string& error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    error = fmt::format("{}: {}", path, image.message);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+    error = fmt::format("{}: {}", path, image.message);
+    png_image_free(&image);
+    return false;
+  }
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  pixels.resize(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+  }
+  return true;
+}
+
+IndexedImage frame_image(const platform::Frame& frame) {
+  IndexedImage image;
+  image.width = platform::kScreenWidth;
+  image.height = platform::kScreenHeight;
+  image.pixels = frame.pixels;
+  image.palette.assign(frame.palette.begin(), frame.palette.end());
+  return image;
+}
+
+}  // namespace drops::host

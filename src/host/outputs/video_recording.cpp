@@ -1,0 +1,86 @@
+#include "host/outputs/video_recording.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "host/outputs/gif_writer.h"
+#include "host/outputs/video_mp4.h"
+#include "platform/display.h"
+
+namespace drops::host {
+
+namespace {
+
+struct FormatName {
+  std::string_view extension;
+  VideoFormat format;
+};
+constexpr std::array<FormatName, 2> kFormats{
+    {{".mp4", VideoFormat::kMp4}, {".gif", VideoFormat::kGif}}};
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  return std::equal(end.begin(), end.end(), text.end() - end.size(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+std::unique_ptr<VideoEncoder> make_encoder(VideoFormat format, std::uint32_t timer_clock_hz,
+                                           const std::string& ffmpeg) {
+  if (format == VideoFormat::kMp4) return std::make_unique<Mp4Encoder>(timer_clock_hz, ffmpeg);
+  return std::make_unique<GifEncoder>();
+}
+
+}  // namespace
+
+std::optional<VideoFormat> video_format_of(std::string_view path) {
+  for (const FormatName& name : kFormats) {
+    if (ends_with_ignoring_case(path, name.extension)) return name.format;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t video_frames_before(platform::Cycles time) {
+  // Period k starts at refresh_time(k) = floor(k x C / R) with C = cycles per second x 100
+  // and R = 5642; that is before `time` exactly when k x C < time x R.
+  constexpr unsigned __int128 kCyclesPerHundredSeconds = platform::kCyclesPerSecond * 100;
+  const unsigned __int128 scaled =
+      static_cast<unsigned __int128>(time) * platform::kRefreshHundredthsHz;
+  return static_cast<std::uint64_t>((scaled + kCyclesPerHundredSeconds - 1) /
+                                    kCyclesPerHundredSeconds);
+}
+
+VideoRecording::VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz,
+                               const std::string& ffmpeg)
+    : encoder_(make_encoder(format, timer_clock_hz, ffmpeg)) {}
+
+void VideoRecording::add_refresh(const platform::Frame& frame, platform::Cycles time) {
+  const std::uint64_t index = video_frames_before(time);  // this frame's period
+  if (frames_ == 0) {
+    // The periods before the first refresh show its frame.
+    encoder_->add_frame(frame);
+    encoder_->extend(index);
+  } else {
+    if (index < frames_) return;  // a second frame for a period already given
+    if (index > frames_) encoder_->extend(index - frames_);
+    encoder_->add_frame(frame);
+  }
+  frames_ = index + 1;
+}
+
+bool VideoRecording::finish(const platform::Frame& screen, platform::Cycles now,
+                            std::string& error) {
+  const platform::Cycles end = std::min(now, end_);
+  const std::uint64_t periods = std::max<std::uint64_t>(1, video_frames_before(end));
+  if (frames_ == 0) {
+    encoder_->add_frame(screen);
+    frames_ = 1;
+  }
+  if (periods > frames_) encoder_->extend(periods - frames_);
+  frames_ = std::max(frames_, periods);
+  return encoder_->finish(end, error);
+}
+
+}  // namespace drops::host

@@ -1,0 +1,48 @@
+#include "host/run/pacer.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace drops::host {
+
+namespace {
+
+// Beyond this lag the pace starts afresh.
+constexpr std::chrono::milliseconds kMostLag{250};
+
+}  // namespace
+
+void Pacer::wait_until(platform::Cycles now, const volatile std::sig_atomic_t& stop) {
+  if (!std::isfinite(speed_)) return;
+  const auto wall_now = WallClock::now();
+  if (!started_ || now < virtual_start_) {
+    started_ = true;
+    wall_start_ = wall_now;
+    virtual_start_ = now;
+    return;
+  }
+  constexpr double kNanosecondsPerCycle = 1e9 / platform::kCyclesPerSecond;
+  const auto wall_offset = std::chrono::nanoseconds(
+      static_cast<std::int64_t>((now - virtual_start_) * kNanosecondsPerCycle / speed_));
+  const auto due = wall_start_ + wall_offset;
+  if (wall_now > due + kMostLag) {
+    wall_start_ = wall_now;
+    virtual_start_ = now;
+    return;
+  }
+  // steady_clock is CLOCK_MONOTONIC on Linux; an absolute sleep on it survives signals
+  // other than ours without drifting.
+  const auto since_epoch =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch());
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(since_epoch.count() / 1'000'000'000);
+  until.tv_nsec = static_cast<long>(since_epoch.count() % 1'000'000'000);
+  while (!stop) {
+    const int result = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+    if (result != EINTR) break;
+  }
+}
+
+}  // namespace drops::host

@@ -1,0 +1,139 @@
+#include "host/run/run_host.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace drops::host {
+
+RunHost::RunHost(const Options& options, double default_speed)
+    : options_(options),
+      pacer_(options.speed.value_or(default_speed)),
+      screenshots_(options.screenshots),
+      console_(options.console_encoding, /*drop_escape_sequences=*/true),
+      redirected_(options.console_encoding, /*drop_escape_sequences=*/false) {}
+
+bool RunHost::open_outputs(std::string& error) {
+  // From the first temporary on, a signal must not end the process without removing it.
+  signals_.install();
+  if (!options_.trace_path.empty()) {
+    trace_.emplace();
+    if (!trace_->open(options_.trace_path, error)) return false;
+  }
+  if (!options_.audio_path.empty()) {
+    audio_.emplace(options_.machine.timer_clock);
+    if (!audio_->open(options_.audio_path, error)) return false;
+  }
+  if (!options_.video_path.empty()) {
+    video_.emplace(*video_format_of(options_.video_path), options_.machine.timer_clock,
+                   options_.ffmpeg);
+    if (!video_->open(options_.video_path, error)) return false;
+  }
+  return true;
+}
+
+platform::Cycles RunHost::recording_end(platform::Cycles now) const {
+  return options_.duration && *options_.duration < now ? *options_.duration : now;
+}
+
+void RunHost::show_progress_on_terminal() {
+  const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
+                            !options_.audio_path.empty() || !options_.video_path.empty();
+  if (writes_files && ::isatty(2) == 1) progress_.emplace(2, ProgressLine::WallClock::now());
+}
+
+void RunHost::start(platform::Machine& machine) {
+  if (options_.duration) machine.set_host_deadline(*options_.duration);
+  if (options_.duration && video_) video_->set_end(*options_.duration);
+  next_refresh_ = machine.clock().due(platform::TimedEvent::kDisplayRefresh);
+}
+
+void RunHost::on_refresh(platform::Machine& machine) {
+  next_refresh_ = machine.clock().due(platform::TimedEvent::kDisplayRefresh);
+  if (EndSignals::received() && !end_asked_) {
+    end_asked_ = true;
+    machine.request_end();
+  }
+  if (audio_) audio_->catch_up(recording_end(machine.now()));
+  if (video_) video_->catch_up(machine.now());
+  if (progress_) progress_->update(machine.now(), ProgressLine::WallClock::now());
+  pacer_.wait_until(machine.now(), EndSignals::flag());
+}
+
+bool RunHost::wants_frame(platform::Cycles now) {
+  return screenshots_.due_before(next_refresh_) || (video_ && video_->wants(now));
+}
+
+void RunHost::on_frame(const platform::Frame& frame, platform::Cycles now) {
+  screenshots_.take(frame, next_refresh_, errors_);
+  if (video_ && video_->wants(now)) video_->add_refresh(frame, now);
+}
+
+void RunHost::on_deadline(platform::Machine& machine) {
+  if (options_.duration && machine.now() >= *options_.duration && !end_asked_) {
+    end_asked_ = true;
+    machine.request_end();
+  }
+}
+
+void RunHost::on_beeper(const platform::BeeperChange& change) {
+  if (audio_) audio_->add(change);
+  if (video_) video_->add_beeper(change);
+}
+
+void RunHost::on_console_output(std::span<const std::uint8_t> bytes) {
+  if (progress_) progress_->clear();
+  console_.write(bytes);
+}
+
+void RunHost::write_stdout(std::span<const std::uint8_t> bytes) {
+  redirected_.write(bytes);
+}
+
+bool RunHost::read_stdin_byte(std::uint8_t& byte) {
+  for (;;) {
+    const ssize_t count = ::read(0, &byte, 1);
+    if (count == 1) return true;
+    // A signal that ends the run also ends the input; any other interruption is retried.
+    if (count < 0 && errno == EINTR && !EndSignals::received()) continue;
+    return false;
+  }
+}
+
+void RunHost::on_trace(const platform::TraceEvent& event) {
+  if (progress_ && event.event == "cycle") progress_->count_cycle();
+  if (trace_) trace_->write(event);
+}
+
+bool RunHost::finish(platform::Machine& machine, std::string& error) {
+  console_.finish();
+  redirected_.finish();
+  if (!screenshots_.empty()) {
+    platform::Frame frame;
+    machine.display().compose(frame);
+    screenshots_.take_all(frame, errors_);
+  }
+  std::string failure;
+  if (trace_ && !trace_->finish(failure)) errors_.push_back(failure);
+  if (audio_ && !audio_->finish(recording_end(machine.now()), failure)) errors_.push_back(failure);
+  if (video_) {
+    platform::Frame frame;
+    machine.display().compose(frame);
+    if (!video_->finish(frame, machine.now(), failure)) errors_.push_back(failure);
+  }
+  if (progress_) progress_->finish(machine.now(), ProgressLine::WallClock::now());
+  trace_.reset();
+  audio_.reset();
+  video_.reset();
+  progress_.reset();
+  signals_.uninstall();
+  error.clear();
+  for (const std::string& message : errors_) {
+    error += error.empty() ? "" : "\n";
+    error += message;
+  }
+  return errors_.empty();
+}
+
+}  // namespace drops::host

@@ -1,0 +1,43 @@
+// The emulated MS-DOS console writes Shift-JIS; the host's terminal speaks UTF-8. Both
+// directions go through glibc's iconv with the "CP932" table, in which 5Ch stays a
+// backslash and 7Eh a tilde (plain "SHIFT_JIS" would turn them into a yen sign and an
+// overline).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace drops::host {
+
+// How the console's text reaches the host: converted to UTF-8, or the original bytes.
+enum class ConsoleEncoding { kUtf8, kShiftJis };
+
+// Shift-JIS to UTF-8 for a stream of console bytes: a lead byte that ends one chunk is
+// completed by the next. Bytes that are no Shift-JIS character become U+FFFD.
+class ConsoleEncoder {
+ public:
+  ConsoleEncoder();
+  ~ConsoleEncoder();
+  ConsoleEncoder(const ConsoleEncoder&) = delete;
+  ConsoleEncoder& operator=(const ConsoleEncoder&) = delete;
+
+  std::string feed(std::span<const std::uint8_t> bytes);
+  // The end of the stream: a lead byte still waiting for its second byte becomes U+FFFD.
+  std::string finish();
+
+ private:
+  void* converter_;      // iconv_t
+  std::string pending_;  // the start of a character cut off at the end of the last chunk
+};
+
+// A whole text at once (no character may be cut off at its end).
+std::string to_utf8_cp932(std::span<const std::uint8_t> bytes);
+
+// UTF-8 to Shift-JIS; nothing when the text is not valid UTF-8 or has a character that
+// Shift-JIS lacks.
+std::optional<std::string> utf8_to_cp932(std::string_view text);
+
+}  // namespace drops::host

@@ -1,0 +1,71 @@
+#include "host/terminal/console_stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace drops::host {
+
+namespace {
+
+constexpr std::uint8_t kEscape = 0x1B;
+
+}  // namespace
+
+ConsoleStream::ConsoleStream(ConsoleEncoding encoding, bool drop_escape_sequences, int fd)
+    : encoding_(encoding), drop_escape_sequences_(drop_escape_sequences), fd_(fd) {
+  if (encoding_ == ConsoleEncoding::kUtf8) encoder_ = std::make_unique<ConsoleEncoder>();
+}
+
+std::string ConsoleStream::convert(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> kept;
+  kept.reserve(bytes.size());
+  for (const std::uint8_t byte : bytes) {
+    if (!drop_escape_sequences_) {
+      kept.push_back(byte);
+      continue;
+    }
+    switch (state_) {
+      case State::kText:
+        if (byte == kEscape) {
+          state_ = State::kEscape;
+        } else {
+          kept.push_back(byte);
+        }
+        break;
+      case State::kEscape:
+        // ESC [ opens a sequence; any other byte after ESC is shown as it is.
+        state_ = byte == '[' ? State::kSequence : State::kText;
+        if (state_ == State::kText) kept.push_back(byte);
+        break;
+      case State::kSequence:
+        if (byte >= 0x40 && byte <= 0x7E) state_ = State::kText;  // the final byte
+        break;
+    }
+  }
+  if (!encoder_) return std::string(kept.begin(), kept.end());
+  return encoder_->feed(kept);
+}
+
+void ConsoleStream::write(std::span<const std::uint8_t> bytes) {
+  put(convert(bytes));
+}
+
+void ConsoleStream::finish() {
+  if (encoder_) put(encoder_->finish());
+}
+
+void ConsoleStream::put(const std::string& text) {
+  std::size_t done = 0;
+  while (!broken_ && done < text.size()) {
+    const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno != EINTR) {
+      broken_ = true;  // a closed pipe or a full disk: the run goes on without its output
+    }
+  }
+}
+
+}  // namespace drops::host

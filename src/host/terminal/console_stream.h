@@ -1,0 +1,38 @@
+// The emulated console's bytes on the host's standard output: Shift-JIS converted to UTF-8
+// (or left as they are with --console-encoding shift-jis). As the view of the console
+// screen it also drops the console's escape sequences (ESC [ ... final byte), which would
+// move the host terminal's cursor or change its modes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/terminal/console_encoding.h"
+
+namespace drops::host {
+
+class ConsoleStream {
+ public:
+  ConsoleStream(ConsoleEncoding encoding, bool drop_escape_sequences, int fd = 1);
+
+  void write(std::span<const std::uint8_t> bytes);
+  // The end of the output: a lead byte still waiting for its trail byte is written.
+  void finish();
+
+  // The text that `bytes` become, without writing it (for tests).
+  std::string convert(std::span<const std::uint8_t> bytes);
+
+ private:
+  void put(const std::string& text);
+
+  ConsoleEncoding encoding_;
+  bool drop_escape_sequences_;
+  int fd_;
+  std::unique_ptr<ConsoleEncoder> encoder_;
+  enum class State : std::uint8_t { kText, kEscape, kSequence } state_ = State::kText;
+  bool broken_ = false;  // the reader went away: nothing more is written
+};
+
+}  // namespace drops::host

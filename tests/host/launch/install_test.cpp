@@ -1,0 +1,75 @@
+// cmake --install into a fresh prefix: the program, its manual page with every option, the
+// desktop entry and its icon.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "host/outputs/png.h"
+#include "host/scratch_folder.h"
+#include "host/video_run.h"
+
+namespace drops::host {
+namespace {
+
+TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
+  testing::ScratchFolder scratch;
+  const std::string prefix = scratch.file("prefix");
+  const std::string build = std::filesystem::path(DROPS_BINARY).parent_path().string();
+  const testing::Finished install = testing::run_to_end(
+      {"/usr/bin/env", "cmake", "--install", build, "--prefix", prefix}, scratch.file("cmake"));
+  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+
+  const std::string binary = prefix + "/bin/drops";
+  const testing::Finished version =
+      testing::run_to_end({binary, "--version"}, scratch.file("version"));
+  EXPECT_EQ(version.out, "drops " DROPS_VERSION "\n");
+
+  // Every option of --help is in the manual page (as roff writes it: \- for each dash).
+  const std::string manual = testing::file_text(prefix + "/share/man/man6/drops.6");
+  ASSERT_FALSE(manual.empty());
+  EXPECT_TRUE(manual.starts_with(".TH DROPS 6 ")) << manual.substr(0, 40);
+  const testing::Finished help = testing::run_to_end({binary, "--help"}, scratch.file("help"));
+  const std::regex option("--[a-z][a-z-]*");
+  std::set<std::string> options;
+  for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    options.insert(it->str());
+  }
+  EXPECT_GE(options.size(), 15u);
+  for (const std::string& name : options) {
+    std::string roff;
+    for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    // The whole option, not the start of a longer one.
+    bool found = false;
+    for (auto at = manual.find(roff); at != std::string::npos && !found;
+         at = manual.find(roff, at + 1)) {
+      const char next = at + roff.size() < manual.size() ? manual[at + roff.size()] : ' ';
+      found = !std::isalnum(static_cast<unsigned char>(next)) && next != '\\';
+    }
+    EXPECT_TRUE(found) << name << " is not in the manual page";
+  }
+
+  const std::string desktop = testing::file_text(prefix + "/share/applications/drops.desktop");
+  EXPECT_TRUE(desktop.starts_with("[Desktop Entry]\n")) << desktop;
+  for (const char* line : {"\nType=Application\n", "\nName=drops\n", "\nExec=drops\n",
+                           "\nIcon=drops\n", "\nTerminal=false\n", "\nCategories=Game;"}) {
+    EXPECT_NE(desktop.find(line), std::string::npos) << line;
+  }
+
+  int width = 0, height = 0;
+  std::vector<platform::Rgb> pixels;
+  std::string error;
+  ASSERT_TRUE(read_png_rgb(prefix + "/share/icons/hicolor/64x64/apps/drops.png", width, height,
+                           pixels, error))
+      << error;
+  EXPECT_EQ(width, 64);
+  EXPECT_EQ(height, 64);
+  // The drop's magenta is there.
+  EXPECT_NE(std::find(pixels.begin(), pixels.end(), platform::Rgb{255, 0, 255}), pixels.end());
+}
+
+}  // namespace
+}  // namespace drops::host

@@ -1,0 +1,144 @@
+#include "host/run/run_host.h"
+
+#include <gtest/gtest.h>
+
+#include "host/outputs/png.h"
+#include "host/run/headless.h"
+#include "host/scratch_folder.h"
+
+namespace drops::host {
+namespace {
+
+using platform::Cycles;
+using platform::Display;
+using platform::Machine;
+using testing::ScratchFolder;
+
+// The colour at (10, 10) of a saved screenshot.
+platform::Rgb colour_at_10_10(const std::string& path) {
+  int width = 0, height = 0;
+  std::vector<platform::Rgb> pixels;
+  std::string error;
+  EXPECT_TRUE(read_png_rgb(path, width, height, pixels, error)) << error;
+  if (pixels.empty()) return {};
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 400);
+  return pixels[10 * 640 + 10];
+}
+
+// Runs the clock up to `time` in small steps, as operations would.
+void run_until(Machine& machine, Cycles time) {
+  while (machine.now() < time) machine.charge(std::min<Cycles>(1000, time - machine.now()));
+}
+
+TEST(RunHost, ScreenshotShowsTheFrameOfTheLastRefreshAtOrBeforeItsTime) {
+  ScratchFolder scratch;
+  Options options;
+  options.keys.emplace();  // a keyboard that is never touched
+  options.screenshots = {{scratch.file("before_first.png"), 0},
+                         {scratch.file("second.png"), Display::refresh_time(3) - 1},
+                         {scratch.file("third.png"), Display::refresh_time(3)},
+                         {scratch.file("after_end.png"), Display::refresh_time(50)}};
+  HeadlessHost host(options);
+  std::string error;
+  ASSERT_TRUE(host.open_outputs(error)) << error;
+  Machine machine(options.machine, &host);
+  host.start(machine);
+  auto& vram = machine.graphics().vram();
+  machine.graphics().set_display_on(true);
+  const platform::Frame colours = [&] {
+    platform::Frame frame;
+    machine.display().compose(frame);
+    return frame;
+  }();
+
+  for (int a = 1; a <= 4; ++a) {
+    for (int b = a + 1; b <= 4; ++b) ASSERT_NE(colours.palette[a], colours.palette[b]);
+  }
+
+  vram.set_pixel(0, 10, 10, 1);
+  run_until(machine, Display::refresh_time(2) - 10);
+  vram.set_pixel(0, 10, 10, 2);  // shown from refresh 2
+  run_until(machine, Display::refresh_time(3) - 10);
+  vram.set_pixel(0, 10, 10, 3);  // shown from refresh 3
+  run_until(machine, Display::refresh_time(4) + 10);
+  vram.set_pixel(0, 10, 10, 4);  // drawn after the last refresh, before the end
+  ASSERT_TRUE(host.finish(machine, error)) << error;
+
+  EXPECT_EQ(colour_at_10_10(scratch.file("before_first.png")), colours.palette[1]);
+  EXPECT_EQ(colour_at_10_10(scratch.file("second.png")), colours.palette[2]);
+  EXPECT_EQ(colour_at_10_10(scratch.file("third.png")), colours.palette[3]);
+  EXPECT_EQ(colour_at_10_10(scratch.file("after_end.png")), colours.palette[4]);
+}
+
+TEST(RunHost, DurationAsksTheMachineToEnd) {
+  Options options;
+  options.keys.emplace();
+  options.duration = platform::seconds_to_cycles(0.05);
+  HeadlessHost host(options);
+  std::string error;
+  ASSERT_TRUE(host.open_outputs(error));
+  Machine machine(options.machine, &host);
+  host.start(machine);
+  EXPECT_THROW(run_until(machine, platform::seconds_to_cycles(1)), platform::HostEndRequest);
+  EXPECT_GE(machine.now(), *options.duration);
+  EXPECT_LT(machine.now(), *options.duration + 1000);
+  EXPECT_TRUE(host.finish(machine, error)) << error;
+}
+
+TEST(RunHost, SignalEndsTheRunAtTheNextRefresh) {
+  Options options;
+  options.keys.emplace();
+  HeadlessHost host(options);
+  std::string error;
+  ASSERT_TRUE(host.open_outputs(error));
+  Machine machine(options.machine, &host);
+  host.start(machine);
+  run_until(machine, Display::refresh_time(1) + 10);
+  std::raise(SIGTERM);
+  EXPECT_THROW(run_until(machine, Display::refresh_time(3)), platform::HostEndRequest);
+  EXPECT_GE(machine.now(), Display::refresh_time(2));
+  EXPECT_LT(machine.now(), Display::refresh_time(2) + 1000);
+  EXPECT_TRUE(host.finish(machine, error)) << error;
+  EndSignals::clear_for_tests();
+}
+
+TEST(RunHost, OutputsThatCannotBeFinishedAreSaid) {
+  ScratchFolder scratch;
+  Options options;
+  options.keys.emplace();
+  options.trace_path = scratch.file("gone/trace.jsonl");
+  std::filesystem::create_directory(scratch.folder() / "gone");
+  HeadlessHost host(options);
+  std::string error;
+  ASSERT_TRUE(host.open_outputs(error)) << error;
+  Machine machine(options.machine, &host);
+  host.start(machine);
+  machine.trace("cycle", {{"n", std::int64_t{1}}});
+  std::filesystem::remove_all(scratch.folder() / "gone");
+  EXPECT_FALSE(host.finish(machine, error));
+  EXPECT_NE(error.find("trace.jsonl"), std::string::npos) << error;
+}
+
+TEST(ConsoleStream, ConvertsShiftJisAndDropsEscapeSequencesOnTheConsole) {
+  const std::string prompt = "\x89\xbd\x82\xa9\x83\x4c\x81\x5b";  // 何かキー in Shift-JIS
+  const std::string bytes = "\x1b[>1hA\\~" + prompt + "\x1b[25;1H\r\n";
+  const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                           bytes.size());
+  ConsoleStream console(ConsoleEncoding::kUtf8, true, -1);
+  EXPECT_EQ(console.convert(span), "A\\~何かキー\r\n");
+  ConsoleStream original(ConsoleEncoding::kShiftJis, true, -1);
+  EXPECT_EQ(original.convert(span), "A\\~" + prompt + "\r\n");
+  ConsoleStream redirected(ConsoleEncoding::kUtf8, false, -1);
+  EXPECT_EQ(redirected.convert(span), "\x1b[>1hA\\~何かキー\x1b[25;1H\r\n");
+}
+
+TEST(ConsoleStream, CharacterCutBetweenWritesCompletes) {
+  ConsoleStream console(ConsoleEncoding::kUtf8, true, -1);
+  const std::uint8_t lead[] = {0x89}, trail[] = {0xbd};
+  EXPECT_EQ(console.convert(lead), "");
+  EXPECT_EQ(console.convert(trail), "何");
+}
+
+}  // namespace
+}  // namespace drops::host

@@ -1,0 +1,164 @@
+// The window's sound: the lead of samples kept for the device, and a tone's way from its
+// virtual time to the device, measured with SDL's file-writing audio driver.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "host/audio_playback.h"
+#include "host/outputs/beeper_renderer.h"
+#include "host/scratch_folder.h"
+#include "host/window/audio_output.h"
+#include "host/window/sdl_session.h"
+#include "host/window/window_sound.h"
+#include "platform/display.h"
+
+namespace drops::host {
+namespace {
+
+using OwnFolder = testing::ScratchFolder;
+
+std::vector<std::int16_t> counting(std::size_t count, std::int16_t first = 1) {
+  std::vector<std::int16_t> samples(count);
+  std::iota(samples.begin(), samples.end(), first);
+  return samples;
+}
+
+TEST(SampleRing, StartsWithTheLeastLeadOfSilenceAfterTheSamples) {
+  SampleRing ring(4096);
+  const SampleLead lead{.least = 1024, .trim_to = 1536, .most = 2560};
+  ring.put(counting(851), lead);
+  EXPECT_EQ(ring.waiting(), 1024u);
+  EXPECT_EQ(ring.put_position(), 1024u);
+  std::vector<std::int16_t> out(1000);
+  EXPECT_EQ(ring.take(out), 1000u);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[850], 851);
+  EXPECT_EQ(out[851], 0);
+  // Running dry: what is there, then silence.
+  EXPECT_EQ(ring.take(out), 24u);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::int16_t s) { return s == 0; }));
+  EXPECT_EQ(ring.taken_position(), 1024u);
+}
+
+TEST(SampleRing, InTheBandNothingIsAddedOrDropped) {
+  SampleRing ring(4096);
+  const SampleLead lead{.least = 1024, .trim_to = 1536, .most = 2560};
+  ring.put(counting(2000), lead);
+  ring.put(counting(500, 3000), lead);
+  EXPECT_EQ(ring.waiting(), 2500u);
+  std::vector<std::int16_t> out(2500);
+  ring.take(out);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1999], 2000);
+  EXPECT_EQ(out[2000], 3000);
+}
+
+TEST(SampleRing, TooLongALeadDropsTheOldest) {
+  SampleRing ring(4096);
+  const SampleLead lead{.least = 1024, .trim_to = 1536, .most = 2560};
+  ring.put(counting(3000), lead);
+  EXPECT_EQ(ring.waiting(), 1536u);
+  EXPECT_EQ(ring.taken_position(), 3000u - 1536u);
+  std::vector<std::int16_t> out(1);
+  ring.take(out);
+  EXPECT_EQ(out[0], 3000 - 1536 + 1);  // the newest samples stay
+}
+
+TEST(SampleRing, AFullRingKeepsTheNewest) {
+  SampleRing ring(100);
+  const SampleLead lead{.least = 10, .trim_to = 50, .most = 1000};
+  ring.put(counting(150), lead);
+  EXPECT_EQ(ring.waiting(), 100u);
+  std::vector<std::int16_t> out(1);
+  ring.take(out);
+  EXPECT_EQ(out[0], 51);
+}
+
+TEST(SpeedResampler, TakesEverySpeedthVirtualSampleAcrossCalls) {
+  struct Case {
+    double speed;
+    std::vector<std::int16_t> device;  // from virtual samples 1, 2, 3, ... 10 in two calls
+  };
+  const Case cases[] = {
+      {1.0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {2.0, {1, 3, 5, 7, 9}},
+      {4.0, {1, 5, 9}},
+      {0.5, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10}},
+      {1.5, {1, 2, 4, 5, 7, 8, 10}},
+  };
+  for (const Case& c : cases) {
+    SpeedResampler resampler(c.speed);
+    std::vector<std::int16_t> out;
+    resampler.convert(counting(3), out);  // a call that ends between two device samples
+    resampler.convert(counting(7, 4), out);
+    EXPECT_EQ(out, c.device) << "speed " << c.speed;
+  }
+}
+
+// SDL's "disk" audio driver writes what the device plays to a file, taking one buffer
+// every buffer's time, as a sound card would.
+class DiskAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    std::string error;
+    if (!sdl.open_audio(error)) GTEST_SKIP() << "no disk audio driver: " << error;
+  }
+  void TearDown() override {
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+  }
+
+  std::vector<std::int16_t> written() const {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+
+  OwnFolder scratch;
+  std::string file = scratch.file("device.raw");
+  SdlSession sdl;
+};
+
+TEST_F(DiskAudio, TheDevicePlaysTheToneAndNothingWhileMuted) {
+  for (const bool muted : {false, true}) {
+    std::remove(file.c_str());
+    {
+      AudioSettings settings;
+      settings.buffer_samples = 480;
+      WindowSound sound(2'457'600, 1.0);
+      sound.set_muted(muted);
+      std::string error;
+      ASSERT_TRUE(sound.open(settings, error)) << error;
+      play(sound, {platform::seconds_to_cycles(0.05)}, platform::seconds_to_cycles(0.25));
+    }
+    const std::vector<std::int16_t> samples = written();
+    ASSERT_GT(samples.size(), 4800u);
+    const auto loud = std::count_if(samples.begin(), samples.end(),
+                                    [](std::int16_t s) { return std::abs(s) > 1000; });
+    if (muted) {
+      EXPECT_EQ(loud, 0);
+    } else {
+      EXPECT_GT(loud, 1200);  // most of the 50 ms of tone
+    }
+  }
+}
+
+}  // namespace
+}  // namespace drops::host

@@ -1,0 +1,387 @@
+// The window on a real X server (Xvfb): the picture as the desktop shows it, keys sent to
+// the window, and resizing. Skipped when Xvfb, xdotool or ffmpeg is missing.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/outputs/png.h"
+#include "host/scratch_folder.h"
+#include "host/window/window_layout.h"
+
+extern char** environ;
+
+namespace drops::host {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+using OwnFolder = testing::ScratchFolder;
+
+bool on_path(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (::access((folder + "/" + tool).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    bool replaced = text.starts_with("WAYLAND_DISPLAY=");
+    for (const std::string& e : extra) replaced |= text.starts_with(e.substr(0, e.find('=') + 1));
+    if (!replaced) environment.push_back(text);
+  }
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
+}
+
+// For a sanitized build: the D-Bus library that SDL's video start-up loads keeps a buffer
+// to the end of the process, which is not ours to free; a leak in anything else counts.
+std::string leak_suppressions(const OwnFolder& scratch) {
+  const std::string path = scratch.file("leaks.supp");
+  std::ofstream(path) << "leak:libdbus-1.so\n";
+  const char* options = std::getenv("LSAN_OPTIONS");
+  return std::string("LSAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") +
+         "suppressions=" + path;
+}
+
+// Starts `argv` with standard input from /dev/null and standard output and error into
+// the files given ("" is /dev/null); `out_fd`, when given, is the write end of a pipe
+// passed on as descriptor 3.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const std::string& out_path = "", const std::string& err_path = "", int out_fd = -1) {
+  std::vector<std::string> arguments = argv, variables = environment;
+  std::vector<char*> args, envs;
+  for (std::string& a : arguments) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (std::string& e : variables) envs.push_back(e.data());
+  envs.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_path.empty() ? "/dev/null" : out_path.c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.empty() ? "/dev/null" : err_path.c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd >= 0) ::dup2(out_fd, 3);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(args[0], args.data(), envs.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+// The exit status, or nothing when the child had to be killed at the deadline.
+std::optional<int> wait_for(pid_t child, Clock::duration timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      ::kill(-child, SIGKILL);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  if (!WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+using testing::contents;
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<platform::Rgb> pixels;
+  platform::Rgb at(int x, int y) const { return pixels[y * width + x]; }
+};
+
+constexpr platform::Rgb kWhite{255, 255, 255};
+constexpr platform::Rgb kMagenta{255, 0, 255};
+
+// The bounds of the pixels of `colour` in rows top..bottom-1; empty when there are none.
+Rect bounds_of(const Capture& capture, platform::Rgb colour, int top = 0, int bottom = -1) {
+  if (bottom < 0) bottom = capture.height;
+  int left = capture.width, right = -1, first = capture.height, last = -1;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < capture.width; ++x) {
+      if (capture.at(x, y) != colour) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      first = std::min(first, y);
+      last = std::max(last, y);
+    }
+  }
+  if (right < 0) return {};
+  return {left, first, right - left + 1, last - first + 1};
+}
+
+class WindowUnderXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "ffmpeg"}) {
+      if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    // Xvfb picks a free display itself and says which on descriptor 3.
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
+                   "-nolisten", "tcp"},
+                  environment_with({}), "", "", pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    std::string number;
+    pollfd wait{pipe_fds[0], POLLIN, 0};
+    const Clock::time_point deadline = Clock::now() + 20s;
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      if (::poll(&wait, 1, 100) <= 0) continue;
+      char buffer[32];
+      const ssize_t count = ::read(pipe_fds[0], buffer, sizeof buffer);
+      if (count <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipe_fds[0]);
+    if (number.find('\n') == std::string::npos) GTEST_SKIP() << "Xvfb did not start";
+    display_ = ":" + number.substr(0, number.find('\n'));
+  }
+
+  void TearDown() override {
+    if (drops_ > 0) wait_for(drops_, 0s);
+    if (xvfb_ > 0) {
+      ::kill(xvfb_, SIGTERM);
+      if (!wait_for(xvfb_, 5s)) ADD_FAILURE() << "Xvfb had to be killed";
+    }
+  }
+
+  void start_drops(const std::vector<std::string>& arguments, const std::string& out_path) {
+    std::vector<std::string> argv{DROPS_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    drops_ = spawn(argv,
+                   environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}),
+                   out_path, scratch.file("stderr.txt"));
+  }
+  bool xvfb_running() const {
+    int status = 0;
+    return ::waitpid(xvfb_, &status, WNOHANG) == 0;
+  }
+  std::optional<int> wait_for_drops(Clock::duration timeout) {
+    const std::optional<int> status = wait_for(drops_, timeout);
+    drops_ = 0;
+    return status;
+  }
+
+  // Runs a tool to its end (killed after 20 s); its standard output. A failure counts
+  // unless `may_fail`.
+  std::string tool(std::vector<std::string> argv, bool may_fail = false) {
+    argv.insert(argv.begin(), "/usr/bin/env");
+    const std::string out = scratch.file("tool.txt");
+    const std::string err = scratch.file("tool-error.txt");
+    const pid_t child = spawn(argv, environment_with({"DISPLAY=" + display_}), out, err);
+    const std::optional<int> status = wait_for(child, 20s);
+    if (!may_fail) {
+      EXPECT_EQ(status, std::optional<int>(0)) << argv[1] << ": " << contents(err);
+    }
+    return contents(out);
+  }
+
+  // The drops window, waited for.
+  std::string find_window() {
+    const Clock::time_point deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline) {
+      const std::string out = tool({"xdotool", "search", "--name", "^drops$"}, true);
+      if (!out.empty()) return out.substr(0, out.find('\n'));
+      std::this_thread::sleep_for(50ms);
+    }
+    return {};
+  }
+
+  Rect geometry(const std::string& window) {
+    Rect rect;
+    std::istringstream lines(tool({"xdotool", "getwindowgeometry", "--shell", window}));
+    for (std::string line; std::getline(lines, line);) {
+      const auto value = [&](const char* name) {
+        return std::stoi(line.substr(std::strlen(name)));
+      };
+      if (line.starts_with("X=")) rect.x = value("X=");
+      if (line.starts_with("Y=")) rect.y = value("Y=");
+      if (line.starts_with("WIDTH=")) rect.width = value("WIDTH=");
+      if (line.starts_with("HEIGHT=")) rect.height = value("HEIGHT=");
+    }
+    return rect;
+  }
+
+  // The window as the X server shows it, without the pointer.
+  Capture capture(const std::string& window) {
+    const Rect where = geometry(window);
+    const std::string png = scratch.file("capture.png");
+    tool({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+          std::to_string(where.width) + "x" + std::to_string(where.height), "-i",
+          display_ + "+" + std::to_string(where.x) + "," + std::to_string(where.y), "-frames:v",
+          "1", png});
+    Capture capture;
+    std::string error;
+    EXPECT_TRUE(read_png_rgb(png, capture.width, capture.height, capture.pixels, error)) << error;
+    return capture;
+  }
+
+  OwnFolder scratch;
+  std::string display_;
+  pid_t xvfb_ = 0;
+  pid_t drops_ = 0;
+};
+
+TEST_F(WindowUnderXvfb, ThePromptTheFallingDropAndEscAfterTheCycle) {
+  const std::string trace = scratch.file("trace.jsonl");
+  start_drops({"--speed", "0.5", "--trace", trace}, scratch.file("stdout.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+
+  // The prompt, white on the bottom text row, from the first frame on until the first
+  // splash ring clears it.
+  Capture shown;
+  PictureRect picture;
+  int scale = 0;
+  Rect prompt;
+  for (const Clock::time_point until = Clock::now() + 10s;
+       prompt.width == 0 && Clock::now() < until;) {
+    shown = capture(window);
+    picture = picture_rect(shown.width, shown.height);
+    scale = picture.width / 640;
+    ASSERT_GE(scale, 1);
+    const int bottom_row = picture.y + 384 * scale;
+    prompt = bounds_of(shown, kWhite, bottom_row, bottom_row + 16 * scale);
+    EXPECT_EQ(bounds_of(shown, kWhite, 0, bottom_row), Rect{}) << "white above the bottom row";
+  }
+  EXPECT_GT(prompt.width, 18 * 8 * scale) << "no \"PRESS [ESC] TO EXIT\" on the bottom row";
+  EXPECT_LT(prompt.x, picture.x + 8 * scale);
+
+  // The magenta drop, seen falling: lower in a later picture of the same fall or another.
+  std::vector<int> drop_tops;
+  const Clock::time_point deadline = Clock::now() + 60s;
+  while (Clock::now() < deadline && drop_tops.size() < 2) {
+    shown = capture(window);
+    // Rows above the splashes, in the middle of the screen where the drop falls.
+    const Rect drop = bounds_of(shown, kMagenta, picture.y, picture.y + 300 * scale);
+    if (drop.width == 0) continue;
+    EXPECT_GT(drop.x, picture.x + 280 * scale);
+    EXPECT_LT(drop.x + drop.width, picture.x + 360 * scale);
+    if (drop_tops.empty() || drop.y != drop_tops.back()) drop_tops.push_back(drop.y);
+  }
+  EXPECT_EQ(drop_tops.size(), 2u) << "no falling drop seen";
+
+  tool({"xdotool", "key", "--window", window, "Escape"});
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0))
+      << "standard error: " << contents(scratch.file("stderr.txt"))
+      << "\nstandard output: " << contents(scratch.file("stdout.txt")) << "\nthe X server is "
+      << (xvfb_running() ? "running" : "gone");
+
+  // Esc was read at the poll after a whole cycle: all four splashes of the last cycle came
+  // before the key, and the run ended on it.
+  std::istringstream lines(contents(trace));
+  std::vector<std::string> events;
+  for (std::string line; std::getline(lines, line);) events.push_back(line);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_NE(events.back().find("\"ev\":\"end\""), std::string::npos) << events.back();
+  EXPECT_NE(events.back().find("\"reason\":\"esc\""), std::string::npos) << events.back();
+  std::size_t last_cycle = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].find("\"ev\":\"cycle\"") != std::string::npos) last_cycle = i;
+  }
+  int splashes = 0;
+  std::size_t key = 0;
+  for (std::size_t i = last_cycle; i < events.size(); ++i) {
+    if (events[i].find("\"ev\":\"splash\"") != std::string::npos) splashes += key == 0;
+    if (events[i].find("\"ev\":\"key\",\"key\":\"1b\"") != std::string::npos) key = i;
+  }
+  EXPECT_EQ(splashes, 4);
+  EXPECT_GT(key, last_cycle);
+}
+
+TEST_F(WindowUnderXvfb, AResizedWindowKeepsThePictureWholeAndCentredAndAKeyAnswersThePrompt) {
+  // 20 console lines stop the program at once with an error report, which waits for a key
+  // when the console is not redirected (standard output to a device, not a file).
+  start_drops({"--text-lines", "20", "--speed", "4"}, "");
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+
+  Capture first;
+  const Clock::time_point deadline = Clock::now() + 30s;
+  while (Clock::now() < deadline && bounds_of(first, kWhite).width == 0) first = capture(window);
+  ASSERT_EQ(first.width, 1280);  // twice 640 x 400 fits 1600 x 1200, three times does not
+  ASSERT_EQ(first.height, 800);
+  tool({"xdotool", "windowmove", window, "0", "0"});  // room to grow on the screen
+
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{1000, 700}, Size{1500, 1000}, Size{1280, 800}}) {
+    tool(
+        {"xdotool", "windowsize", window, std::to_string(size.width), std::to_string(size.height)});
+    const PictureRect picture = picture_rect(size.width, size.height);
+    const int scale = picture.width / 640;
+    // Every pixel of the window: the first picture scaled whole and centred, black around.
+    auto matches = [&](const Capture& shown) {
+      if (shown.width != size.width || shown.height != size.height) return false;
+      for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+          const int px = x - picture.x, py = y - picture.y;
+          const bool inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
+          const platform::Rgb expected =
+              inside ? first.at(px / scale * 2, py / scale * 2) : platform::Rgb{0, 0, 0};
+          if (shown.at(x, y) != expected) return false;
+        }
+      }
+      return true;
+    };
+    bool matched = false;
+    const Clock::time_point resized = Clock::now() + 10s;
+    while (!matched && Clock::now() < resized) matched = matches(capture(window));
+    EXPECT_TRUE(matched) << "at " << size.width << " x " << size.height;
+  }
+
+  tool({"xdotool", "key", "--window", window, "a"});
+  EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+}
+
+TEST(WindowWithoutADisplay, ADisplaySdlCannotOpenRunsHeadlessSayingSoOnce) {
+  OwnFolder scratch;
+  const std::string err = scratch.file("stderr.txt");
+  const pid_t child =
+      spawn({DROPS_BINARY, "--keys", "", "--duration", "0.5"},
+            environment_with({"DISPLAY=:9999", "SDL_VIDEODRIVER=x11", leak_suppressions(scratch)}),
+            "", err);
+  EXPECT_EQ(wait_for(child, 30s), std::optional<int>(0));
+  const std::string said = contents(err);
+  EXPECT_EQ(said.find("no window ("), said.rfind("drops: ") + 7) << said;
+  EXPECT_NE(said.find("running headless"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace drops::host
