@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/outputs/beeper_renderer.h"
+#include "api/beeper_renderer.h"
 #include "host/outputs/png.h"
 #include "host/outputs/trace_writer.h"
 
@@ -17,15 +17,15 @@ namespace {
 void BM_RenderOneSecondOfBeeper(benchmark::State& state) {
   const auto divisor = static_cast<std::uint16_t>(state.range(0));
   std::vector<std::int16_t> samples;
-  samples.reserve(kSampleRateHz);
+  samples.reserve(api::kSampleRateHz);
   for (auto _ : state) {
-    BeeperRenderer renderer(2'457'600);
+    api::BeeperRenderer renderer(2'457'600);
     renderer.add({0, true, divisor});
     samples.clear();
     renderer.render_until(platform::kCyclesPerSecond, samples);
     benchmark::DoNotOptimize(samples.data());
   }
-  state.SetItemsProcessed(state.iterations() * kSampleRateHz);
+  state.SetItemsProcessed(state.iterations() * api::kSampleRateHz);
 }
 BENCHMARK(BM_RenderOneSecondOfBeeper)->Arg(64673)->Arg(2458)->Arg(491)->Arg(37);
 

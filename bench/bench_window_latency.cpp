@@ -37,7 +37,7 @@ void BM_WindowLandingToTone(benchmark::State& state) {
   // window's own 512 differ by less than a millisecond.
   AudioSettings settings;
   settings.buffer_samples = 480;
-  const double buffer = static_cast<double>(settings.buffer_samples) / kSampleRateHz;
+  const double buffer = static_cast<double>(settings.buffer_samples) / api::kSampleRateHz;
   std::vector<double> latencies;
   for (auto _ : state) {
     WindowSound sound(2'457'600, 1.0);

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/outputs/beeper_renderer.h"
+#include "api/beeper_renderer.h"
 #include "host/window/audio_output.h"
 #include "host/window/window_sound.h"
 #include "platform/clock.h"
@@ -40,7 +40,7 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<platform::
                      .on = false,
                      .divisor = kDivisorFor1000Hz});
     Tone tone;
-    tone.sample = BeeperRenderer::samples_before(at);
+    tone.sample = api::BeeperRenderer::samples_before(at);
     marks.push_back(tone);
   }
   auto wall = [start = Clock::now()](platform::Cycles at) {
@@ -52,8 +52,8 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<platform::
     const std::uint64_t put_before = output.put_position();
     sound.catch_up(now);
     for (Tone& tone : marks) {
-      if (!tone.position && BeeperRenderer::samples_before(now) > tone.sample) {
-        tone.position = put_before + (tone.sample - BeeperRenderer::samples_before(previous));
+      if (!tone.position && api::BeeperRenderer::samples_before(now) > tone.sample) {
+        tone.position = put_before + (tone.sample - api::BeeperRenderer::samples_before(previous));
       }
     }
     previous = now;
@@ -76,7 +76,7 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<platform::
     if (!tone.position || !tone.taken_at) continue;
     // The sample's place in the buffer the device took counts too.
     const double in_buffer =
-        static_cast<double>(*tone.position - tone.taken_before) / kSampleRateHz;
+        static_cast<double>(*tone.position - tone.taken_before) / api::kSampleRateHz;
     delays.push_back(std::chrono::duration<double>(*tone.taken_at - wall(tones[i])).count() +
                      in_buffer);
   }

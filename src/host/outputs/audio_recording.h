@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/outputs/beeper_renderer.h"
+#include "api/beeper_renderer.h"
 #include "host/outputs/wav_writer.h"
 
 namespace drops::host {
@@ -14,7 +14,7 @@ class AudioRecording {
   explicit AudioRecording(std::uint32_t timer_clock_hz) : renderer_(timer_clock_hz) {}
 
   bool open(const std::string& path, std::string& error) {
-    return wav_.open(path, kSampleRateHz, error);
+    return wav_.open(path, api::kSampleRateHz, error);
   }
   void add(const platform::BeeperChange& change) { renderer_.add(change); }
   // Writes the samples up to virtual time `now`.
@@ -23,7 +23,7 @@ class AudioRecording {
   bool finish(platform::Cycles end, std::string& error);
 
  private:
-  BeeperRenderer renderer_;
+  api::BeeperRenderer renderer_;
   WavWriter wav_;
   std::vector<std::int16_t> samples_;
 };

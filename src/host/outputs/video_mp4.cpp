@@ -15,7 +15,7 @@ std::vector<std::string> sound_arguments(const std::string& sound, const std::st
   return {"-nostdin",  "-hide_banner",
           "-loglevel", "error",
           "-f",        "s16le",
-          "-ar",       fmt::format("{}", kSampleRateHz),
+          "-ar",       fmt::format("{}", api::kSampleRateHz),
           "-ac",       "1",
           "-i",        sound,
           "-c:a",      "aac",

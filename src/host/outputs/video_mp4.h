@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "api/beeper_renderer.h"
 #include "host/outputs/atomic_file.h"
-#include "host/outputs/beeper_renderer.h"
 #include "host/outputs/video_recording.h"
 #include "host/outputs/video_segments.h"
 
@@ -36,7 +36,7 @@ class Mp4Encoder : public VideoEncoder {
   SegmentedH264Encoder pictures_;
   AtomicFile sound_;          // 16-bit little-endian samples at 48 kHz, mono
   AtomicFile encoded_sound_;  // the same as AAC
-  BeeperRenderer renderer_;
+  api::BeeperRenderer renderer_;
   std::vector<std::int16_t> samples_;
   std::vector<std::uint8_t> sample_bytes_;
 };

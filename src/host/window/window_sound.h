@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/outputs/beeper_renderer.h"
+#include "api/beeper_renderer.h"
 #include "host/window/audio_output.h"
 #include "platform/clock.h"
 #include "platform/host_interface.h"
@@ -54,7 +54,7 @@ class WindowSound {
  private:
   double speed_;
   bool muted_ = false;
-  BeeperRenderer renderer_;
+  api::BeeperRenderer renderer_;
   SpeedResampler resampler_;
   std::unique_ptr<AudioOutput> output_;
   std::vector<std::int16_t> rendered_;

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "api/beeper_renderer.h"
 #include "host/audio_playback.h"
-#include "host/outputs/beeper_renderer.h"
 #include "host/scratch_folder.h"
 #include "host/window/audio_output.h"
 #include "host/window/sdl_session.h"

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/host_interface.h"
 
-namespace drops::host {
+namespace drops::api {
 
 inline constexpr std::uint32_t kSampleRateHz = 48'000;
 
@@ -42,4 +42,4 @@ class BeeperRenderer {
   int odd_harmonics_ = 0;    // harmonics 1, 3, 5, ... below half the sample rate
 };
 
-}  // namespace drops::host
+}  // namespace drops::api

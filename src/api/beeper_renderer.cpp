@@ -1,10 +1,10 @@
-#include "host/outputs/beeper_renderer.h"
+#include "api/beeper_renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace drops::host {
+namespace drops::api {
 
 namespace {
 
@@ -70,4 +70,4 @@ void BeeperRenderer::render_until(platform::Cycles until, std::vector<std::int16
   }
 }
 
-}  // namespace drops::host
+}  // namespace drops::api

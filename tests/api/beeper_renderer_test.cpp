@@ -1,10 +1,10 @@
-#include "host/outputs/beeper_renderer.h"
+#include "api/beeper_renderer.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
-namespace drops::host {
+namespace drops::api {
 namespace {
 
 using platform::BeeperChange;
@@ -97,4 +97,4 @@ TEST(BeeperRenderer, SampleCountFollowsVirtualTime) {
 }
 
 }  // namespace
-}  // namespace drops::host
+}  // namespace drops::api
