@@ -139,6 +139,23 @@ bool replace_narrow_plane_row(std::uint8_t* row, const std::uint8_t* segment, in
 
 }  // namespace
 
+void GraphicsBios::draw_block_row(int x, int y, const std::uint8_t* segments, int segment_bytes,
+                                  std::uint8_t mode, int left, int right) {
+  if (y < view_.y1 || y > view_.y2 || left > right) return;
+  for (int plane = 0; plane < colour_planes(); ++plane) {
+    const std::uint8_t* segment = segments + plane * segment_bytes;
+    std::uint8_t* row = &vram_.planes[page_drawn_][plane][y * kPlaneBytesPerRow];
+    if (mode == 0) {
+      // Replace, the mode the program draws with, without the indirect call.
+      if (replace_narrow_plane_row(row, segment, segment_bytes, x, left, right)) continue;
+      write_plane_row(row, segment, segment_bytes, x, left, right,
+                      [](std::uint8_t, std::uint8_t block) { return block; });
+    } else {
+      write_plane_row(row, segment, segment_bytes, x, left, right, kDrawingModes[mode]);
+    }
+  }
+}
+
 void GraphicsBios::block_write(const BlockWriteCall& call) {
   observe(call);
   // The call's entry is charged together with its first row.
@@ -159,25 +176,39 @@ void GraphicsBios::block_write(const BlockWriteCall& call) {
   const int left = std::max<int>(call.x, view_.x1);
   const int right = std::min<int>(call.x + static_cast<int>(width) - 1, view_.x2);
   for (std::size_t row_index = 0; row_index < height; ++row_index, in += kPlanes * segment_bytes) {
-    const int y = call.y + static_cast<int>(row_index);
-    if (y >= view_.y1 && y <= view_.y2 && left <= right) {
-      for (int plane = 0; plane < colour_planes(); ++plane) {
-        const std::uint8_t* segment = in + plane * segment_bytes;
-        std::uint8_t* row = &vram_.planes[page_drawn_][plane][y * kPlaneBytesPerRow];
-        if (mode == 0) {
-          // Replace, the mode the program draws with, without the indirect call.
-          if (replace_narrow_plane_row(row, segment, segment_bytes, call.x, left, right)) continue;
-          write_plane_row(row, segment, segment_bytes, call.x, left, right,
-                          [](std::uint8_t, std::uint8_t block) { return block; });
-        } else {
-          write_plane_row(row, segment, segment_bytes, call.x, left, right, kDrawingModes[mode]);
-        }
-      }
-    }
+    draw_block_row(call.x, call.y + static_cast<int>(row_index), in, segment_bytes, mode, left,
+                   right);
     machine_.charge(entry + static_cast<Cycles>(segment_bytes * colour_planes()) *
                                 machine_.costs().block_byte);
     entry = 0;
   }
+}
+
+bool GraphicsBios::block_write_rows_at_once(const BlockWriteCall& call,
+                                            const std::uint8_t* block_rows, int rows) {
+  if (observer_ || rows <= 0) return false;
+  const std::size_t room = std::min<std::size_t>(call.buffer_length, call.buffer.size());
+  if (room < kBlockHeaderBytes) return false;
+  const std::uint8_t* header = call.buffer.data();
+  const std::size_t width = header[0] | header[1] << 8;
+  const std::size_t height = header[2] | header[3] << 8;
+  if (width == 0 || height != 1 || block_bytes(width, 1) > room) return false;
+  const int segment_bytes = static_cast<int>((width + 7) / 8);
+  // Each row is a call of its own: its entry and its bytes.
+  const Cycles row_cycles =
+      machine_.costs().bios_call +
+      static_cast<Cycles>(segment_bytes * colour_planes()) * machine_.costs().block_byte;
+  const Cycles cycles = static_cast<Cycles>(rows) * row_cycles;
+  if (cycles > machine_.quiet_cycles()) return false;
+
+  const std::uint8_t mode = call.drawing_mode < kDrawingModes.size() ? call.drawing_mode : 0;
+  const int left = std::max<int>(call.x, view_.x1);
+  const int right = std::min<int>(call.x + static_cast<int>(width) - 1, view_.x2);
+  for (int row = 0; row < rows; ++row, block_rows += kPlanes * segment_bytes) {
+    draw_block_row(call.x, call.y + row, block_rows, segment_bytes, mode, left, right);
+  }
+  machine_.charge(cycles);
+  return true;
 }
 
 }  // namespace drops::platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "lifetime/runtime_error.h"
 #include "platform/machine.h"
@@ -116,13 +117,21 @@ void put_block(GraphicsPlane& plane, const ImageArray& array, std::int32_t eleme
   const std::span<std::uint8_t> buffer = plane.block_row_buffer();
   put_word(buffer, 0, static_cast<std::uint16_t>(width));
   put_word(buffer, 2, 1);
-  const int row_bytes = kPlaneSegments * segment_bytes;
-  for (int row = 0; row < height; ++row) {
-    const int in = base + 4 + row * row_bytes;
-    for (int i = 0; i < row_bytes; ++i) buffer[4 + i] = array.byte(in + i);
-    machine.graphics().block_write({at.x, static_cast<std::int16_t>(at.y + row),
-                                    kBlockRowBufferOffset, kServiceDataSegment,
-                                    kBlockRowBufferBytes, mode, 0, 0, 0, buffer});
+  const std::size_t row_bytes = kPlaneSegments * segment_bytes;
+  const std::uint8_t* rows = array.bytes() + base + 4;
+  platform::BlockWriteCall call{
+      at.x, at.y,  kBlockRowBufferOffset, kServiceDataSegment, kBlockRowBufferBytes, mode, 0, 0,
+      0,    buffer};
+  // One BIOS call per row through the row buffer; when nothing can tell, all rows at once,
+  // leaving the buffer holding the last row as the calls one by one would.
+  if (machine.graphics().block_write_rows_at_once(call, rows, height)) {
+    std::memcpy(&buffer[4], rows + (height - 1) * row_bytes, row_bytes);
+    return;
+  }
+  for (int row = 0; row < height; ++row, rows += row_bytes) {
+    std::memcpy(&buffer[4], rows, row_bytes);
+    call.y = static_cast<std::int16_t>(at.y + row);
+    machine.graphics().block_write(call);
   }
 }
 
