@@ -162,13 +162,13 @@ class GraphicsBios {
   void block_write(const BlockWriteCall& call);        // ACh
   std::uint8_t read_pixel(const ReadPixelCall& call);  // AFh: the colour in AL
 
-  // As `rows` block writes of one row each, the i-th at row call.y + i with its buffer
-  // holding the header of `call` (width, 1) and then the row's plane segments from
-  // block_rows + i x (4 x segment bytes), but in one pass and charged once. Does nothing
-  // and returns false unless nobody watches the calls and no timed event or end falls
-  // within their charges, so that nothing can tell it from the calls one by one.
-  bool block_write_rows_at_once(const BlockWriteCall& call, const std::uint8_t* block_rows,
-                                int rows);
+  // Block writes of one row each, the i-th at row call.y + i with its buffer holding the
+  // header of `call` (width, 1) and then the row's plane segments from
+  // block_rows + i x (4 x segment bytes): of the first `rows`, draws those whose charges
+  // end before the next timed event or end, in one pass and charged once, and returns how
+  // many. Nothing can tell them from the calls one by one; none are drawn while someone
+  // watches the calls. The caller makes the call for the row in which an event falls.
+  int block_write_quiet_rows(const BlockWriteCall& call, const std::uint8_t* block_rows, int rows);
 
   // Tests and tools watch the calls as the BIOS receives them.
   void set_call_observer(std::function<void(const GraphicsCall&)> observer) {
@@ -220,6 +220,11 @@ class GraphicsBios {
   // columns left..right (the block's, cut to the view) of a block starting at column x.
   void draw_block_row(int x, int y, const std::uint8_t* segments, int segment_bytes,
                       std::uint8_t mode, int left, int right);
+  // Replace mode for `rows` rows of a block that is drawn from its first pixel, all in the
+  // view, with segments of at most three bytes (the drop's): each plane row as one 32-bit
+  // merge. False, with nothing drawn, for any other block.
+  bool replace_narrow_rows(int x, int y, const std::uint8_t* block_rows, int row_bytes,
+                           int segment_bytes, std::uint8_t mode, int left, int right, int rows);
 
   Machine& machine_;
   GraphicsVram vram_;

@@ -119,20 +119,30 @@ void put_block(GraphicsPlane& plane, const ImageArray& array, std::int32_t eleme
   put_word(buffer, 2, 1);
   const std::size_t row_bytes = kPlaneSegments * segment_bytes;
   const std::uint8_t* rows = array.bytes() + base + 4;
-  platform::BlockWriteCall call{
-      at.x, at.y,  kBlockRowBufferOffset, kServiceDataSegment, kBlockRowBufferBytes, mode, 0, 0,
-      0,    buffer};
-  // One BIOS call per row through the row buffer; when nothing can tell, all rows at once,
-  // leaving the buffer holding the last row as the calls one by one would.
-  if (machine.graphics().block_write_rows_at_once(call, rows, height)) {
-    std::memcpy(&buffer[4], rows + (height - 1) * row_bytes, row_bytes);
-    return;
-  }
-  for (int row = 0; row < height; ++row, rows += row_bytes) {
-    std::memcpy(&buffer[4], rows, row_bytes);
+  platform::BlockWriteCall call{.x = at.x,
+                                .y = at.y,
+                                .buffer_offset = kBlockRowBufferOffset,
+                                .buffer_segment = kServiceDataSegment,
+                                .buffer_length = kBlockRowBufferBytes,
+                                .drawing_mode = mode,
+                                .buffer = buffer};
+  // One BIOS call per row through the row buffer; where nothing can tell, the rows that
+  // end before the next timed event all at once.
+  platform::GraphicsBios& bios = machine.graphics();
+  for (int row = 0; row < height;) {
     call.y = static_cast<std::int16_t>(at.y + row);
-    machine.graphics().block_write(call);
+    const std::uint8_t* in = rows + row * row_bytes;
+    const int quiet = bios.block_write_quiet_rows(call, in, height - row);
+    if (quiet > 0) {
+      row += quiet;
+      continue;
+    }
+    std::memcpy(&buffer[4], in, row_bytes);
+    bios.block_write(call);
+    ++row;
   }
+  // The buffer is left holding the last row, as after the calls one by one.
+  std::memcpy(&buffer[4], rows + (height - 1) * row_bytes, row_bytes);
 }
 
 }  // namespace drops::screen
