@@ -27,10 +27,13 @@ KeyStroke stroke_of(const drops_key& key) {
           .ctrl = key.ctrl != 0};
 }
 
-drops::platform::Cycles cycles_of(std::uint64_t microseconds) {
-  constexpr std::uint64_t kLimit = drops::platform::kNever / drops::platform::kCyclesPerMicrosecond;
-  return microseconds >= kLimit ? drops::platform::kNever
-                                : microseconds * drops::platform::kCyclesPerMicrosecond;
+// Microseconds to cycles; negative times are the start, and times past the clock's range
+// (or not a number) are never.
+drops::platform::Cycles cycles_of(double microseconds) {
+  constexpr double kLimit = 1e18;  // microseconds, well inside the clock's 2^64 cycles
+  if (!(microseconds < kLimit)) return drops::platform::kNever;
+  if (microseconds <= 0) return 0;
+  return static_cast<drops::platform::Cycles>(microseconds) * drops::platform::kCyclesPerMicrosecond;
 }
 
 }  // namespace
@@ -83,7 +86,7 @@ int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key) {
   return 1;
 }
 
-void drops_run_schedule_key(drops_run* run, uint64_t at_us, const drops_key* key) {
+void drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key) {
   run->session.machine().keyboard().schedule(cycles_of(at_us), stroke_of(*key));
 }
 
@@ -96,7 +99,7 @@ void drops_run_set_held(drops_run* run, uint32_t modifiers) {
                                                        (modifiers & DROPS_MOD_CTRL) != 0);
 }
 
-int drops_run_advance(drops_run* run, uint64_t until_us) {
+int drops_run_advance(drops_run* run, double until_us) {
   switch (run->session.advance(cycles_of(until_us))) {
     case drops::api::ProgramStack::Step::kSuspended:
       return DROPS_RUN_SUSPENDED;
@@ -120,16 +123,16 @@ int drops_run_exit_code(const drops_run* run) {
   return run->session.exit_code();
 }
 
-uint64_t drops_run_time_us(const drops_run* run) {
-  return run->session.machine().now_us();
+double drops_run_time_us(const drops_run* run) {
+  return static_cast<double>(run->session.machine().now_us());
 }
 
 const uint8_t* drops_run_frame_rgba(const drops_run* run) {
   return run->session.frame_rgba().data();
 }
 
-uint64_t drops_run_frame_number(const drops_run* run) {
-  return run->session.frame_number();
+uint32_t drops_run_frame_number(const drops_run* run) {
+  return static_cast<std::uint32_t>(run->session.frame_number());
 }
 
 const int16_t* drops_run_take_samples(drops_run* run, size_t* count) {

@@ -70,8 +70,11 @@ drops_run* drops_run_create(const drops_config* config);
    same table as the window's scancodes. 0 for a key the PC-98 keyboard lacks. */
 int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key);
 
+/* Virtual times are microseconds since the run's start, as doubles (whole numbers, exact up
+   to 2^53), so that a script passes and gets them as plain numbers. */
+
 /* A key pressed at virtual time `at_us` (before the first advance, for keys_closed). */
-void drops_run_schedule_key(drops_run* run, uint64_t at_us, const drops_key* key);
+void drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
 /* A key pressed now, at the current virtual time. */
 void drops_run_press_key(drops_run* run, const drops_key* key);
 /* GRPH and CTRL held now (DROPS_MOD_ALT and DROPS_MOD_CTRL bits). */
@@ -79,19 +82,19 @@ void drops_run_set_held(drops_run* run, uint32_t modifiers);
 
 /* Runs the program until the first display refresh at or after virtual time `until_us`
    (suspended there), or to its end. */
-int drops_run_advance(drops_run* run, uint64_t until_us);
+int drops_run_advance(drops_run* run, double until_us);
 /* Asks the program to end as Esc ends it, at once; the next advance runs the way out. */
 void drops_run_request_end(drops_run* run);
 
 int drops_run_ended(const drops_run* run);
 /* The program's exit code once it has ended; 1 after a fault of the run itself. */
 int drops_run_exit_code(const drops_run* run);
-uint64_t drops_run_time_us(const drops_run* run);
+double drops_run_time_us(const drops_run* run);
 
 /* The picture of the last refresh the run was suspended at, 640 x 400 RGBA bytes (alpha
    255), and that refresh's number (0 before the first). */
 const uint8_t* drops_run_frame_rgba(const drops_run* run);
-uint64_t drops_run_frame_number(const drops_run* run);
+uint32_t drops_run_frame_number(const drops_run* run);
 
 /* Renders the beeper's 16-bit mono samples at 48 kHz up to the current virtual time and
    returns them; `count` gets their number. Valid until the next call on the run. */

@@ -56,11 +56,11 @@ TEST(CApi, StepByStepRunGivesTheWholeRunsTrace) {
   RunHandle run(drops_run_create(&config));
   ASSERT_TRUE(run);
   std::string trace;
-  std::uint64_t last_frame = 0;
+  std::uint32_t last_frame = 0;
   // A second of virtual time a step; each stop is at a refresh at or after
   // the time asked for, with that refresh's frame.
-  for (std::uint64_t until = 1'000'000; drops_run_advance(run.get(), until) == DROPS_RUN_SUSPENDED;
-       until += 1'000'000) {
+  for (double until = 1e6; drops_run_advance(run.get(), until) == DROPS_RUN_SUSPENDED;
+       until += 1e6) {
     ASSERT_GE(drops_run_time_us(run.get()), until);
     ASSERT_LT(drops_run_time_us(run.get()), until + 20'000);
     ASSERT_GT(drops_run_frame_number(run.get()), last_frame);
@@ -108,7 +108,7 @@ TEST(CApi, ScheduledKeysArriveAtTheirVirtualTimes) {
   RunHandle run(drops_run_create(&config));
   const drops_key esc = key_at(kUsageEscape);
   drops_run_schedule_key(run.get(), 1'000'000, &esc);
-  EXPECT_EQ(drops_run_advance(run.get(), UINT64_MAX), DROPS_RUN_ENDED);
+  EXPECT_EQ(drops_run_advance(run.get(), 1e30), DROPS_RUN_ENDED);
   const std::vector<std::string> lines = lines_of(take_trace(run.get()));
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(R"("reason":"esc")"), std::string::npos) << lines.back();
@@ -119,7 +119,7 @@ TEST(CApi, SamplesFollowVirtualTimeAndTheFrameShowsTheScreen) {
   RunHandle run(drops_run_create(&config));
   std::uint64_t samples = 0;
   bool sound = false;
-  for (std::uint64_t until = 100'000; until <= 6'000'000; until += 100'000) {
+  for (double until = 1e5; until <= 6e6; until += 1e5) {
     ASSERT_EQ(drops_run_advance(run.get(), until), DROPS_RUN_SUSPENDED);
     std::size_t count = 0;
     const std::int16_t* taken = drops_run_take_samples(run.get(), &count);
@@ -127,7 +127,8 @@ TEST(CApi, SamplesFollowVirtualTimeAndTheFrameShowsTheScreen) {
     samples += count;
     // Every sample due before the stop (the stop's time is in whole microseconds).
     const std::uint64_t due = drops::api::BeeperRenderer::samples_before(
-        drops_run_time_us(run.get()) * drops::platform::kCyclesPerMicrosecond);
+        static_cast<std::uint64_t>(drops_run_time_us(run.get())) *
+        drops::platform::kCyclesPerMicrosecond);
     ASSERT_GE(samples, due);
     ASSERT_LE(samples, due + 1);
   }
