@@ -58,6 +58,7 @@
     get timeUs() { return this.module._drops_run_time_us(this.handle); }
     get exitCode() { return this.module._drops_run_exit_code(this.handle); }
     get frameNumber() { return this.module._drops_run_frame_number(this.handle) >>> 0; }
+    get pictureChanges() { return this.module._drops_run_picture_changes(this.handle) >>> 0; }
 
     // The frame of the last stop: 640 x 400 RGBA bytes, a view into the module's memory
     // (valid until the next call that may grow it).

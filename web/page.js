@@ -27,12 +27,12 @@
 
   let module = null;
   let run = null;
-  let shownFrame = -1;
+  let shownFrame = -1;   // the refresh whose picture the canvas shows
+  let shownPicture = -1;
   let paused = false;
   let speed = Number(params.get("speed")) || 1;
   let clock = { wallMs: 0, virtualUs: 0 };  // virtual time = virtualUs + (now - wallMs) x speed
   let trace = [];  // with ?trace: the run's trace lines, for tests
-  const startedAt = performance.now();
   let firstFrameMs = null;
 
   const audio = { context: null, node: null, gain: null, muted: false, state: "off",
@@ -45,6 +45,7 @@
     run = new DropsRun(module, { trace: params.has("trace") });
     trace = [];
     shownFrame = -1;
+    shownPicture = -1;
     setClock(performance.now(), 0);
     buttons.again.hidden = true;
     status.textContent = "Running";
@@ -71,11 +72,12 @@
   }
 
   function draw() {
-    if (run.frameNumber === shownFrame) return;
+    if (run.pictureChanges === shownPicture) return;
+    shownPicture = run.pictureChanges;
     shownFrame = run.frameNumber;
     image.data.set(run.frameRgba());
     context.putImageData(image, 0, 0);
-    if (firstFrameMs === null) firstFrameMs = performance.now() - startedAt;
+    if (firstFrameMs === null) firstFrameMs = performance.now();  // since navigation began
   }
 
   function ended() {

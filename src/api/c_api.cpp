@@ -135,6 +135,10 @@ uint32_t drops_run_frame_number(const drops_run* run) {
   return static_cast<std::uint32_t>(run->session.frame_number());
 }
 
+uint32_t drops_run_picture_changes(const drops_run* run) {
+  return static_cast<std::uint32_t>(run->session.picture_changes());
+}
+
 const int16_t* drops_run_take_samples(drops_run* run, size_t* count) {
   const std::vector<std::int16_t>& samples = run->session.take_samples();
   *count = samples.size();

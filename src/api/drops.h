@@ -95,6 +95,9 @@ double drops_run_time_us(const drops_run* run);
    255), and that refresh's number (0 before the first). */
 const uint8_t* drops_run_frame_rgba(const drops_run* run);
 uint32_t drops_run_frame_number(const drops_run* run);
+/* How many different pictures the stops have shown so far: a front end draws the frame
+   again only when this changes. */
+uint32_t drops_run_picture_changes(const drops_run* run);
 
 /* Renders the beeper's 16-bit mono samples at 48 kHz up to the current virtual time and
    returns them; `count` gets their number. Valid until the next call on the run. */

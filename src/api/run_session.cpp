@@ -55,6 +55,21 @@ bool RunSession::wants_frame(platform::Cycles now) {
 }
 
 void RunSession::on_frame(const platform::Frame& frame, platform::Cycles now) {
+  frame_number_ = machine_.display().refresh_count();
+  if (now >= suspend_at_) {
+    show(frame);
+    stack_.suspend();
+  }
+}
+
+void RunSession::show(const platform::Frame& frame) {
+  if (picture_changes_ > 0 && frame.pixels == last_picture_.pixels &&
+      frame.palette == last_picture_.palette) {
+    return;
+  }
+  last_picture_.pixels = frame.pixels;
+  last_picture_.palette = frame.palette;
+  ++picture_changes_;
   std::uint8_t* out = frame_rgba_.data();
   for (const std::uint8_t index : frame.pixels) {
     const platform::Rgb& colour = frame.palette[index];
@@ -63,8 +78,6 @@ void RunSession::on_frame(const platform::Frame& frame, platform::Cycles now) {
     out[2] = colour.b;
     out += 4;
   }
-  frame_number_ = machine_.display().refresh_count();
-  if (now >= suspend_at_) stack_.suspend();
 }
 
 const std::vector<std::int16_t>& RunSession::take_samples() {

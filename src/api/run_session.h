@@ -32,9 +32,11 @@ class RunSession final : public platform::HostInterface {
   bool ended() const { return stack_.finished(); }
   int exit_code() const { return exit_code_; }
 
-  // The refresh the run was last suspended at: its picture and number.
+  // The refresh the run was last suspended at: its picture and number, and how many
+  // different pictures the stops have shown (a front end redraws only when that changes).
   const std::vector<std::uint8_t>& frame_rgba() const { return frame_rgba_; }
   std::uint64_t frame_number() const { return frame_number_; }
+  std::uint64_t picture_changes() const { return picture_changes_; }
 
   // The samples due before the current virtual time, not taken before.
   const std::vector<std::int16_t>& take_samples();
@@ -49,6 +51,8 @@ class RunSession final : public platform::HostInterface {
 
  private:
   void run_program();
+  // The frame as RGBA, when it differs from the last one shown.
+  void show(const platform::Frame& frame);
 
   bool keys_closed_;
   bool trace_;
@@ -58,6 +62,8 @@ class RunSession final : public platform::HostInterface {
   int exit_code_ = kExitRunFault;
   std::vector<std::uint8_t> frame_rgba_;
   std::uint64_t frame_number_ = 0;
+  std::uint64_t picture_changes_ = 0;
+  platform::Frame last_picture_;  // the frame frame_rgba_ was made from
   BeeperRenderer beeper_;
   std::vector<std::int16_t> samples_;
   std::string trace_lines_;

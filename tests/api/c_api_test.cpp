@@ -151,6 +151,12 @@ TEST(CApi, FrameIsTheScreenAtTheStop) {
     }
   }
   EXPECT_GT(lit, 0);
+
+  // The picture changes as the drop falls, and only then.
+  const std::uint32_t changes = drops_run_picture_changes(run.get());
+  EXPECT_GE(changes, 1u);
+  ASSERT_EQ(drops_run_advance(run.get(), 2'100'000), DROPS_RUN_SUSPENDED);
+  EXPECT_GT(drops_run_picture_changes(run.get()), changes);
 }
 
 TEST(CApi, DestroyingARunInTheMiddleUnwindsIt) {
