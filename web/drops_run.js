@@ -20,7 +20,11 @@
     // `module`: the instance createDropsModule() gave. `options` override drops_config's
     // defaults: { textLines, colours, timerClockHz, dosVersion, stdinIsConsole,
     // stdoutIsConsole, keysClosed, trace } (booleans as such).
+    // Asyncify keeps one suspended stack at a time: a module runs one unfinished run.
     constructor(module, options = {}) {
+      if (module.dropsActiveRun) {
+        throw new Error("drops: this module already has a run going (destroy it first)");
+      }
       this.module = module;
       const config = module._malloc(CONFIG.size);
       module._drops_config_default(config);
@@ -31,6 +35,7 @@
       this.handle = module._drops_run_create(config);
       module._free(config);
       if (!this.handle) throw new Error("drops: a machine this build does not run");
+      module.dropsActiveRun = this;
       this.scratch = module._malloc(16);  // a key, or a size_t that a call fills in
       this.started = false;
       this.ended = false;
@@ -102,6 +107,7 @@
         this.module._drops_run_request_end(this.handle);
         while (this.advance(Infinity)) {}
       }
+      if (this.module.dropsActiveRun === this) this.module.dropsActiveRun = null;
       this.module._drops_run_destroy(this.handle);
       this.module._free(this.scratch);
       this.handle = 0;

@@ -33,7 +33,8 @@ drops::platform::Cycles cycles_of(double microseconds) {
   constexpr double kLimit = 1e18;  // microseconds, well inside the clock's 2^64 cycles
   if (!(microseconds < kLimit)) return drops::platform::kNever;
   if (microseconds <= 0) return 0;
-  return static_cast<drops::platform::Cycles>(microseconds) * drops::platform::kCyclesPerMicrosecond;
+  return static_cast<drops::platform::Cycles>(microseconds) *
+         drops::platform::kCyclesPerMicrosecond;
 }
 
 }  // namespace

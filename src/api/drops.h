@@ -39,7 +39,7 @@ typedef struct drops_key {
   uint8_t key;       /* platform::Key */
   uint8_t character; /* a character key's code, or a Shift-JIS lead byte with trail */
   uint8_t trail;
-  uint8_t number;    /* a function key's number, 1 to 10 */
+  uint8_t number; /* a function key's number, 1 to 10 */
   uint8_t shift, grph, ctrl;
 } drops_key;
 

@@ -4,9 +4,8 @@
 #include <emscripten.h>
 
 // Unwinds the stack to the page, which keeps the function that rewinds it (Asyncify).
-EM_JS(void, drops_web_suspend, (), {
-  return Asyncify.handleSleep(function(wake_up) { Module["dropsResume"] = wake_up; });
-});
+EM_JS(void, drops_web_suspend, (),
+      { return Asyncify.handleSleep(function(wake_up) { Module["dropsResume"] = wake_up; }); });
 #endif
 
 namespace drops::api {

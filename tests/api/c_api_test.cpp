@@ -164,7 +164,7 @@ TEST(CApi, DestroyingARunInTheMiddleUnwindsIt) {
   config.keys_closed = 0;
   drops_run* run = drops_run_create(&config);
   ASSERT_EQ(drops_run_advance(run, 2'500'000), DROPS_RUN_SUSPENDED);
-  drops_run_destroy(run);  // no leak, no hang (the sanitized build checks)
+  drops_run_destroy(run);                        // no leak, no hang (the sanitized build checks)
   drops_run_destroy(drops_run_create(&config));  // never started
 }
 

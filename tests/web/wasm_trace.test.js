@@ -57,6 +57,10 @@ test("Esc pressed between steps ends the run after the cycle; a run ended early 
 
   const early = new DropsRun(module, {});
   assert.ok(early.advance(2e6));
+  assert.throws(() => new DropsRun(module, {}), /already has a run going/);
   early.destroy();  // ends it as the host's end request does, then frees it
   assert.strictEqual(early.handle, 0);
+  const next = new DropsRun(module, {});
+  assert.ok(next.advance(1e6));
+  next.destroy();
 });
