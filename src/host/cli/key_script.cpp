@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "host/terminal/console_encoding.h"
@@ -38,6 +39,9 @@ constexpr std::array kNamedKeys = {
     NamedKey{"space", character(' '), false},
     NamedKey{"comma", character(','), false},
     NamedKey{"at", character('@'), false},
+    NamedKey{"enter", character(0x0D), false},
+    NamedKey{"tab", character(0x09), false},
+    NamedKey{"bs", character(0x08), false},
     NamedKey{"f1", function(1), true},
     NamedKey{"f2", function(2), true},
     NamedKey{"f3", function(3), true},
@@ -83,7 +87,12 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '"';
+  result += text;
+  result += '"';
+  return result;
 }
 
 // One character given in UTF-8 that Shift-JIS has: its one or two bytes.
@@ -95,6 +104,24 @@ std::optional<KeyStroke> shift_jis_character(std::string_view text) {
   if (!bytes || bytes->empty() || bytes->size() > 2) return std::nullopt;
   KeyStroke stroke = character(static_cast<std::uint8_t>((*bytes)[0]));
   if (bytes->size() == 2) stroke.trail = static_cast<std::uint8_t>((*bytes)[1]);
+  return stroke;
+}
+
+// "xHH": the character byte HH; "xHHHH": a Shift-JIS pair.
+std::optional<KeyStroke> hex_character(std::string_view text) {
+  if ((text.size() != 3 && text.size() != 5) || (text[0] != 'x' && text[0] != 'X')) {
+    return std::nullopt;
+  }
+  unsigned value = 0;
+  for (const char c : text.substr(1)) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                   ? c - '0'
+                                                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+  }
+  if (text.size() == 3) return character(static_cast<std::uint8_t>(value));
+  KeyStroke stroke = character(static_cast<std::uint8_t>(value >> 8));
+  stroke.trail = static_cast<std::uint8_t>(value & 0xFF);
   return stroke;
 }
 
@@ -134,6 +161,7 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
       }
     }
     if (!stroke) stroke = shift_jis_character(text);
+    if (!stroke) stroke = hex_character(text);
   }
   if (!stroke) {
     error = text.empty() ? std::string("no key before '@'") : "unknown key " + quoted(text);
@@ -225,6 +253,87 @@ KeyScriptParse parse_key_script(std::string_view script) {
 void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>& keys) {
   for (const ScriptedKey& key : keys) machine.keyboard().schedule(key.at, key.stroke);
   machine.keyboard().close_input();
+}
+
+std::string format_seconds(Cycles time) {
+  std::string text = std::to_string(time / platform::kCyclesPerSecond);
+  // A cycle is 125 ns: nine decimals name it exactly.
+  std::string fraction = std::to_string(1'000'000'000 + (time % platform::kCyclesPerSecond) *
+                                                            (1'000'000'000 / platform::kCyclesPerSecond));
+  fraction.erase(0, 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return text;
+}
+
+std::string format_key(const KeyStroke& stroke) {
+  std::string text;
+  // SHIFT is written only where the key table gives it a meaning (elsewhere it changes
+  // nothing the program reads).
+  bool takes_shift = false;
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.takes_shift && named.stroke.key == stroke.key && named.stroke.number == stroke.number)
+      takes_shift = true;
+  }
+  if (stroke.shift && takes_shift) text += "shift+";
+  if (stroke.grph) text += "grph+";
+  if (stroke.ctrl) text += "ctrl+";
+  if (stroke.key != Key::kCharacter) {
+    for (const NamedKey& named : kNamedKeys) {
+      if (named.stroke.key == stroke.key && named.stroke.number == stroke.number) {
+        return text + std::string(named.name);
+      }
+    }
+  }
+  if (stroke.trail == 0) {
+    for (const NamedKey& named : kNamedKeys) {
+      if (named.stroke.key == Key::kCharacter && named.stroke.character == stroke.character) {
+        return text + std::string(named.name);
+      }
+    }
+    if (stroke.character > 0x20 && stroke.character < 0x7F) {
+      return text + static_cast<char>(stroke.character);
+    }
+  } else {
+    // A pair written as its character when that reads back as the same two bytes.
+    const std::uint8_t pair[] = {stroke.character, stroke.trail};
+    const std::string utf8 = to_utf8_cp932(pair);
+    const std::optional<KeyStroke> back = shift_jis_character(utf8);
+    if (back && back->character == stroke.character && back->trail == stroke.trail) {
+      return text + utf8;
+    }
+  }
+  char hex[8];
+  if (stroke.trail == 0) {
+    std::snprintf(hex, sizeof hex, "x%02X", stroke.character);
+  } else {
+    std::snprintf(hex, sizeof hex, "x%02X%02X", stroke.character, stroke.trail);
+  }
+  return text + hex;
+}
+
+std::string format_key_recording(const std::vector<ScriptedKey>& keys) {
+  std::string text = "# drops key recording: KEY@SECONDS of virtual time, one a line\n";
+  for (const ScriptedKey& key : keys) text += format_key(key.stroke) + "@" + format_seconds(key.at) + "\n";
+  return text;
+}
+
+std::string script_of_file(std::string_view text) {
+  std::string script;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.remove_suffix(1);
+    }
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (!script.empty() && script.back() != ',') script += ',';
+    script += line;
+  }
+  return script;
 }
 
 std::string_view key_script_help() {
