@@ -41,9 +41,9 @@ struct RawOptions {
   std::optional<std::string> scale;
   bool fullscreen = false;
   bool mute = false;
-  std::string volume;
-  std::string start_at;
-  std::string record_keys;
+  std::optional<std::string> volume;
+  std::optional<std::string> start_at;
+  std::optional<std::string> record_keys;
   bool no_config = false;
 };
 
@@ -233,10 +233,13 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   if (raw.scale) options.window_scale = window_scale(*raw.scale);
   options.fullscreen = raw.fullscreen;
   options.mute = raw.mute;
-  if (!raw.volume.empty()) options.volume = volume(raw.volume);
-  if (!raw.start_at.empty()) options.start_at = seconds("--start-at", raw.start_at);
-  if (!raw.record_keys.empty()) check_output("--record-keys", raw.record_keys, "");
-  options.record_keys_path = raw.record_keys;
+  if (raw.volume) options.volume = volume(*raw.volume);
+  if (raw.start_at) options.start_at = seconds("--start-at", *raw.start_at);
+  if (raw.record_keys) {
+    if (raw.record_keys->empty()) throw Refusal{"--record-keys: no file name"};
+    check_output("--record-keys", *raw.record_keys, "");
+    options.record_keys_path = *raw.record_keys;
+  }
 
   machine.environment = host.environment;
   // A script replaces the keyboard, and standard input is then not read at all.
