@@ -339,9 +339,11 @@ std::string script_of_file(std::string_view text) {
 std::string_view key_script_help() {
   return "the keyboard is this script: comma-separated KEY@SECONDS in virtual seconds "
          "(e.g. 'a@1.5,esc@10'); KEY is a printable character or a Shift-JIS character in "
-         "UTF-8, or one of esc, space, comma, at, f1..f10, up, down, left, right, ins, del, "
-         "rollup, rolldown, home, help; shift+ before f1..f10 or home; grph+ or ctrl+ before "
-         "any key; '' is a keyboard never touched";
+         "UTF-8, or one of esc, space, comma, at, enter, tab, bs, f1..f10, up, down, left, "
+         "right, ins, del, rollup, rolldown, home, help, or xHH for the byte HH; shift+ before "
+         "f1..f10 or home; grph+ or ctrl+ before any key; '' is a keyboard never touched; "
+         "@FILE reads the script from a file (items on lines, # comments), as --record-keys "
+         "writes it";
 }
 
 }  // namespace drops::host

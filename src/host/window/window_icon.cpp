@@ -19,10 +19,15 @@ constexpr double kShineX = 0.6, kShineY = 0.74, kShineRx = 0.07, kShineRy = 0.04
 bool in_drop(double x, double y) {
   const double dx = x - kBodyX, dy = y - kBodyY;
   if (dx * dx + dy * dy <= kBodyRadius * kBodyRadius) return true;
-  if (y < kTipY || y > kBodyY) return false;
-  // The sides meet the body where their tangent would (as far as straight sides can).
-  const double half_width = kBodyRadius * 0.94 * (y - kTipY) / (kBodyY - kTipY);
-  return std::abs(dx) <= half_width;
+  // Straight sides from the tip, tangent to the body: they touch it where the body's
+  // radius stands square to them.
+  const double tip_to_centre = kBodyY - kTipY;
+  const double slope = kBodyRadius / std::sqrt(tip_to_centre * tip_to_centre -
+                                               kBodyRadius * kBodyRadius);  // tan of the half angle
+  const double touch_y = kTipY + (tip_to_centre * tip_to_centre - kBodyRadius * kBodyRadius) /
+                                     tip_to_centre;
+  if (y < kTipY || y > touch_y) return false;
+  return std::abs(dx) <= (y - kTipY) * slope;
 }
 
 bool in_shine(double x, double y) {
