@@ -18,6 +18,11 @@ class Pacer {
   // `stop` is set (a signal arrived). A host that falls far behind (a stopped process, a
   // slow machine) carries on from where it is instead of rushing to catch up.
   void wait_until(platform::Cycles now, const volatile std::sig_atomic_t& stop);
+  // Paces afresh from the next wait on, at `speed` (after a pause, a seek, a new speed).
+  void restart(double speed) {
+    speed_ = speed;
+    started_ = false;
+  }
 
  private:
   using WallClock = std::chrono::steady_clock;

@@ -93,7 +93,14 @@ void AudioOutput::callback(void* self, Uint8* stream, int length_bytes) {
   const std::span<std::int16_t> samples(reinterpret_cast<std::int16_t*>(stream),
                                         static_cast<std::size_t>(length_bytes) / 2);
   output.ring_.take(samples);
-  if (output.muted_) std::memset(stream, 0, static_cast<std::size_t>(length_bytes));
+  const int volume = output.volume_;
+  if (output.muted_ || volume <= 0) {
+    std::memset(stream, 0, static_cast<std::size_t>(length_bytes));
+  } else if (volume < 100) {
+    // Perceived loudness follows the square of the level more closely than the level.
+    const int gain = volume * volume;  // of 10000
+    for (std::int16_t& sample : samples) sample = static_cast<std::int16_t>(sample * gain / 10000);
+  }
 }
 
 }  // namespace drops::host

@@ -82,6 +82,8 @@ class AudioOutput {
 
   void set_muted(bool muted) { muted_ = muted; }
   bool muted() const { return muted_; }
+  // 0 to 100 percent of full level.
+  void set_volume(int percent) { volume_ = percent; }
 
   // Samples waiting for the device, and the positions of the ring (see SampleRing).
   std::size_t waiting() const { return ring_.waiting(); }
@@ -96,6 +98,7 @@ class AudioOutput {
   AudioSettings settings_;
   SampleRing ring_;
   std::atomic<bool> muted_ = false;
+  std::atomic<int> volume_ = 100;
   SDL_AudioDeviceID device_ = 0;
 };
 
