@@ -153,7 +153,7 @@ class WindowUnderXvfb : public ::testing::Test {
     // Xvfb picks a free display itself and says which on descriptor 3.
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
-    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
+    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_,
                    "-nolisten", "tcp"},
                   environment_with({}), "", "", pipe_fds[1]);
     ::close(pipe_fds[1]);
@@ -254,6 +254,7 @@ class WindowUnderXvfb : public ::testing::Test {
   }
 
   OwnFolder scratch;
+  std::string screen_ = "1600x1200x24";  // the X server's screen
   std::string display_;
   pid_t xvfb_ = 0;
   pid_t drops_ = 0;
@@ -513,6 +514,70 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   ASSERT_EQ(wait_for(headless, 60s), std::optional<int>(0));
   EXPECT_EQ(contents(replayed), contents(trace));
   EXPECT_NE(contents(trace).find("\"reason\":\"esc\""), std::string::npos);
+}
+
+// A desktop as people have it: a window manager that frames the window with a title bar.
+class WindowUnderOpenbox : public WindowUnderXvfb {
+ protected:
+  WindowUnderOpenbox() { screen_ = "1920x1200x24"; }
+  void SetUp() override {
+    if (!on_path("openbox")) GTEST_SKIP() << "openbox is not installed";
+    WindowUnderXvfb::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    openbox_ = spawn({"/usr/bin/env", "openbox"}, environment_with({"DISPLAY=" + display_}));
+    // Running once it has put up its own check window on the root.
+    const Clock::time_point until = Clock::now() + 20s;
+    while (Clock::now() < until &&
+           tool({"xdotool", "search", "--class", "openbox"}, true).empty()) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  void TearDown() override {
+    if (openbox_ > 0) {
+      ::kill(openbox_, SIGTERM);
+      wait_for(openbox_, 5s);
+    }
+    WindowUnderXvfb::TearDown();
+  }
+  // Waits until the run has begun (the title says where it stands), so that a signal
+  // ends the run rather than the start-up.
+  void wait_for_the_run(const std::string& window) {
+    const Clock::time_point until = Clock::now() + 20s;
+    while (Clock::now() < until &&
+           tool({"xdotool", "getwindowname", window}, true).find("cycle") == std::string::npos) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  pid_t openbox_ = 0;
+};
+
+TEST_F(WindowUnderOpenbox, TheDefaultScaleFitsWithTheTitleBarAndALargerOneIsSaid) {
+  // 3x is 1920 x 1200, the whole screen: with its title bar it does not fit, so 2x.
+  start_drops({"--keys", "", "--duration", "30"}, "");
+  std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  Rect where;
+  for (const Clock::time_point until = Clock::now() + 10s;
+       where.width != 1280 && Clock::now() < until;) {
+    where = geometry(window);
+  }
+  EXPECT_EQ(where.width, 1280);
+  EXPECT_EQ(where.height, 800);
+  EXPECT_GT(where.y, 0) << "the title bar above the window is on the screen";
+  EXPECT_LE(where.y + where.height, 1200);
+  wait_for_the_run(window);
+  ::kill(drops_, SIGTERM);
+  EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+  EXPECT_EQ(contents(scratch.file("stderr.txt")).find("--scale"), std::string::npos);
+
+  start_drops({"--keys", "", "--duration", "30", "--scale", "3"}, "");
+  window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  wait_for_the_run(window);
+  ::kill(drops_, SIGTERM);
+  EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+  EXPECT_NE(contents(scratch.file("stderr.txt")).find("--scale 3: the window"), std::string::npos)
+      << contents(scratch.file("stderr.txt"));
 }
 
 TEST(WindowWithoutADisplay, ADisplaySdlCannotOpenRunsHeadlessSayingSoOnce) {
