@@ -1,8 +1,11 @@
 // The launcher: the command line into a machine and a front end, the program run on them,
 // and the program's exit code.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -34,6 +37,11 @@ host::HostSetting host_setting() {
   for (char** entry = environ; entry && *entry; ++entry) setting.environment.emplace_back(*entry);
   setting.stdin_is_terminal = ::isatty(0) == 1;
   setting.stdout_is_terminal = ::isatty(1) == 1;
+  struct stat input {};
+  if (::fstat(0, &input) == 0) {
+    setting.stdin_is_device = S_ISCHR(input.st_mode) && !setting.stdin_is_terminal;
+    setting.stdin_is_folder = S_ISDIR(input.st_mode);
+  }
   return setting;
 }
 
@@ -57,9 +65,10 @@ host::LauncherTexts launcher_texts() {
   return texts;
 }
 
-void say(std::FILE* stream, const std::string& text) {
+// False when the text could not be written (a full disk or device).
+bool say(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+  return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
 // The program on the machine. An end the host asked for that reaches this far (the program
@@ -79,7 +88,10 @@ int main(int argc, char** argv) {
   host::open_closed_standard_descriptors();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const host::ParsedCommandLine command = host::parse_command_line(arguments, host_setting(), launcher_texts());
-  say(stdout, command.out_text);
+  if (!say(stdout, command.out_text)) {
+    say(stderr, "drops: standard output: " + std::string(std::strerror(errno)) + "\n");
+    return kExitHostFailure;
+  }
   say(stderr, command.err_text);
   if (!command.run) return command.exit_code;
 

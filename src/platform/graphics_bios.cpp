@@ -3,6 +3,7 @@
 #include "platform/graphics_bios.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/machine.h"
 
@@ -59,6 +60,18 @@ void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colou
     put(first, first_mask);
     std::fill(row + first + 1, row + last, bits);
     put(last, last_mask);
+  }
+}
+
+void GraphicsVram::fill_rows(int page, int y1, int y2, int x1, int x2, std::uint8_t colour) {
+  if (x1 != 0 || x2 != kScreenWidth - 1) {
+    for (int y = y1; y <= y2; ++y) fill_span(page, y, x1, x2, colour);
+    return;
+  }
+  const auto bytes = static_cast<std::size_t>(y2 - y1 + 1) * kPlaneBytesPerRow;
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    const std::uint8_t bits = (colour >> plane) & 1 ? 0xFF : 0x00;
+    std::memset(&planes[page][plane][y1 * kPlaneBytesPerRow], bits, bytes);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/cli/shown_value.h"
 #include "host/terminal/console_encoding.h"
 #include "platform/machine.h"
 
@@ -87,12 +88,7 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 std::string quoted(std::string_view text) {
-  std::string result;
-  result.reserve(text.size() + 2);
-  result += '"';
-  result += text;
-  result += '"';
-  return result;
+  return shown_value(text);
 }
 
 // One character given in UTF-8 that Shift-JIS has: its one or two bytes.
@@ -177,6 +173,8 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
   return stroke;
 }
 
+}  // namespace
+
 // A decimal number of seconds, rounded to the nearest cycle (halves up).
 std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
   constexpr Cycles kMaxWholeSeconds = platform::kNever / platform::kCyclesPerSecond - 1;
@@ -216,8 +214,6 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
   return whole * platform::kCyclesPerSecond +
          (fraction * platform::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
 }
-
-}  // namespace
 
 KeyScriptParse parse_key_script(std::string_view script) {
   KeyScriptParse parse;

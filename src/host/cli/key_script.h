@@ -10,6 +10,7 @@
 //   SECONDS:= a decimal number (digits, optionally a point and more digits)
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,11 @@ struct KeyScriptParse {
 };
 
 KeyScriptParse parse_key_script(std::string_view script);
+
+// SECONDS above, the one syntax of every time on the command line ("12", "0.25", ".5",
+// "1."), rounded to the nearest cycle (halves up). Nothing, with `error`, for anything
+// else or a time too large for the clock.
+std::optional<platform::Cycles> parse_seconds(std::string_view text, std::string& error);
 
 // Schedules every key on the machine's keyboard and closes its input: no other key comes.
 void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>& keys);

@@ -17,6 +17,9 @@ namespace drops::host {
 
 // --speed max: virtual time runs as fast as the host can.
 inline constexpr double kUnthrottled = std::numeric_limits<double>::infinity();
+// The range of --speed F.
+inline constexpr double kSlowestSpeed = 0.01;
+inline constexpr double kFastestSpeed = 1000;
 
 struct Options {
   platform::MachineConfig machine;
@@ -43,6 +46,8 @@ struct HostSetting {
   std::vector<std::string> environment;  // "NAME=value", in order
   bool stdin_is_terminal = false;
   bool stdout_is_terminal = false;
+  bool stdin_is_device = false;  // a character device that is not a terminal (/dev/null)
+  bool stdin_is_folder = false;
 };
 
 // What the launcher reads for the parser, so that parsing stays pure.
@@ -67,7 +72,7 @@ inline constexpr int kExitCommandLineRefused = 2;
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
                                      const HostSetting& host, const LauncherTexts& texts = {});
 
-// A decimal number of seconds ("12", "0.25") as cycles, rounded to the nearest cycle;
+// A decimal number of seconds ("12", "0.25", ".5", "1.") as cycles, rounded to the nearest cycle;
 // nothing when it is no such number or too large for the clock.
 std::optional<platform::Cycles> parse_virtual_seconds(std::string_view text);
 

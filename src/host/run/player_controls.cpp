@@ -19,16 +19,16 @@ constexpr Cycles kCycleBackGrace = kCyclesPerSecond;
 }  // namespace
 
 double faster_speed(double speed) {
-  if (!std::isfinite(speed) || speed >= kFastestSpeed) return speed;
-  double next = kSlowestSpeed;
+  if (!std::isfinite(speed) || speed >= kFastestStepSpeed) return speed;
+  double next = kSlowestStepSpeed;
   while (next <= speed) next *= 2;
   return next;
 }
 
 double slower_speed(double speed) {
-  if (!std::isfinite(speed)) return kFastestSpeed;
-  if (speed <= kSlowestSpeed) return speed;
-  double next = kFastestSpeed;
+  if (!std::isfinite(speed)) return kFastestStepSpeed;
+  if (speed <= kSlowestStepSpeed) return speed;
+  double next = kFastestStepSpeed;
   while (next >= speed) next /= 2;
   return next;
 }

@@ -28,8 +28,8 @@ namespace drops::host {
 struct SeekRequest {};
 
 // The speeds the faster and slower controls step through: 1/4 to 64 times wall time.
-inline constexpr double kSlowestSpeed = 0.25;
-inline constexpr double kFastestSpeed = 64;
+inline constexpr double kSlowestStepSpeed = 0.25;
+inline constexpr double kFastestStepSpeed = 64;
 
 // The next speed up or down the ladder of powers of two from `speed` (unthrottled steps
 // down to the fastest; the ends stay where they are).

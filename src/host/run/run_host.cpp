@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
 
 #include "host/outputs/atomic_file.h"
 
@@ -17,7 +20,9 @@ RunHost::RunHost(const Options& options, double default_speed)
       player_(options.speed.value_or(default_speed), options.start_at),
       screenshots_(options.screenshots),
       console_(options.console_encoding, /*drop_escape_sequences=*/true),
-      redirected_(options.console_encoding, /*drop_escape_sequences=*/false) {}
+      redirected_(options.console_encoding, /*drop_escape_sequences=*/false),
+      stdout_is_output_(options.trace_path == "-" || options.audio_path == "-" ||
+                        options.video_path == "-") {}
 
 bool RunHost::open_outputs(std::string& error) {
   // From the first temporary on, a signal must not end the process without removing it.
@@ -130,12 +135,12 @@ void RunHost::on_beeper(const platform::BeeperChange& change) {
 void RunHost::on_console_output(std::span<const std::uint8_t> bytes) {
   if (holding_back()) return;
   if (progress_) progress_->clear();
-  console_.write(bytes);
+  if (!stdout_is_output_) console_.write(bytes);
 }
 
 void RunHost::write_stdout(std::span<const std::uint8_t> bytes) {
   if (holding_back()) return;
-  redirected_.write(bytes);
+  if (!stdout_is_output_) redirected_.write(bytes);
 }
 
 bool RunHost::read_stdin_byte(std::uint8_t& byte) {
@@ -168,6 +173,11 @@ void RunHost::on_trace(const platform::TraceEvent& event) {
 bool RunHost::finish(platform::Machine& machine, std::string& error) {
   console_.finish();
   redirected_.finish();
+  for (const ConsoleStream* stream : {&console_, &redirected_}) {
+    if (stream->failure()) {
+      errors_.push_back(fmt::format("standard output: {}", std::strerror(stream->failure())));
+    }
+  }
   if (!screenshots_.empty()) {
     platform::Frame frame;
     machine.display().compose(frame);

@@ -91,6 +91,7 @@ class RunHost : public platform::HostInterface {
   std::optional<ProgressLine> progress_;
   ConsoleStream console_;     // the console screen's text on a terminal
   ConsoleStream redirected_;  // the program's standard output when redirected
+  bool stdout_is_output_;     // an output is "-": the console's text is not written there
   std::vector<std::string> errors_;
 };
 

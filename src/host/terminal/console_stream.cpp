@@ -63,7 +63,9 @@ void ConsoleStream::put(const std::string& text) {
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && errno != EINTR) {
-      broken_ = true;  // a closed pipe or a full disk: the run goes on without its output
+      // A closed pipe or a full disk: the run goes on without its output.
+      broken_ = true;
+      if (errno != EPIPE) failure_ = errno;
     }
   }
 }

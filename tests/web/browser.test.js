@@ -1,0 +1,107 @@
+// The page in Debian's headless Chromium, loaded from a local server: the prompt on the
+// bottom row, the magenta drop falling, no sound before a click and the beeper after it,
+// Esc ending the run after the cycle. Screenshot for the README with DROPS_WEB_SCREENSHOT.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert");
+const path = require("node:path");
+const { serve } = require("./static_server");
+const chromium = require("./chromium");
+
+const root = path.resolve(__dirname, "../..");
+const site = process.env.DROPS_SITE || path.join(root, "build-web/site");
+const missing = chromium.available();
+
+// Waits for `predicate(state)` on the page's state, polling; fails after `seconds`.
+async function waitFor(page, what, predicate, seconds = 30) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const state = await page.evaluate(() => window.dropsPage && window.dropsPage.state);
+    if (state && predicate(state)) return state;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(state)}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// What the canvas shows: lit pixels on the bottom text row, and the box of magenta ones.
+function looksAtCanvas() {
+  const canvas = document.getElementById("screen");
+  const pixels = canvas.getContext("2d").getImageData(0, 0, 640, 400).data;
+  let bottomRowLit = 0;
+  let top = 400, bottom = -1, left = 640, right = -1;
+  for (let y = 0; y < 400; ++y) {
+    for (let x = 0; x < 640; ++x) {
+      const i = 4 * (y * 640 + x);
+      const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
+      if (y >= 384 && r + g + b > 0) ++bottomRowLit;
+      if (r > 128 && b > 128 && g < 64) {
+        top = Math.min(top, y); bottom = Math.max(bottom, y);
+        left = Math.min(left, x); right = Math.max(right, x);
+      }
+    }
+  }
+  return { bottomRowLit, magenta: bottom < 0 ? null : { top, bottom, left, right } };
+}
+
+test("the page runs drops in headless Chromium", { skip: missing || false, timeout: 120000 }, async () => {
+  const server = await serve(site);
+  const { browser, close } = await chromium.launch();
+  try {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.goto(`${server.url}?trace`);
+
+    // The prompt is on the bottom row as the first fall starts; the drop falls. (Paused
+    // for the look and the picture: a screenshot takes longer than the fall.)
+    await waitFor(page, "the first fall", (s) => s.timeUs > 1.75e6 && s.frame > 0);
+    await page.evaluate(() => window.dropsPage.setPaused(true));
+    const first = await page.evaluate(looksAtCanvas);
+    assert.ok(first.bottomRowLit > 100, `the prompt on the bottom row: ${JSON.stringify(first)}`);
+    assert.ok(first.magenta, "a magenta drop");
+    assert.ok(first.magenta.left > 250 && first.magenta.right < 390, JSON.stringify(first.magenta));
+    if (process.env.DROPS_WEB_SCREENSHOT) {
+      await page.screenshot({ path: process.env.DROPS_WEB_SCREENSHOT });
+    }
+    assert.match(await page.$eval("#status", (s) => s.textContent), /Paused/);
+    await page.evaluate(() => window.dropsPage.setPaused(false));
+    // A step of the fall every 19 ms or so, 21 pixels down, until the landing 0.2 s on
+    // (between two steps a refresh may show the drop taken off).
+    let later = null;
+    for (let look = 0; look < 20 && !(later && later.magenta && later.magenta.top > first.magenta.bottom); ++look) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      later = await page.evaluate(looksAtCanvas);
+    }
+    assert.ok(later.magenta && later.magenta.top > first.magenta.bottom,
+              `the drop fell: ${JSON.stringify(first.magenta)} then ${JSON.stringify(later.magenta)}`);
+
+    // No sound before a click: the page has not even made its audio context.
+    let state = await page.evaluate(() => window.dropsPage.state);
+    assert.strictEqual(state.audio.state, "off");
+    assert.strictEqual(state.audio.played, 0);
+    assert.ok(await page.$eval("#sound-note", (note) => !note.hidden && note.textContent.includes("Click")));
+
+    // After a click the beeper plays: the next landing's tone reaches the worklet's output.
+    await page.click("#screen");
+    await waitFor(page, "the audio running", (s) => s.audio.state === "running", 10);
+    assert.ok(await page.$eval("#sound-note", (note) => note.hidden));
+    await waitFor(page, "a tone played", (s) => s.audio.peak > 0.1, 30);
+
+    // Esc: seen at the poll after the cycle's tone and splashes, then the run ends.
+    const before = await page.evaluate(() => window.dropsPage.state);
+    await page.keyboard.press("Escape");
+    state = await waitFor(page, "the end of the run", (s) => s.ended, 30);
+    assert.strictEqual(state.exitCode, 0);
+    const lines = (await page.evaluate(() => window.dropsPage.trace())).trim().split("\n");
+    const keyLine = lines.findIndex((line) => line.includes('"ev":"key","key":"1b"'));
+    assert.ok(keyLine > 0, "the Esc was read");
+    assert.match(lines[keyLine - 1], /"ev":"splash","n":\d+,"i":4/, "after the cycle's fourth splash");
+    assert.match(lines[lines.length - 1], /"ev":"end","exit":0,"reason":"esc"/);
+    assert.ok(JSON.parse(lines[keyLine]).t >= before.timeUs, "read after it was pressed");
+    assert.match(await page.$eval("#status", (s) => s.textContent), /ended/);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await close();
+    await server.close();
+  }
+});
