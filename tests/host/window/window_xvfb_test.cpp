@@ -399,13 +399,15 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   std::this_thread::sleep_for(1s);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
-  // Virtual time cannot run ahead of the wall clock at speed 1: by now it is at most this.
-  const double paused_by = std::chrono::duration<double>(Clock::now() - started).count();
   std::string title;
   for (const Clock::time_point until = Clock::now() + 10s;
        title.find("paused") == std::string::npos && Clock::now() < until;) {
     title = tool({"xdotool", "getwindowname", window});
   }
+  // Paused by now, and virtual time cannot run ahead of the wall clock at speed 1 (by more
+  // than the refresh it runs to): however busy the machine, the run's time stood at most
+  // at this when it paused.
+  const double paused_by = std::chrono::duration<double>(Clock::now() - started).count();
   EXPECT_NE(title.find("paused"), std::string::npos) << title;
 
   // The display says so over the picture; a screenshot has the picture alone.
@@ -439,8 +441,9 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
   const std::vector<std::string> lines = trace_lines(trace);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("\"ev\":\"end\""), std::string::npos);
-  // Over four seconds after the pause the run ended less than half a second after it.
-  EXPECT_LT(trace_time(lines.back()), static_cast<long long>((paused_by + 0.5) * 1e6))
+  // Seconds after the pause the run ended within a few refreshes of where it paused (its
+  // end sequence takes its own short virtual time).
+  EXPECT_LT(trace_time(lines.back()), static_cast<long long>((paused_by + 0.4) * 1e6))
       << lines.back();
 }
 
