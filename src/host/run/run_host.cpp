@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -114,6 +115,11 @@ void RunHost::finish_seek(platform::Machine& machine) {
   }
   on_seek_done(beeper);
   restart_pacing();
+  if (player_.segments() == 1 && (audio_ || video_)) {
+    // --start-at: the recordings begin here, not at the run's start.
+    std::fprintf(stderr, "drops: the recordings start at %s s of the run\n",
+                 format_seconds(now).c_str());
+  }
 }
 
 void RunHost::on_deadline(platform::Machine& machine) {
@@ -182,6 +188,10 @@ bool RunHost::finish(platform::Machine& machine, std::string& error) {
     platform::Frame frame;
     machine.display().compose(frame);
     screenshots_.take_at_end(frame, machine.now(), errors_);
+  }
+  if (player_.seeking()) {
+    std::fprintf(stderr, "drops: the run ended at %s s, before the %s s it was to be shown from\n",
+                 format_seconds(machine.now()).c_str(), format_seconds(player_.target()).c_str());
   }
   std::string failure;
   write_keys(errors_);

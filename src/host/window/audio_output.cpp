@@ -80,6 +80,14 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const AudioSettings& settings, st
     if (error.empty()) error = "no audio device";
     return nullptr;
   }
+  if (obtained.samples > wanted.samples) {
+    // The device plays larger buffers: the lead grows by the difference, or the device
+    // would run dry before each put. Set before the device starts calling back.
+    const std::size_t more = obtained.samples - wanted.samples;
+    output->settings_.lead.least += more;
+    output->settings_.lead.trim_to += more;
+    output->settings_.lead.most += more;
+  }
   SDL_PauseAudioDevice(output->device_, 0);
   return output;
 }

@@ -195,7 +195,7 @@ void WindowHost::show_status(platform::Machine& machine) {
   if (!screen_) return;
   const platform::Cycles now = machine.now();
   const std::string where =
-      fmt::format("{} s  cycle {}  clock {}", format_seconds(now / 1000 * 1000),
+      fmt::format("{:.3f} s  cycle {}  clock {}", static_cast<double>(now) / platform::kCyclesPerSecond,
                   player().cycle_number(now), now);
   std::string title = fmt::format("drops - cycle {} - ", player().cycle_number(now));
   if (player().seeking()) {

@@ -163,7 +163,7 @@ class WindowUnderXvfb : public ::testing::Test {
   bool start_xvfb() {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return false;
-    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
+    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_,
                    "-nolisten", "tcp"},
                   environment_with({}), "", "", pipe_fds[1]);
     ::close(pipe_fds[1]);
@@ -277,6 +277,7 @@ class WindowUnderXvfb : public ::testing::Test {
   }
 
   OwnFolder scratch;
+  std::string screen_ = "1600x1200x24";  // the X server's screen
   std::string display_;
   pid_t xvfb_ = 0;
   pid_t drops_ = 0;
@@ -421,13 +422,15 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   std::this_thread::sleep_for(1s);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
-  // Virtual time cannot run ahead of the wall clock at speed 1: by now it is at most this.
-  const double paused_by = std::chrono::duration<double>(Clock::now() - started).count();
   std::string title;
   for (const Clock::time_point until = Clock::now() + 10s;
        title.find("paused") == std::string::npos && Clock::now() < until;) {
     title = tool({"xdotool", "getwindowname", window});
   }
+  // Paused by now, and virtual time cannot run ahead of the wall clock at speed 1 (by more
+  // than the refresh it runs to): however busy the machine, the run's time stood at most
+  // at this when it paused.
+  const double paused_by = std::chrono::duration<double>(Clock::now() - started).count();
   EXPECT_NE(title.find("paused"), std::string::npos) << title;
 
   // The display says so over the picture; a screenshot has the picture alone.
@@ -461,8 +464,9 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
   const std::vector<std::string> lines = trace_lines(trace);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("\"ev\":\"end\""), std::string::npos);
-  // Over four seconds after the pause the run ended less than half a second after it.
-  EXPECT_LT(trace_time(lines.back()), static_cast<long long>((paused_by + 0.5) * 1e6))
+  // Seconds after the pause the run ended within a few refreshes of where it paused (its
+  // end sequence takes its own short virtual time).
+  EXPECT_LT(trace_time(lines.back()), static_cast<long long>((paused_by + 0.4) * 1e6))
       << lines.back();
 }
 
@@ -536,6 +540,70 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   ASSERT_EQ(wait_for(headless, 60s), std::optional<int>(0));
   EXPECT_EQ(contents(replayed), contents(trace));
   EXPECT_NE(contents(trace).find("\"reason\":\"esc\""), std::string::npos);
+}
+
+// A desktop as people have it: a window manager that frames the window with a title bar.
+class WindowUnderOpenbox : public WindowUnderXvfb {
+ protected:
+  WindowUnderOpenbox() { screen_ = "1920x1200x24"; }
+  void SetUp() override {
+    if (!on_path("openbox")) GTEST_SKIP() << "openbox is not installed";
+    WindowUnderXvfb::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    openbox_ = spawn({"/usr/bin/env", "openbox"}, environment_with({"DISPLAY=" + display_}));
+    // Running once it has put up its own check window on the root.
+    const Clock::time_point until = Clock::now() + 20s;
+    while (Clock::now() < until &&
+           tool({"xdotool", "search", "--class", "openbox"}, true).empty()) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  void TearDown() override {
+    if (openbox_ > 0) {
+      ::kill(openbox_, SIGTERM);
+      wait_for(openbox_, 5s);
+    }
+    WindowUnderXvfb::TearDown();
+  }
+  // Waits until the run has begun (the title says where it stands), so that a signal
+  // ends the run rather than the start-up.
+  void wait_for_the_run(const std::string& window) {
+    const Clock::time_point until = Clock::now() + 20s;
+    while (Clock::now() < until &&
+           tool({"xdotool", "getwindowname", window}, true).find("cycle") == std::string::npos) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  pid_t openbox_ = 0;
+};
+
+TEST_F(WindowUnderOpenbox, TheDefaultScaleFitsWithTheTitleBarAndALargerOneIsSaid) {
+  // 3x is 1920 x 1200, the whole screen: with its title bar it does not fit, so 2x.
+  start_drops({"--keys", "", "--duration", "30"}, "");
+  std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  Rect where;
+  for (const Clock::time_point until = Clock::now() + 10s;
+       where.width != 1280 && Clock::now() < until;) {
+    where = geometry(window);
+  }
+  EXPECT_EQ(where.width, 1280);
+  EXPECT_EQ(where.height, 800);
+  EXPECT_GT(where.y, 0) << "the title bar above the window is on the screen";
+  EXPECT_LE(where.y + where.height, 1200);
+  wait_for_the_run(window);
+  ::kill(drops_, SIGTERM);
+  EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+  EXPECT_EQ(contents(scratch.file("stderr.txt")).find("--scale"), std::string::npos);
+
+  start_drops({"--keys", "", "--duration", "30", "--scale", "3"}, "");
+  window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  wait_for_the_run(window);
+  ::kill(drops_, SIGTERM);
+  EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+  EXPECT_NE(contents(scratch.file("stderr.txt")).find("--scale 3: the window"), std::string::npos)
+      << contents(scratch.file("stderr.txt"));
 }
 
 TEST(WindowWithoutADisplay, ADisplaySdlCannotOpenRunsHeadlessSayingSoOnce) {
