@@ -73,8 +73,8 @@ class VideoRecording {
   std::uint64_t frames() const { return frames_; }
 
  private:
+  std::string unavailable_;  // why there is no encoder (made before it)
   std::unique_ptr<VideoEncoder> encoder_;
-  std::string unavailable_;  // why there is no encoder
   platform::Cycles end_ = platform::kNever;
   std::uint64_t frames_ = 0;  // frame periods given to the encoder
 };
