@@ -3,7 +3,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <exception>
 
 #include "animation/test_module.h"
 #include "api/trace_format.h"
@@ -20,8 +19,7 @@ RunSession::RunSession(const platform::MachineConfig& config, bool keys_closed, 
       machine_(config, this),
       stack_([this] { run_program(); }),
       frame_rgba_(std::size_t{platform::kScreenWidth} * platform::kScreenHeight, 0xFF000000u),
-      beeper_(config.timer_clock) {
-}
+      beeper_(config.timer_clock) {}
 
 RunSession::~RunSession() {
   // A run left in the middle ends as the host's end request ends it, so that the
