@@ -6,6 +6,7 @@
   "use strict";
 
   const SAMPLE_RATE = 48000;
+  const ESCAPE_USAGE = 0x29;
   // The furthest the run may fall behind the page's clock (in wall microseconds) before the
   // clock is taken as it is (a hidden tab, a slow machine): the run slows rather than races.
   const MAX_LAG_US = 250e3;
@@ -17,6 +18,7 @@
   const status = document.getElementById("status");
   const soundNote = document.getElementById("sound-note");
   const buttons = {
+    esc: document.getElementById("esc"),
     pause: document.getElementById("pause"),
     mute: document.getElementById("mute"),
     shot: document.getElementById("shot"),
@@ -216,6 +218,9 @@
   window.addEventListener("blur", () => { if (run && !run.ended) run.setHeld({}); });
   window.addEventListener("pointerdown", startAudio);
 
+  buttons.esc.addEventListener("click", () => {
+    if (run && !run.ended && !paused) run.pressUsage(ESCAPE_USAGE);
+  });
   buttons.pause.addEventListener("click", () => setPaused(!paused));
   buttons.mute.addEventListener("click", () => setMuted(!audio.muted));
   buttons.shot.addEventListener("click", saveScreenshot);
