@@ -25,19 +25,6 @@ static_assert(SDL_SCANCODE_NONUSBACKSLASH == api::hid::kNonUsBackslash &&
               SDL_SCANCODE_KP_EQUALS == api::hid::kKeypadEquals &&
               SDL_SCANCODE_KP_COMMA == api::hid::kKeypadComma);
 
-struct Hotkey {
-  SDL_Scancode scancode;
-  bool ctrl;  // with Alt, whether Ctrl is held too
-  HostHotkey hotkey;
-};
-
-constexpr std::array kHotkeys = {
-    Hotkey{SDL_SCANCODE_RETURN, false, HostHotkey::kToggleFullscreen},
-    Hotkey{SDL_SCANCODE_KP_ENTER, false, HostHotkey::kToggleFullscreen},
-    Hotkey{SDL_SCANCODE_S, true, HostHotkey::kScreenshot},
-    Hotkey{SDL_SCANCODE_M, true, HostHotkey::kToggleMute},
-};
-
 bool shift_held(Uint16 modifiers) {
   return (modifiers & KMOD_SHIFT) != 0;
 }
@@ -58,14 +45,6 @@ std::optional<KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers)
                                .alt = grph_held(modifiers),
                                .ctrl = ctrl_held(modifiers)};
   return api::key_stroke_for_usage(static_cast<std::uint16_t>(scancode), held);
-}
-
-std::optional<HostHotkey> host_hotkey_for(SDL_Scancode scancode, Uint16 modifiers) {
-  if (!grph_held(modifiers)) return std::nullopt;
-  for (const Hotkey& key : kHotkeys) {
-    if (key.scancode == scancode && key.ctrl == ctrl_held(modifiers)) return key.hotkey;
-  }
-  return std::nullopt;
 }
 
 std::vector<KeyStroke> text_input_strokes(std::string_view utf8) {
