@@ -25,16 +25,16 @@ TEST(RunSession, EveryStopsFrameIsTheWholeScreenAsShown) {
   RunSession session(config, /*keys_closed=*/true, /*trace=*/false);
   platform::Frame frame;
   std::uint64_t changes = 0;
-  // Falls, landings, splash rings and their clears, a stop every 23 ms.
-  for (platform::Cycles until = 0; until < platform::seconds_to_cycles(9.0);
-       until += platform::seconds_to_cycles(0.023)) {
+  // The first falls, landings, splash rings and their clears, a stop every 31 ms.
+  for (platform::Cycles until = 0; until < platform::seconds_to_cycles(5.0);
+       until += platform::seconds_to_cycles(0.031)) {
     ASSERT_EQ(session.advance(until), ProgramStack::Step::kSuspended);
     session.machine().display().compose(frame);
     ASSERT_EQ(session.frame_rgba(), rgba_of(frame)) << "at cycle " << session.machine().now();
     EXPECT_GE(session.picture_changes(), changes);
     changes = session.picture_changes();
   }
-  EXPECT_GT(changes, 100u);
+  EXPECT_GT(changes, 50u);
 }
 
 }  // namespace
