@@ -36,8 +36,7 @@ bool RunHost::open_outputs(std::string& error) {
     if (!audio_->open(options_.audio_path, error)) return false;
   }
   if (!options_.video_path.empty()) {
-    video_.emplace(*video_format_of(options_.video_path), options_.machine.timer_clock,
-                   options_.ffmpeg);
+    video_.emplace(*video_format_of(options_.video_path), options_.machine.timer_clock);
     if (!video_->open(options_.video_path, error)) return false;
   }
   return true;

@@ -398,14 +398,11 @@ void WindowHost::toggle_recording(platform::Machine& machine) {
     stop_recording(machine);
     return;
   }
-  // An MP4 with its sound where ffmpeg is there, else a GIF with a WAV beside it.
-  const char* path = std::getenv("PATH");
-  const std::string ffmpeg =
-      find_program_on_path("ffmpeg", path ? path : "/usr/local/bin:/usr/bin:/bin");
-  const VideoFormat format = ffmpeg.empty() ? VideoFormat::kGif : VideoFormat::kMp4;
+  // An MP4 with its sound where this build can write one, else a GIF with a WAV beside it.
+  const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
   const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
   std::string error;
-  recording_.emplace(format, options().machine.timer_clock, ffmpeg);
+  recording_.emplace(format, options().machine.timer_clock);
   if (!recording_->open(name, error)) {
     recording_.reset();
     osd_.say("no recording: " + error, WallClock::now());
