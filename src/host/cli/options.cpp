@@ -87,7 +87,8 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 }
 
 void check_output(std::string_view option, const std::string& path, std::string_view extension) {
-  if (!extension.empty() && !ends_with_ignoring_case(path, extension)) {
+  // "-" is standard output, which has no name to end in anything.
+  if (!extension.empty() && path != "-" && !ends_with_ignoring_case(path, extension)) {
     throw Refusal{fmt::format("{}: {} does not end in {}", option, shown_value(path), extension)};
   }
   std::string error;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,7 +18,10 @@ RunHost::RunHost(const Options& options, double default_speed)
       console_(options.console_encoding, /*drop_escape_sequences=*/true),
       redirected_(options.console_encoding, /*drop_escape_sequences=*/false),
       stdout_is_output_(options.trace_path == "-" || options.audio_path == "-" ||
-                        options.video_path == "-") {}
+                        options.video_path == "-" ||
+                        std::ranges::any_of(options.screenshots, [](const Screenshot& shot) {
+                          return shot.path == "-";
+                        })) {}
 
 bool RunHost::open_outputs(std::string& error) {
   // From the first temporary on, a signal must not end the process without removing it.
