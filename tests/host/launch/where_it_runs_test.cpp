@@ -299,8 +299,10 @@ TEST(WhereItRuns, ADeadDisplayRunsHeadlessUnlessSdlsInvisibleDriverIsAskedFor) {
   EXPECT_EQ(ran.err.rfind("drops: "), 0u) << "said more than once: " << ran.err;
   EXPECT_NE(ran.err.find("running headless"), std::string::npos) << ran.err;
 
+  // Asked for on purpose (dummy rather than offscreen: the offscreen driver's EGL
+  // libraries keep memory that a sanitized build would count).
   ran = run(scratch, arguments, {},
-            {"DISPLAY=" + dead_display(), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+            {"DISPLAY=" + dead_display(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
              leak_suppressions(scratch)});
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(ran.err.find("running headless"), std::string::npos) << ran.err;
@@ -314,9 +316,8 @@ TEST(WhereItRuns, InAWindowASocketAsStandardOutputIsTheConsoleAndAPipeIsRedirect
       "--text-lines", "20",  "--speed", "max",
       "--keys",       "a@3", "--trace", scratch.file("trace.jsonl")};
   // A window that shows nothing, asked for on purpose.
-  const std::vector<std::string> environment{"DISPLAY=" + dead_display(),
-                                             "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                             leak_suppressions(scratch)};
+  const std::vector<std::string> environment{"DISPLAY=" + dead_display(), "SDL_VIDEODRIVER=dummy",
+                                             "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)};
   const std::string prompt = "何かキーを押してください";
   int sockets[2], pipe_fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
