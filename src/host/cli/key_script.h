@@ -5,7 +5,8 @@
 //   KEY    := { "grph+" | "ctrl+" } BASE  (shift+ only before f1..f10 and home)
 //   BASE   := a printable ASCII character, one character of Shift-JIS written in UTF-8,
 //             or a name: esc space comma at f1..f10 up down left right ins del rollup
-//             rolldown home help (names in any case)
+//             rolldown home help enter tab bs (names in any case), or xHH: the
+//             character byte HH in hexadecimal
 //   SECONDS:= a decimal number (digits, optionally a point and more digits)
 #pragma once
 
@@ -44,6 +45,18 @@ std::optional<platform::Cycles> parse_seconds(std::string_view text, std::string
 
 // Schedules every key on the machine's keyboard and closes its input: no other key comes.
 void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>& keys);
+
+// A script that gives `keys` back exactly: one item a line (a script file for --keys
+// @FILE), times in seconds with the nine decimals that name their clock cycle.
+std::string format_key_recording(const std::vector<ScriptedKey>& keys);
+// One key as a script item's key part.
+std::string format_key(const platform::KeyStroke& stroke);
+// A virtual time as seconds with as many decimals as it needs (at most nine).
+std::string format_seconds(platform::Cycles time);
+
+// The text of a script file (--keys @FILE): lines of items, with commas or line ends
+// between them; empty lines and lines starting with '#' are left out.
+std::string script_of_file(std::string_view text);
 
 // What --help says about SCRIPT.
 std::string_view key_script_help();

@@ -5,14 +5,16 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include "host/cli/shown_value.h"
+#include "host/cli/settings_file.h"
 #include "host/outputs/atomic_file.h"
-#include "host/outputs/video_ffmpeg.h"
 #include "host/outputs/video_recording.h"
 
 namespace drops::host {
@@ -39,6 +41,10 @@ struct RawOptions {
   std::optional<std::string> scale;
   bool fullscreen = false;
   bool mute = false;
+  std::optional<std::string> volume;
+  std::optional<std::string> start_at;
+  std::optional<std::string> record_keys;
+  bool no_config = false;
 };
 
 // A refusal of the command line: the message for standard error.
@@ -137,6 +143,30 @@ int window_scale(const std::string& text) {
   return scale;
 }
 
+// A whole percentage from 0 to 100.
+int volume(const std::string& text) {
+  int percent = -1;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), percent);
+  if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+      percent < 0 || percent > 100) {
+    throw Refusal{fmt::format("--volume: \"{}\" is not a whole number from 0 to 100", text)};
+  }
+  return percent;
+}
+
+// --keys @FILE: the script is the file's text.
+std::string key_script_text(const std::string& value) {
+  if (!value.starts_with('@')) return value;
+  const std::string path = value.substr(1);
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (file) text << file.rdbuf();
+  if (!file || file.bad()) {
+    throw Refusal{fmt::format("--keys: the script file \"{}\" cannot be read", path)};
+  }
+  return script_of_file(text.str());
+}
+
 // "X.YY": the major version in one or two digits, the minor in two.
 void dos_version(const std::string& text, platform::MachineConfig& machine) {
   const auto point = text.find('.');
@@ -164,7 +194,7 @@ Screenshot screenshot(const std::string& text) {
 }
 
 // The value of the environment variable `name`, or nothing.
-std::optional<std::string_view> environment_value(const std::vector<std::string>& environment,
+[[maybe_unused]] std::optional<std::string_view> environment_value(const std::vector<std::string>& environment,
                                                   std::string_view name) {
   for (const std::string& entry : environment) {
     if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
@@ -174,24 +204,13 @@ std::optional<std::string_view> environment_value(const std::vector<std::string>
   return std::nullopt;
 }
 
-// --record-video: an .mp4 needs the ffmpeg tool, found on the PATH before the run starts.
-void video(const std::string& path, const HostSetting& host, Options& options) {
+// --record-video: an .mp4 or a .gif, each made in this process.
+void video(const std::string& path, const HostSetting& /*host*/, Options& options) {
   const auto format = video_format_of(path);
   if (!format)
     throw Refusal{
         fmt::format("--record-video: {} does not end in .mp4 or .gif", shown_value(path))};
   check_output("--record-video", path, "");
-  if (*format == VideoFormat::kMp4) {
-    const auto search_path = environment_value(host.environment, "PATH");
-    options.ffmpeg =
-        find_program_on_path("ffmpeg", search_path.value_or("/usr/local/bin:/usr/bin:/bin"));
-    if (options.ffmpeg.empty()) {
-      throw Refusal{fmt::format(
-          "--record-video: {}: an .mp4 is made by the ffmpeg program, which is not on the PATH "
-          "(a .gif needs no ffmpeg)",
-          shown_value(path))};
-    }
-  }
   options.video_path = path;
 }
 
@@ -202,6 +221,8 @@ void check_outputs_differ(const Options& options) {
   if (!options.trace_path.empty()) outputs.emplace_back("--trace", &options.trace_path);
   if (!options.audio_path.empty()) outputs.emplace_back("--record-audio", &options.audio_path);
   if (!options.video_path.empty()) outputs.emplace_back("--record-video", &options.video_path);
+  if (!options.record_keys_path.empty())
+    outputs.emplace_back("--record-keys", &options.record_keys_path);
   for (const Screenshot& shot : options.screenshots)
     outputs.emplace_back("--screenshot", &shot.path);
   std::vector<std::string> identities;
@@ -229,7 +250,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   options.headless = raw.headless;
   if (!raw.speed.empty()) options.speed = speed(raw.speed);
   if (raw.keys) {
-    KeyScriptParse script = parse_key_script(*raw.keys);
+    KeyScriptParse script = parse_key_script(key_script_text(*raw.keys));
     if (!script.ok()) throw Refusal{"--keys: " + script.error};
     options.keys = std::move(script.keys);
   }
@@ -248,6 +269,13 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   if (raw.scale) options.window_scale = window_scale(*raw.scale);
   options.fullscreen = raw.fullscreen;
   options.mute = raw.mute;
+  if (raw.volume) options.volume = volume(*raw.volume);
+  if (raw.start_at) options.start_at = seconds("--start-at", *raw.start_at);
+  if (raw.record_keys) {
+    if (raw.record_keys->empty()) throw Refusal{"--record-keys: no file name"};
+    check_output("--record-keys", *raw.record_keys, "");
+    options.record_keys_path = *raw.record_keys;
+  }
   check_outputs_differ(options);
 
   machine.environment = host.environment;
@@ -276,8 +304,7 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->allow_extra_args(false);
   app.add_option("--record-audio", raw.audio, "Record the beeper")->type_name("FILE.wav");
   app.add_option("--record-video", raw.video,
-                 "Record the screen at every refresh, with the beeper in an .mp4 (made by "
-                 "ffmpeg)")
+                 "Record the screen at every refresh, with the beeper in an .mp4")
       ->type_name("FILE.mp4|FILE.gif");
   app.add_option("--text-lines", raw.text_lines, "Console lines at start-up (default 25)")
       ->type_name("20|25");
@@ -296,7 +323,52 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->type_name("N");
   app.add_flag("--fullscreen", raw.fullscreen, "Start the window fullscreen (Alt+Enter toggles)");
   app.add_flag("--mute", raw.mute, "Start with the sound off (Ctrl+Alt+M toggles)");
-  app.footer(std::string("SCRIPT:\n") + std::string(key_script_help()));
+  app.add_option("--volume", raw.volume, "Sound volume in percent (default 100)")
+      ->type_name("0..100");
+  app.add_option("--start-at", raw.start_at,
+                 "Show the run from this virtual time on (the part before is run at once, "
+                 "unseen)")
+      ->type_name("SECONDS");
+  app.add_option("--record-keys", raw.record_keys,
+                 "Write every key the keyboard got, as a script for --keys @FILE")
+      ->type_name("FILE");
+  app.add_flag("--no-config", raw.no_config, "Do not read the settings file");
+}
+
+// The settings file's values for the options the command line leaves out. A bad line is
+// refused with the file's name and the line's number.
+void apply_settings(const CLI::App& app, const LauncherTexts& texts, RawOptions& raw) {
+  if (raw.no_config || !texts.settings_text) return;
+  const SettingsParse parse = parse_settings(*texts.settings_text);
+  if (!parse.ok()) throw Refusal{fmt::format("{}:{}", texts.settings_path, parse.error)};
+  for (const Setting& setting : parse.settings) {
+    const std::string option = "--" + setting.key;
+    if (app.count(option) > 0) continue;  // the command line wins
+    const std::string where = fmt::format("{}:{}: ", texts.settings_path, setting.line);
+    try {
+      if (setting.key == "fullscreen" || setting.key == "mute") {
+        const std::optional<bool> flag = setting_flag(setting.value);
+        if (!flag) {
+          throw Refusal{fmt::format("{}: \"{}\" is not true or false", setting.key, setting.value)};
+        }
+        (setting.key == "mute" ? raw.mute : raw.fullscreen) = *flag;
+      } else if (setting.key == "scale") {
+        window_scale(setting.value);
+        raw.scale = setting.value;
+      } else if (setting.key == "volume") {
+        volume(setting.value);
+        raw.volume = setting.value;
+      } else if (setting.key == "speed") {
+        speed(setting.value);
+        raw.speed = setting.value;
+      }
+    } catch (const Refusal& refusal) {
+      // The option's own message, the option's name as the file writes it.
+      std::string message = refusal.message;
+      if (message.starts_with(option + ": ")) message.erase(0, option.size() + 2);
+      throw Refusal{where + setting.key + ": " + message};
+    }
+  }
 }
 
 }  // namespace
@@ -307,11 +379,23 @@ std::optional<Cycles> parse_virtual_seconds(std::string_view text) {
 }
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
-                                     const HostSetting& host) {
+                                     const HostSetting& host, const LauncherTexts& texts) {
   ParsedCommandLine result;
   CLI::App app{"drops: a drop falls down the screen of an emulated PC-98", "drops"};
   RawOptions raw;
   describe(app, raw);
+  std::string footer = "SCRIPT:\n  " + std::string(key_script_help()) + "\n";
+  if (!texts.hotkeys_help.empty()) footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help;
+  footer +=
+      "\nSETTINGS:\n  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf): lines of\n"
+      "  key = value for scale, fullscreen, volume, mute and speed; the command line wins\n"
+      "\nEXIT STATUS:\n"
+      "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"
+      "       the window closed)\n"
+      "  1    an output file could not be completed\n"
+      "  2    the command line or the settings file was refused; nothing ran\n"
+      "  255  the program's own fatal error\n";
+  app.footer(footer);
   try {
     // "--keys=" is an empty value, as "--keys ''" is.
     std::vector<std::string> reversed;
@@ -330,6 +414,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
         if (value.empty()) throw Refusal{fmt::format("{}: the value is empty", name)};
       }
     }
+    apply_settings(app, texts, raw);
     result.options = check(raw, host);
     result.run = true;
   } catch (const CLI::CallForHelp&) {

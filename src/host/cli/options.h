@@ -30,12 +30,14 @@ struct Options {
   std::vector<Screenshot> screenshots;           // in the order given
   std::string audio_path;                        // empty: no recording
   std::string video_path;                        // .mp4 or .gif; empty: no recording
-  std::string ffmpeg;                            // the program that makes .mp4 files
   ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
   std::optional<platform::Cycles> duration;  // virtual time at which the run is ended
   int window_scale = 0;                      // --scale: 0 for the largest that fits
   bool fullscreen = false;
   bool mute = false;
+  int volume = 100;                     // --volume: percent
+  platform::Cycles start_at = 0;        // --start-at: the run is shown from this virtual time
+  std::string record_keys_path;         // --record-keys: empty for none
 };
 
 // What the host tells the parser about the process it runs in.
@@ -45,6 +47,14 @@ struct HostSetting {
   bool stdout_is_terminal = false;
   bool stdin_is_device = false;  // a character device that is not a terminal (/dev/null)
   bool stdin_is_folder = false;
+};
+
+// What the launcher reads for the parser, so that parsing stays pure.
+struct LauncherTexts {
+  // The settings file's text (nothing when there is none) and its path, for messages.
+  std::optional<std::string> settings_text;
+  std::string settings_path;
+  std::string hotkeys_help;  // the window's hotkeys, for --help
 };
 
 struct ParsedCommandLine {
@@ -59,7 +69,7 @@ inline constexpr int kExitCommandLineRefused = 2;
 
 // `arguments` excludes the program name.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
-                                     const HostSetting& host);
+                                     const HostSetting& host, const LauncherTexts& texts = {});
 
 // A decimal number of seconds ("12", "0.25", ".5", "1.") as cycles, rounded to the nearest cycle;
 // nothing when it is no such number or too large for the clock.

@@ -21,6 +21,11 @@ class Pacer {
   // the speed (the program waits for a key that only a person can give).
   void wait_until(platform::Cycles now, const volatile std::sig_atomic_t& stop,
                   bool at_most_real_time = false);
+  // Paces afresh from the next wait on, at `speed` (after a pause, a seek, a new speed).
+  void restart(double speed) {
+    speed_ = speed;
+    started_ = false;
+  }
 
  private:
   using WallClock = std::chrono::steady_clock;
