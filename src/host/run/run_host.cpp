@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
