@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +55,10 @@ std::vector<std::string> environment_with(const std::vector<std::string>& extra)
     if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
         text.starts_with("SDL_VIDEODRIVER="))
       continue;
+    const std::string name = text.substr(0, text.find('=') + 1);
+    if (std::any_of(extra.begin(), extra.end(),
+                    [&](const std::string& item) { return item.starts_with(name); }))
+      continue;  // given anew
     environment.push_back(text);
   }
   environment.insert(environment.end(), extra.begin(), extra.end());
