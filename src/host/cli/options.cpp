@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
-#include "host/cli/shown_value.h"
 #include "host/cli/settings_file.h"
+#include "host/cli/shown_value.h"
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_ffmpeg.h"
 #include "host/outputs/video_recording.h"

@@ -153,9 +153,9 @@ class WindowUnderXvfb : public ::testing::Test {
     // Xvfb picks a free display itself and says which on descriptor 3.
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
-    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_,
-                   "-nolisten", "tcp"},
-                  environment_with({}), "", "", pipe_fds[1]);
+    xvfb_ = spawn(
+        {"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten", "tcp"},
+        environment_with({}), "", "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     std::string number;
     pollfd wait{pipe_fds[0], POLLIN, 0};
@@ -388,8 +388,9 @@ long long trace_time(const std::string& line) {
 TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) {
   const std::string trace = scratch.file("trace.jsonl");
   // In the scratch folder, where the screenshot hotkey saves its file.
-  std::vector<std::string> argv{"/usr/bin/env", "-C", scratch.folder().string(), DROPS_BINARY,
-                                "--keys", "", "--trace", trace};
+  std::vector<std::string> argv{"/usr/bin/env", "-C",     scratch.folder().string(),
+                                DROPS_BINARY,   "--keys", "",
+                                "--trace",      trace};
   const Clock::time_point started = Clock::now();
   drops_ = spawn(argv,
                  environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
