@@ -289,7 +289,8 @@ std::string format_key(const KeyStroke& stroke) {
         return text + std::string(named.name);
       }
     }
-    if (stroke.character > 0x20 && stroke.character < 0x7F) {
+    // '#' would start a comment line in a script file.
+    if (stroke.character > 0x20 && stroke.character < 0x7F && stroke.character != '#') {
       return text + static_cast<char>(stroke.character);
     }
   } else {
