@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "animation/test_module.h"
+#include "api/hotkeys.h"
 #include "host/cli/options.h"
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
 #include "host/run/replay.h"
 #include "host/run/standard_descriptors.h"
-#include "host/window/hotkeys.h"
 #include "lifetime/program.h"
 #include "platform/machine.h"
 
@@ -48,7 +48,7 @@ host::HostSetting host_setting() {
 // The settings file and the hotkeys' help, for the parser.
 host::LauncherTexts launcher_texts() {
   host::LauncherTexts texts;
-  texts.hotkeys_help = host::hotkey_help();
+  texts.hotkeys_help = api::hotkey_help();
   const char* config_home = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
   texts.settings_path =

@@ -114,12 +114,26 @@
     }
   }
 
+  // The PC-98 key at a USB HID usage with the modifiers held, from the core's table:
+  // { key, character, trail, number, shift, grph, ctrl }, or null for a key it lacks.
+  function keyForUsage(module, usage, modifiers = {}) {
+    const key = module._malloc(KEY_SIZE);
+    try {
+      if (!module._drops_key_for_usage(usage, modifierBits(modifiers), key)) return null;
+      const bytes = module.HEAPU8.subarray(key, key + 7);
+      return { key: bytes[0], character: bytes[1], trail: bytes[2], number: bytes[3],
+               shift: bytes[4] !== 0, grph: bytes[5] !== 0, ctrl: bytes[6] !== 0 };
+    } finally {
+      module._free(key);
+    }
+  }
+
   function modifierBits(modifiers) {
     return (modifiers.shift ? MOD.shift : 0) | (modifiers.capsLock ? MOD.capsLock : 0) |
            (modifiers.alt ? MOD.alt : 0) | (modifiers.ctrl ? MOD.ctrl : 0);
   }
 
   DropsRun.KEY_SIZE = KEY_SIZE;
-  if (typeof module === "object" && module.exports) module.exports = { DropsRun };
-  else root.DropsRun = DropsRun;
+  if (typeof module === "object" && module.exports) module.exports = { DropsRun, keyForUsage };
+  else Object.assign(root, { DropsRun, keyForUsage });
 })(typeof self !== "undefined" ? self : this);

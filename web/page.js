@@ -30,7 +30,8 @@
   let shownFrame = -1;   // the refresh whose picture the canvas shows
   let shownPicture = -1;
   let paused = false;
-  let speed = Number(params.get("speed")) || 1;
+  // ?speed=F: virtual seconds per wall second, from 1/16 to 64.
+  let speed = Math.min(64, Math.max(1 / 16, Number(params.get("speed")) || 1));
   let clock = { wallMs: 0, virtualUs: 0 };  // virtual time = virtualUs + (now - wallMs) x speed
   let trace = [];  // with ?trace: the run's trace lines, for tests
   let firstFrameMs = null;

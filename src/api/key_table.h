@@ -83,6 +83,12 @@ inline constexpr std::uint16_t kKeypadComma = 0x85;
 inline constexpr std::uint16_t kS = kA + ('s' - 'a');
 inline constexpr std::uint16_t kM = kA + ('m' - 'a');
 inline constexpr std::uint16_t kP = kA + ('p' - 'a');
+inline constexpr std::uint16_t kF = kA + ('f' - 'a');
+inline constexpr std::uint16_t kL = kA + ('l' - 'a');
+inline constexpr std::uint16_t kN = kA + ('n' - 'a');
+inline constexpr std::uint16_t kR = kA + ('r' - 'a');
+inline constexpr std::uint16_t kV = kA + ('v' - 'a');
+inline constexpr std::uint16_t kPause = 0x48;
 }  // namespace hid
 
 // The modifiers held with a key.

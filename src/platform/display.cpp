@@ -72,7 +72,7 @@ void Display::compose(Frame& frame) const {
   } else {
     // Raw pointers keep the loop cheap in unoptimised builds too (tests compose every
     // frame of a whole run).
-    const auto& planes = graphics.vram().planes[0];
+    const auto& planes = graphics.vram().planes()[0];
     const std::uint8_t *blue = planes[0].data(), *red = planes[1].data();
     const std::uint8_t *green = planes[2].data(), *intensity = planes[3].data();
     const std::uint64_t* spread = kSpreadBits.data();

@@ -3,6 +3,7 @@
 // standing for the memory that the block's segment and offset address.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -121,16 +122,40 @@ using GraphicsCall = std::variant<InitialiseCall, ScreenModeCall, ViewCall, Colo
                                   BlockReadCall, BlockWriteCall, ReadPixelCall>;
 
 // Graphics VRAM: per page, four planes of 80 bytes x 400 rows; the leftmost pixel of a
-// byte is its most significant bit.
-struct GraphicsVram {
-  std::array<std::array<std::array<std::uint8_t, kPlaneBytes>, kPlanes>, kPages> planes{};
+// byte is its most significant bit. Each page keeps the range of rows that may hold a set
+// bit, so that a clear leaves rows that are already clear alone: the bytes are the same.
+class GraphicsVram {
+ public:
+  using Plane = std::array<std::uint8_t, kPlaneBytes>;
+  using Page = std::array<Plane, kPlanes>;
 
+  const std::array<Page, kPages>& planes() const { return planes_; }
   std::uint8_t pixel(int page, int x, int y) const;
   void set_pixel(int page, int x, int y, std::uint8_t colour);
   // Pixels x1..x2 of row y (on the plane, x1 <= x2) take the colour, a byte at a time.
   void fill_span(int page, int y, int x1, int x2, std::uint8_t colour);
   // Pixels x1..x2 of rows y1..y2 take the colour; whole rows as one memset per plane.
   void fill_rows(int page, int y1, int y2, int x1, int x2, std::uint8_t colour);
+  // Row y1 of a plane, for writing rows y1..y2 of it directly (block writes).
+  std::uint8_t* rows_to_write(int page, int plane, int y1, int y2) {
+    note_rows_written(page, y1, y2);
+    return &planes_[page][plane][y1 * kPlaneBytesPerRow];
+  }
+
+ private:
+  // Rows first..last may hold a set bit on some plane; none do when first > last.
+  struct RowRange {
+    int first = kScreenHeight, last = -1;
+  };
+  void note_rows_written(int page, int y1, int y2) {
+    rows_with_bits_[page].first = std::min(rows_with_bits_[page].first, y1);
+    rows_with_bits_[page].last = std::max(rows_with_bits_[page].last, y2);
+  }
+  // Rows y1..y2 become 0 on every plane: only those in the range need the memset.
+  void clear_rows(int page, int y1, int y2);
+
+  std::array<Page, kPages> planes_{};
+  std::array<RowRange, kPages> rows_with_bits_{};
 };
 
 // A rectangle of the plane, both corners included; empty when x1 > x2 or y1 > y2.

@@ -67,7 +67,7 @@ void GraphicsBios::block_read(const BlockReadCall& call) {
       // Without the fourth plane its segment is left as the caller had it.
       if (plane >= colour_planes()) continue;
       const std::uint8_t* row =
-          &vram_.planes[page_drawn_][plane][on_plane ? y * kPlaneBytesPerRow : 0];
+          &vram_.planes()[page_drawn_][plane][on_plane ? y * kPlaneBytesPerRow : 0];
       for (int column = 0; column < segment_bytes; ++column) {
         segment[column] = on_plane ? bits_at(row, kPlaneBytesPerRow, left + 8 * column) : 0;
       }
@@ -144,7 +144,7 @@ void GraphicsBios::draw_block_row(int x, int y, const std::uint8_t* segments, in
   if (y < view_.y1 || y > view_.y2 || left > right) return;
   for (int plane = 0; plane < colour_planes(); ++plane) {
     const std::uint8_t* segment = segments + plane * segment_bytes;
-    std::uint8_t* row = &vram_.planes[page_drawn_][plane][y * kPlaneBytesPerRow];
+    std::uint8_t* row = vram_.rows_to_write(page_drawn_, plane, y, y);
     if (mode == 0) {
       // Replace, the mode the program draws with, without the indirect call.
       if (replace_narrow_plane_row(row, segment, segment_bytes, x, left, right)) continue;
@@ -229,7 +229,7 @@ bool GraphicsBios::replace_narrow_rows(int x, int y, const std::uint8_t* block_r
   const int drawn = right - x + 1;  // 1..24 pixels
   const std::uint32_t mask = (~std::uint32_t{0} << (32 - drawn)) >> shift;
   for (int plane = 0; plane < colour_planes(); ++plane) {
-    std::uint8_t* out = &vram_.planes[page_drawn_][plane][y * kPlaneBytesPerRow + column];
+    std::uint8_t* out = vram_.rows_to_write(page_drawn_, plane, y, y + rows - 1) + column;
     const std::uint8_t* segment = block_rows + plane * segment_bytes;
     for (int row = 0; row < rows; ++row, out += kPlaneBytesPerRow, segment += row_bytes) {
       // The segment's bytes from the top of a 32-bit word, moved right by x mod 8.

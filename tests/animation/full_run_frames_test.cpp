@@ -58,7 +58,7 @@ std::uint64_t display_inputs_key(const platform::Machine& machine) {
     crc = crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(bytes));
     adler = adler32(adler, static_cast<const Bytef*>(data), static_cast<uInt>(bytes));
   };
-  add(graphics.vram().planes[0].data(), sizeof graphics.vram().planes[0]);
+  add(graphics.vram().planes()[0].data(), sizeof graphics.vram().planes()[0]);
   add(text.codes().data(), sizeof text.codes());
   add(text.attributes().data(), sizeof text.attributes());
   add(palette, sizeof palette);
@@ -216,7 +216,7 @@ TEST(FullRunFrames, ComposingNoFrameChangesNothingTheRunDoes) {
   EXPECT_EQ(unseen.refreshes, shown.refreshes);
   expect_same_lines(unseen.trace, shown.trace);
   expect_same_lines(unseen.sound, shown.sound);
-  EXPECT_TRUE(unseen.vram.planes == shown.vram.planes) << "the graphics VRAM differs";
+  EXPECT_TRUE(unseen.vram.planes() == shown.vram.planes()) << "the graphics VRAM differs";
   EXPECT_EQ(unseen.text_codes, shown.text_codes);
   EXPECT_EQ(unseen.text_attributes, shown.text_attributes);
   EXPECT_EQ(unseen.palette, shown.palette);

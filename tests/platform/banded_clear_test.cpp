@@ -17,7 +17,7 @@ class ClearWatcher : public HostInterface {
   explicit ClearWatcher(Cycles refresh_work) : refresh_work_(refresh_work) {}
   void on_refresh(Machine& machine) override {
     if (!watching) return;
-    const auto& plane = machine.graphics().vram().planes[0][0];
+    const auto& plane = machine.graphics().vram().planes()[0][0];
     int rows = 0;
     while (rows < kScreenHeight && plane[rows * kPlaneBytesPerRow] == 0) ++rows;
     for (int y = rows; y < kScreenHeight; ++y) {

@@ -22,7 +22,7 @@ class PageWatcher : public platform::HostInterface {
  public:
   void on_refresh(platform::Machine& machine) override {
     times.push_back(machine.now());
-    pages.push_back(machine.graphics().vram().planes[0]);
+    pages.push_back(machine.graphics().vram().planes()[0]);
     machine.charge(777);
   }
   std::vector<platform::Cycles> times;
@@ -54,7 +54,7 @@ PutOutcome put_drop(platform::Cycles lead, bool call_by_call) {
 
   screen.graphics().set_point(313, 200);
   put_block(screen.graphics(), drop_image, 0, 3);
-  return {watcher.times, watcher.pages, machine->graphics().vram().planes[0],
+  return {watcher.times, watcher.pages, machine->graphics().vram().planes()[0],
           [&] {
             std::array<std::uint8_t, kBlockRowBufferBytes> copy{};
             const auto buffer = screen.graphics().block_row_buffer();

@@ -1,9 +1,12 @@
 // The page in Debian's headless Chromium, loaded from a local server: the prompt on the
 // bottom row, the magenta drop falling, no sound before a click and the beeper after it,
-// Esc ending the run after the cycle. Screenshot for the README with DROPS_WEB_SCREENSHOT.
+// the window's controls, Esc ending the run after the cycle. With DROPS_WEB_SCREENSHOT=FILE
+// it also saves the picture of the page that the README shows.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
+const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
 const { serve } = require("./static_server");
 const chromium = require("./chromium");
@@ -86,6 +89,44 @@ test("the page runs drops in headless Chromium", { skip: missing || false, timeo
     await waitFor(page, "the audio running", (s) => s.audio.state === "running", 10);
     assert.ok(await page.$eval("#sound-note", (note) => note.hidden));
     await waitFor(page, "a tone played", (s) => s.audio.peak > 0.1, 30);
+
+    // The window's controls, on combinations the program never reads.
+    const combo = async (...keys) => {
+      for (const key of keys) await page.keyboard.down(key);
+      for (const key of keys.reverse()) await page.keyboard.up(key);
+    };
+    await combo("Control", "Alt", "KeyM");
+    assert.strictEqual((await page.evaluate(() => window.dropsPage.state)).muted, true);
+    await combo("Control", "Alt", "KeyM");
+    assert.strictEqual((await page.evaluate(() => window.dropsPage.state)).muted, false);
+    await combo("Control", "Alt", "KeyP");
+    const pausedAt = (await waitFor(page, "the pause", (s) => s.paused)).timeUs;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.strictEqual((await page.evaluate(() => window.dropsPage.state)).timeUs, pausedAt);
+    await combo("Control", "Alt", "KeyP");
+    await waitFor(page, "the run going on", (s) => !s.paused && s.timeUs > pausedAt);
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "drops-downloads-"));
+    try {
+      const cdp = await page.createCDPSession();
+      await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+      await combo("Control", "Alt", "KeyS");
+      const deadline = Date.now() + 10000;
+      let shots = [];
+      while (Date.now() < deadline && !(shots.length && shots.every((name) => name.endsWith(".png")))) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        shots = fs.readdirSync(downloads);
+      }
+      assert.strictEqual(shots.length, 1, `one screenshot downloaded: ${shots}`);
+      assert.match(shots[0], /^drops-\d{8}-\d{6}\.png$/);
+      const png = fs.readFileSync(path.join(downloads, shots[0]));
+      assert.deepStrictEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [640, 400]);
+    } finally {
+      fs.rmSync(downloads, { recursive: true, force: true });
+    }
+    await combo("Alt", "Enter");
+    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    await combo("Alt", "Enter");
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
 
     // Esc: seen at the poll after the cycle's tone and splashes, then the run ends.
     const before = await page.evaluate(() => window.dropsPage.state);

@@ -15,7 +15,6 @@
 #include "host/cli/settings_file.h"
 #include "host/cli/shown_value.h"
 #include "host/outputs/atomic_file.h"
-#include "host/outputs/video_ffmpeg.h"
 #include "host/outputs/video_recording.h"
 
 namespace drops::host {
@@ -194,7 +193,7 @@ Screenshot screenshot(const std::string& text) {
 }
 
 // The value of the environment variable `name`, or nothing.
-std::optional<std::string_view> environment_value(const std::vector<std::string>& environment,
+[[maybe_unused]] std::optional<std::string_view> environment_value(const std::vector<std::string>& environment,
                                                   std::string_view name) {
   for (const std::string& entry : environment) {
     if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
@@ -204,24 +203,13 @@ std::optional<std::string_view> environment_value(const std::vector<std::string>
   return std::nullopt;
 }
 
-// --record-video: an .mp4 needs the ffmpeg tool, found on the PATH before the run starts.
-void video(const std::string& path, const HostSetting& host, Options& options) {
+// --record-video: an .mp4 or a .gif, each made in this process.
+void video(const std::string& path, const HostSetting& /*host*/, Options& options) {
   const auto format = video_format_of(path);
   if (!format)
     throw Refusal{
         fmt::format("--record-video: {} does not end in .mp4 or .gif", shown_value(path))};
   check_output("--record-video", path, "");
-  if (*format == VideoFormat::kMp4) {
-    const auto search_path = environment_value(host.environment, "PATH");
-    options.ffmpeg =
-        find_program_on_path("ffmpeg", search_path.value_or("/usr/local/bin:/usr/bin:/bin"));
-    if (options.ffmpeg.empty()) {
-      throw Refusal{fmt::format(
-          "--record-video: {}: an .mp4 is made by the ffmpeg program, which is not on the PATH "
-          "(a .gif needs no ffmpeg)",
-          shown_value(path))};
-    }
-  }
   options.video_path = path;
 }
 
@@ -315,8 +303,7 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->allow_extra_args(false);
   app.add_option("--record-audio", raw.audio, "Record the beeper")->type_name("FILE.wav");
   app.add_option("--record-video", raw.video,
-                 "Record the screen at every refresh, with the beeper in an .mp4 (made by "
-                 "ffmpeg)")
+                 "Record the screen at every refresh, with the beeper in an .mp4")
       ->type_name("FILE.mp4|FILE.gif");
   app.add_option("--text-lines", raw.text_lines, "Console lines at start-up (default 25)")
       ->type_name("20|25");

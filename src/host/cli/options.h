@@ -30,7 +30,6 @@ struct Options {
   std::vector<Screenshot> screenshots;           // in the order given
   std::string audio_path;                        // empty: no recording
   std::string video_path;                        // .mp4 or .gif; empty: no recording
-  std::string ffmpeg;                            // the program that makes .mp4 files
   ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
   std::optional<platform::Cycles> duration;  // virtual time at which the run is ended
   int window_scale = 0;                      // --scale: 0 for the largest that fits

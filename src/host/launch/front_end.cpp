@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/outputs/modules.h"
 #include "host/run/headless.h"
-#include "host/window/window.h"
+#include "host/window/window_module.h"
 
 namespace drops::host {
 
@@ -22,7 +23,11 @@ std::unique_ptr<RunHost> make_front_end(const Options& options) {
       std::fputs("drops: no display; running headless\n", stderr);
     } else {
       std::string error;
-      if (std::unique_ptr<WindowHost> window = WindowHost::open(options, error)) return window;
+      // The window's module, and SDL2 with it, are loaded only here.
+      const auto open = reinterpret_cast<OpenWindow>(module_symbol(kWindowModule, kOpenWindow, error));
+      if (open) {
+        if (RunHost* window = open(options, error)) return std::unique_ptr<RunHost>(window);
+      }
       std::fprintf(stderr, "drops: no window (%s); running headless\n", error.c_str());
     }
   }

@@ -4,8 +4,10 @@
 #include <array>
 #include <cctype>
 
+#include <fmt/format.h>
+
 #include "host/outputs/gif_writer.h"
-#include "host/outputs/video_mp4.h"
+#include "host/outputs/modules.h"
 #include "platform/display.h"
 
 namespace drops::host {
@@ -28,9 +30,11 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 }
 
 std::unique_ptr<VideoEncoder> make_encoder(VideoFormat format, std::uint32_t timer_clock_hz,
-                                           const std::string& ffmpeg) {
-  if (format == VideoFormat::kMp4) return std::make_unique<Mp4Encoder>(timer_clock_hz, ffmpeg);
-  return std::make_unique<GifEncoder>();
+                                           std::string& error) {
+  if (format == VideoFormat::kGif) return std::make_unique<GifEncoder>();
+  const auto make = reinterpret_cast<MakeMp4Writer>(module_symbol(kMp4Module, kMakeMp4Writer, error));
+  if (!make) return nullptr;
+  return std::unique_ptr<VideoEncoder>(make(timer_clock_hz));
 }
 
 }  // namespace
@@ -52,9 +56,21 @@ std::uint64_t video_frames_before(platform::Cycles time) {
                                     kCyclesPerHundredSeconds);
 }
 
-VideoRecording::VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz,
-                               const std::string& ffmpeg)
-    : encoder_(make_encoder(format, timer_clock_hz, ffmpeg)) {}
+bool mp4_recording_available() {
+  std::string error;
+  return module_symbol(kMp4Module, kMakeMp4Writer, error) != nullptr;
+}
+
+VideoRecording::VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz)
+    : encoder_(make_encoder(format, timer_clock_hz, unavailable_)) {}
+
+bool VideoRecording::open(const std::string& path, std::string& error) {
+  if (!encoder_) {
+    error = fmt::format("{}: MP4 recording is not available ({})", path, unavailable_);
+    return false;
+  }
+  return encoder_->open(path, error);
+}
 
 void VideoRecording::add_refresh(const platform::Frame& frame, platform::Cycles time) {
   const std::uint64_t index = video_frames_before(time);  // this frame's period

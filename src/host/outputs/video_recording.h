@@ -1,5 +1,5 @@
 // --record-video: the screen as shown at every display refresh, for the run's virtual time,
-// as an MP4 (through the ffmpeg tool, with the beeper as its sound) or a GIF. Frame k of a
+// as an MP4 (with the beeper as its sound; made by the MP4 module, see modules.h) or a GIF. Frame k of a
 // recording is the screen shown at virtual time k / 56.42 s: the frame of the last refresh
 // at or before then, and the first refresh's frame before it (as for screenshots).
 #pragma once
@@ -40,16 +40,19 @@ enum class VideoFormat { kMp4, kGif };
 // The format a path's extension names (.mp4 or .gif, in any case), or nothing.
 std::optional<VideoFormat> video_format_of(std::string_view path);
 
+// Whether this build and installation can write MP4 files (its MP4 module loads).
+bool mp4_recording_available();
+
 // The number of frame periods that start before virtual time `time`.
 std::uint64_t video_frames_before(platform::Cycles time);
 
 class VideoRecording {
  public:
-  // `ffmpeg`: the program that makes MP4 files.
-  VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz, const std::string& ffmpeg);
+  VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz);
   explicit VideoRecording(std::unique_ptr<VideoEncoder> encoder) : encoder_(std::move(encoder)) {}
 
-  bool open(const std::string& path, std::string& error) { return encoder_->open(path, error); }
+  // False with `error` when the file cannot be started or its format is not available.
+  bool open(const std::string& path, std::string& error);
 
   // Nothing at or after virtual time `end` is recorded (--duration).
   void set_end(platform::Cycles end) { end_ = end; }
@@ -70,6 +73,7 @@ class VideoRecording {
   std::uint64_t frames() const { return frames_; }
 
  private:
+  std::string unavailable_;  // why there is no encoder (made before it)
   std::unique_ptr<VideoEncoder> encoder_;
   platform::Cycles end_ = platform::kNever;
   std::uint64_t frames_ = 0;  // frame periods given to the encoder

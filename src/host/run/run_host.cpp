@@ -36,8 +36,7 @@ bool RunHost::open_outputs(std::string& error) {
     if (!audio_->open(options_.audio_path, error)) return false;
   }
   if (!options_.video_path.empty()) {
-    video_.emplace(*video_format_of(options_.video_path), options_.machine.timer_clock,
-                   options_.ffmpeg);
+    video_.emplace(*video_format_of(options_.video_path), options_.machine.timer_clock);
     if (!video_->open(options_.video_path, error)) return false;
   }
   return true;
@@ -76,8 +75,14 @@ void RunHost::on_refresh(platform::Machine& machine) {
   }
   if (audio_) audio_->catch_up(player_.session_time(recording_end(machine.now())));
   if (video_) video_->catch_up(player_.session_time(machine.now()));
-  if (progress_) progress_->update(machine.now(), ProgressLine::WallClock::now());
-  pacer_.wait_until(machine.now(), EndSignals::flag());
+  // A wait for a key that only a person can give runs no faster than wall time (a
+  // recording grows no faster than the clock), and the progress line keeps off the
+  // console's unfinished line, such as the key prompt.
+  const bool person_awaited = !options_.keys && machine.console().waiting_for_key();
+  if (progress_ && !person_awaited && console_.at_line_start()) {
+    progress_->update(machine.now(), ProgressLine::WallClock::now());
+  }
+  pacer_.wait_until(machine.now(), EndSignals::flag(), person_awaited);
 }
 
 bool RunHost::wants_frame(platform::Cycles now) {
@@ -181,7 +186,7 @@ bool RunHost::finish(platform::Machine& machine, std::string& error) {
   if (!screenshots_.empty()) {
     platform::Frame frame;
     machine.display().compose(frame);
-    screenshots_.take_all(frame, errors_);
+    screenshots_.take_at_end(frame, machine.now(), errors_);
   }
   if (player_.seeking()) {
     std::fprintf(stderr, "drops: the run ended at %s s, before the %s s it was to be shown from\n",
@@ -199,7 +204,10 @@ bool RunHost::finish(platform::Machine& machine, std::string& error) {
       errors_.push_back(failure);
     }
   }
-  if (progress_) progress_->finish(machine.now(), ProgressLine::WallClock::now());
+  if (progress_) {
+    if (!console_.at_line_start()) progress_->break_line();  // below the console's last line
+    progress_->finish(machine.now(), ProgressLine::WallClock::now());
+  }
   trace_.reset();
   audio_.reset();
   video_.reset();

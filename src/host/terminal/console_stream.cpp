@@ -57,6 +57,7 @@ void ConsoleStream::finish() {
 }
 
 void ConsoleStream::put(const std::string& text) {
+  if (!text.empty()) at_line_start_ = text.back() == '\n';
   std::size_t done = 0;
   while (!broken_ && done < text.size()) {
     const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);

@@ -24,6 +24,8 @@ class ConsoleStream {
   // The error of a write that failed, 0 when none did. A reader that went away (a closed
   // pipe) is no failure: the output ends there.
   int failure() const { return failure_; }
+  // Whether the text written so far ends a line (or there is none).
+  bool at_line_start() const { return at_line_start_; }
 
   // The text that `bytes` become, without writing it (for tests).
   std::string convert(std::span<const std::uint8_t> bytes);
@@ -38,6 +40,7 @@ class ConsoleStream {
   enum class State : std::uint8_t { kText, kEscape, kSequence } state_ = State::kText;
   bool broken_ = false;  // a write failed: nothing more is written
   int failure_ = 0;
+  bool at_line_start_ = true;
 };
 
 }  // namespace drops::host

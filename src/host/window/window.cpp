@@ -54,11 +54,12 @@ class QuietStandardError {
   int saved_;
 };
 
-// A file or a pipe; a terminal or a device such as /dev/null is not.
+// A file or a pipe; a terminal, a device such as /dev/null, or a socket (the system
+// journal that a desktop launcher gives its programs) is not.
 bool is_file_or_pipe(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return false;
-  return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
 }
 
 // How often the title and the on-screen display follow the run.
@@ -97,7 +98,12 @@ WindowHost::~WindowHost() = default;
 
 std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string& error) {
   std::unique_ptr<WindowHost> host(new WindowHost(options));
-  if (!host->sdl_.open_video(error)) return nullptr;
+  bool video = false;
+  {
+    const QuietStandardError quiet;  // the display libraries' own complaints while SDL looks
+    video = host->sdl_.open_video(error);
+  }
+  if (!video) return nullptr;
   host->screen_ = WindowScreen::open(options.window_scale, options.fullscreen, error);
   if (!host->screen_) return nullptr;
   host->present_interval_ = std::chrono::duration_cast<WallClock::duration>(
@@ -392,14 +398,11 @@ void WindowHost::toggle_recording(platform::Machine& machine) {
     stop_recording(machine);
     return;
   }
-  // An MP4 with its sound where ffmpeg is there, else a GIF with a WAV beside it.
-  const char* path = std::getenv("PATH");
-  const std::string ffmpeg =
-      find_program_on_path("ffmpeg", path ? path : "/usr/local/bin:/usr/bin:/bin");
-  const VideoFormat format = ffmpeg.empty() ? VideoFormat::kGif : VideoFormat::kMp4;
+  // An MP4 with its sound where this build can write one, else a GIF with a WAV beside it.
+  const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
   const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
   std::string error;
-  recording_.emplace(format, options().machine.timer_clock, ffmpeg);
+  recording_.emplace(format, options().machine.timer_clock);
   if (!recording_->open(name, error)) {
     recording_.reset();
     osd_.say("no recording: " + error, WallClock::now());

@@ -1,5 +1,5 @@
-// cmake --install into a fresh prefix: the program, its manual page with every option, the
-// desktop entry and its icon.
+// cmake --install into a fresh prefix: the program and its modules, its manual page with
+// every option, the desktop entry and its icon.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -26,6 +26,14 @@ TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
   const testing::Finished version =
       testing::run_to_end({binary, "--version"}, scratch.file("version"));
   EXPECT_EQ(version.out, "drops " DROPS_VERSION "\n");
+
+  // The installed program finds its MP4 module in its own library folder.
+  const std::string video = scratch.file("short.mp4");
+  const testing::Finished recording = testing::run_to_end(
+      {binary, "--headless", "--keys", "", "--duration", "0.5", "--record-video", video},
+      scratch.file("recording"));
+  EXPECT_EQ(recording.exit_code, 0) << recording.err;
+  EXPECT_TRUE(std::filesystem::exists(video));
 
   // Every option of --help is in the manual page (as roff writes it: \- for each dash).
   const std::string manual = testing::file_text(prefix + "/share/man/man6/drops.6");

@@ -1,5 +1,6 @@
 // --record-video end to end: the built program's MP4 and GIF files checked with ffprobe,
-// ffmpeg and giflib against the run's length, its screenshots and its sound.
+// ffmpeg and giflib against the run's length, its screenshots and its sound. The program
+// itself runs no ffmpeg: its PATH has none.
 #include <poll.h>
 
 #include <gtest/gtest.h>
@@ -108,8 +109,9 @@ TEST_F(VideoFiles, Mp4HasTheRunsLengthSizeRateSoundAndPictures) {
   std::vector<std::string> arguments = kTwoCycles;
   arguments.insert(arguments.end(), {"--record-video", video, "--record-audio", audio,
                                      "--screenshot", shot + "@" + kMiddleOfFall});
-  const Finished run = run_drops(scratch, arguments);
+  const Finished run = run_drops(scratch, arguments, testing::test_environment({"PATH=/nowhere"}));
   ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"middle.png", "run.mp4", "run.wav"}));
 
   auto fields = probe(scratch, video);
@@ -205,7 +207,6 @@ TEST_F(VideoFiles, RefusedBeforeTheRun) {
     std::string says;
   } cases[] = {
       {{"--record-video", scratch.file("v.avi")}, "", "does not end in .mp4 or .gif"},
-      {{"--record-video", scratch.file("v.mp4")}, "PATH=/nowhere", "ffmpeg"},
       {{"--record-video", scratch.file("no/v.gif")}, "", "no/v.gif"},
   };
   for (const auto& c : cases) {
@@ -222,23 +223,18 @@ TEST_F(VideoFiles, RefusedBeforeTheRun) {
   }
 }
 
-TEST_F(VideoFiles, FfmpegFailingIsSaidAndLeavesNothing) {
-  const std::string tools = scratch.file("tools");
-  std::filesystem::create_directory(tools);
-  {
-    std::ofstream fake(tools + "/ffmpeg");
-    fake << "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n";
-  }
-  std::filesystem::permissions(tools + "/ffmpeg", std::filesystem::perms::owner_all);
-  const Finished run = run_drops(
-      scratch,
-      {"--headless", "--keys", "", "--duration", "3", "--record-video", scratch.file("v.mp4")},
-      testing::test_environment({"PATH=" + tools}));
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("v.mp4: ffmpeg failed (exit status 1): Unknown encoder libx264"),
-            std::string::npos)
+TEST_F(VideoFiles, AFailedWriteIsSaidAndLeavesNothing) {
+  // Files may not grow past 64 KB (and going past fails the write instead of ending the
+  // process): the MP4 cannot be written, the run says so and leaves no part of it.
+  const std::string video = scratch.file("v.mp4");
+  const Finished run = testing::run_to_end(
+      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\"", DROPS_BINARY,
+       "--headless", "--keys", "", "--duration", "30", "--record-video", video},
+      scratch.file("drops"));
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("v.mp4: the file could not be written: File too large"), std::string::npos)
       << run.err;
-  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"tools"});
+  EXPECT_TRUE(scratch.entries().empty());
 }
 
 TEST_F(VideoFiles, SigtermDuringAPacedRecordingLeavesWholeFiles) {

@@ -150,12 +150,22 @@ class WindowUnderXvfb : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "ffmpeg"}) {
       if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    // Xvfb picks a free display itself and says which on descriptor 3.
+    // Starting the server is what another X server starting at the same time can upset:
+    // that alone is tried again, and only a server that answers a client is used.
+    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) {
+      if (!start_xvfb()) continue;
+      if (tool({"xdotool", "getdisplaygeometry"}, true).empty()) stop_xvfb();
+    }
+    if (display_.empty()) GTEST_SKIP() << "Xvfb did not start";
+  }
+
+  // Xvfb picks a free display itself and says which on descriptor 3.
+  bool start_xvfb() {
     int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    xvfb_ = spawn(
-        {"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten", "tcp"},
-        environment_with({}), "", "", pipe_fds[1]);
+    if (::pipe(pipe_fds) != 0) return false;
+    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_,
+                   "-nolisten", "tcp"},
+                  environment_with({}), "", "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     std::string number;
     pollfd wait{pipe_fds[0], POLLIN, 0};
@@ -168,8 +178,21 @@ class WindowUnderXvfb : public ::testing::Test {
       number.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(pipe_fds[0]);
-    if (number.find('\n') == std::string::npos) GTEST_SKIP() << "Xvfb did not start";
+    if (number.find('\n') == std::string::npos) {
+      stop_xvfb();
+      return false;
+    }
     display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+
+  void stop_xvfb() {
+    if (xvfb_ > 0) {
+      ::kill(xvfb_, SIGTERM);
+      wait_for(xvfb_, 5s);
+    }
+    xvfb_ = 0;
+    display_.clear();
   }
 
   void TearDown() override {

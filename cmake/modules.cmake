@@ -1,0 +1,33 @@
+# The program's optional parts as shared modules that it loads only when a run needs them
+# (src/host/outputs/modules.h): the window (SDL2) and the MP4 writer (libavcodec). A module
+# is built beside the program and installed in <libdir>/drops; its calls into the program
+# bind to the program's own symbols, so both share one copy of every object.
+set_target_properties(drops PROPERTIES ENABLE_EXPORTS ON)
+file(RELATIVE_PATH drops_module_folder ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_LIBDIR}/drops)
+target_compile_definitions(drops_host_outputs PRIVATE
+  DROPS_MODULE_FOLDER="${drops_module_folder}")
+
+function(drops_module target file_name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  add_library(${target} MODULE ${sources})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file_name}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src
+    ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${target} PRIVATE fmt::fmt ${ARGN})
+  add_dependencies(drops ${target})
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/drops)
+endfunction()
+
+# The window also uses parts of the front ends' door (api/: the key and hotkey tables) that
+# the program itself never calls, so it carries its own copy of those (they hold no state).
+drops_module(drops_window_module drops-window host/window SDL2::SDL2)
+target_sources(drops_window_module PRIVATE ${CMAKE_SOURCE_DIR}/src/api/key_table.cpp
+  ${CMAKE_SOURCE_DIR}/src/api/hotkeys.cpp)
+if(LIBAV_FOUND)
+  drops_module(drops_mp4_module drops-mp4 host/mp4 PkgConfig::LIBAV)
+else()
+  message(WARNING "libavcodec, libavformat or libavutil not found: this build records no MP4 "
+    "(scripts/deps installs them)")
+endif()

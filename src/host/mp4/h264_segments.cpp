@@ -1,0 +1,379 @@
+#include "host/mp4/h264_segments.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include <fmt/format.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
+
+#include "platform/display.h"
+
+namespace drops::host {
+
+namespace {
+
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+
+constexpr int kWidth = kScreenWidth * 2;
+constexpr int kHeight = kScreenHeight * 2;
+// A frame period: 50/2821 s (5642/100 frames a second).
+constexpr AVRational kFramePeriod{100 / 2, static_cast<int>(platform::kRefreshHundredthsHz / 2)};
+
+std::string av_message(int av_error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(av_error, text, sizeof text);
+  return text;
+}
+
+// Changed pixels closer than this join one run: a run costs about as much as these bytes.
+constexpr int kRunGap = 8;
+
+// A run of a frame (its colour indices at `source`) doubled into `picture` (yuv420p,
+// 1280 x 800): a screen pixel is a 2 x 2 square of luma and one sample of each colour plane.
+void convert_run(const std::uint8_t* source, const std::array<Yuv, 256>& colours,
+                 const PixelRun& run, AVFrame* picture) {
+  std::uint8_t* luma = picture->data[0] +
+                       static_cast<std::ptrdiff_t>(2 * run.row) * picture->linesize[0] + 2 * run.x;
+  std::uint8_t* blue =
+      picture->data[1] + static_cast<std::ptrdiff_t>(run.row) * picture->linesize[1] + run.x;
+  std::uint8_t* red =
+      picture->data[2] + static_cast<std::ptrdiff_t>(run.row) * picture->linesize[2] + run.x;
+  for (int x = 0; x < run.length; ++x) {
+    const Yuv& colour = colours[source[x]];
+    luma[2 * x] = colour.y;
+    luma[2 * x + 1] = colour.y;
+    blue[x] = colour.u;
+    red[x] = colour.v;
+  }
+  std::memcpy(luma + picture->linesize[0], luma, 2 * static_cast<std::size_t>(run.length));
+}
+
+std::size_t bytes_of(const QueuedFrame& frame) {
+  return frame.pixels.size() + frame.runs.size() * sizeof(PixelRun) + sizeof frame;
+}
+
+void add_run(QueuedFrame& frame, const std::uint8_t* row_pixels, int row, int x, int length) {
+  frame.runs.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(x),
+                        static_cast<std::uint16_t>(length)});
+  frame.pixels.insert(frame.pixels.end(), row_pixels + x, row_pixels + x + length);
+}
+
+// The runs of row `row` where `now` differs from `before`.
+void add_changes(QueuedFrame& frame, const std::uint8_t* now, const std::uint8_t* before,
+                 int row) {
+  if (std::memcmp(now, before, kScreenWidth) == 0) return;
+  int start = -1, last = -1;
+  for (int x = 0; x < kScreenWidth; ++x) {
+    if (now[x] == before[x]) continue;
+    if (start >= 0 && x - last > kRunGap) {
+      add_run(frame, now, row, start, last + 1 - start);
+      start = -1;
+    }
+    if (start < 0) start = x;
+    last = x;
+  }
+  add_run(frame, now, row, start, last + 1 - start);
+}
+
+// Drops the settings message (an SEI NAL unit) that libx264 puts before the first picture
+// of every encoder: the joined stream keeps only the first segment's.
+void drop_leading_sei(AVPacket* packet) {
+  if (packet->size < 5) return;
+  const std::uint32_t length = (std::uint32_t{packet->data[0]} << 24) | (packet->data[1] << 16) |
+                               (packet->data[2] << 8) | packet->data[3];
+  const int nal_type = packet->data[4] & 0x1F;
+  if (nal_type != 6 || length + 4 >= static_cast<std::uint32_t>(packet->size)) return;
+  packet->data += length + 4;
+  packet->size -= static_cast<int>(length + 4);
+}
+
+}  // namespace
+
+Yuv yuv_of(platform::Rgb colour) {
+  const int r = colour.r, g = colour.g, b = colour.b;
+  return {static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16),
+          static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128),
+          static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)};
+}
+
+AVCodecContext* open_h264_encoder(int key_frame_interval, std::string& error) {
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  if (!codec) {
+    error = "this libavcodec has no libx264 encoder";
+    return nullptr;
+  }
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  if (!context) {
+    error = "no memory for the H.264 encoder";
+    return nullptr;
+  }
+  context->width = kWidth;
+  context->height = kHeight;
+  context->pix_fmt = AV_PIX_FMT_YUV420P;
+  context->time_base = kFramePeriod;
+  context->framerate = av_inv_q(kFramePeriod);
+  context->gop_size = key_frame_interval;
+  context->thread_count = 1;  // the segments are the threads
+  context->color_range = AVCOL_RANGE_MPEG;
+  context->colorspace = AVCOL_SPC_SMPTE170M;
+  context->color_primaries = AVCOL_PRI_SMPTE170M;
+  context->color_trc = AVCOL_TRC_SMPTE170M;
+  context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "preset", "ultrafast", 0);
+  av_dict_set(&options, "crf", "18", 0);
+  const int opened = avcodec_open2(context, codec, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
+    error = "the H.264 encoder did not start: " + av_message(opened);
+    avcodec_free_context(&context);
+    return nullptr;
+  }
+  return context;
+}
+
+// One segment: its queue of frames and the thread that encodes them.
+class H264Segments::Segment {
+ public:
+  Segment(H264Segments& owner, std::int64_t first_frame)
+      : owner_(owner), first_frame_(first_frame), thread_([this] { run(); }) {}
+  ~Segment() {
+    close();
+    if (thread_.joinable()) thread_.join();
+    for (AVPacket* packet : packets_) av_packet_free(&packet);
+  }
+
+  void push(QueuedFrame&& frame) {
+    const std::lock_guard lock(guard_);
+    queue_.push_back(std::move(frame));
+    ready_.notify_one();
+  }
+  void close() {
+    const std::lock_guard lock(guard_);
+    closed_ = true;
+    ready_.notify_one();
+  }
+  bool done() const { return done_.load(); }
+  // Waits for the thread; the packets then belong to the caller.
+  std::vector<AVPacket*> join() {
+    close();
+    if (thread_.joinable()) thread_.join();
+    std::vector<AVPacket*> taken;
+    taken.swap(packets_);
+    return taken;
+  }
+
+ private:
+  void run() {
+    std::string error;
+    AVCodecContext* codec = open_h264_encoder(kSegmentFrames, error);
+    AVFrame* picture = av_frame_alloc();
+    if (codec && picture) {
+      picture->format = AV_PIX_FMT_YUV420P;
+      picture->width = kWidth;
+      picture->height = kHeight;
+      if (av_frame_get_buffer(picture, 0) < 0) error = "no memory for a picture";
+    } else if (codec) {
+      error = "no memory for a picture";
+    }
+    if (error.empty()) encode_all(codec, picture, error);
+    // What is left in the queue (after a failure) is let go.
+    std::deque<QueuedFrame> rest;
+    {
+      const std::lock_guard lock(guard_);
+      rest.swap(queue_);
+    }
+    std::size_t freed = 0;
+    for (const QueuedFrame& frame : rest) freed += bytes_of(frame);
+    owner_.release(freed, error);
+    av_frame_free(&picture);
+    avcodec_free_context(&codec);
+    // The encoder's memory back to the system: the next segment's encoder allocates its
+    // own, often from another thread's heap, and freed heaps would otherwise pile up.
+    ::malloc_trim(0);
+    done_ = true;
+  }
+
+  void encode_all(AVCodecContext* codec, AVFrame* picture, std::string& error) {
+    std::array<Yuv, 256> colours{};
+    std::int64_t next = first_frame_;
+    for (;;) {
+      QueuedFrame frame;
+      {
+        std::unique_lock lock(guard_);
+        ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+        if (queue_.empty()) break;
+        frame = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      if (av_frame_make_writable(picture) < 0) {
+        error = "no memory for a picture";
+        return;
+      }
+      for (std::size_t i = 0; i < frame.palette.size(); ++i) colours[i] = yuv_of(frame.palette[i]);
+      const std::uint8_t* pixels = frame.pixels.data();
+      for (const PixelRun& run : frame.runs) {
+        convert_run(pixels, colours, run, picture);
+        pixels += run.length;
+      }
+      owner_.release(bytes_of(frame), error);
+      for (std::uint64_t i = 0; i < frame.periods; ++i) {
+        picture->pts = next++;
+        if (!send(codec, picture, error)) return;
+      }
+    }
+    send(codec, nullptr, error);
+  }
+
+  bool send(AVCodecContext* codec, AVFrame* picture, std::string& error) {
+    int result = avcodec_send_frame(codec, picture);
+    while (result >= 0) {
+      AVPacket* packet = av_packet_alloc();
+      if (!packet) {
+        result = AVERROR(ENOMEM);
+        break;
+      }
+      result = avcodec_receive_packet(codec, packet);
+      if (result < 0) {
+        av_packet_free(&packet);
+        break;
+      }
+      if (packets_.empty() && first_frame_ > 0) drop_leading_sei(packet);
+      packets_.push_back(packet);
+    }
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+    error = "the H.264 encoder failed: " + av_message(result);
+    return false;
+  }
+
+  H264Segments& owner_;
+  std::int64_t first_frame_;
+  std::mutex guard_;
+  std::condition_variable ready_;
+  std::deque<QueuedFrame> queue_;
+  bool closed_ = false;
+  std::atomic<bool> done_{false};
+  std::vector<AVPacket*> packets_;
+  std::thread thread_;  // last: it starts once the rest is built
+};
+
+H264Segments::H264Segments(int encoders)
+    : most_encoders_(encoders > 0 ? static_cast<std::size_t>(encoders)
+                                  : std::clamp<std::size_t>(std::thread::hardware_concurrency(),
+                                                            1, kMostEncoders)) {}
+
+H264Segments::~H264Segments() {
+  segments_.clear();
+  for (AVPacket* packet : done_) av_packet_free(&packet);
+}
+
+void H264Segments::release(std::size_t bytes, const std::string& error) {
+  const std::lock_guard lock(bytes_guard_);
+  queued_bytes_ -= std::min(queued_bytes_, bytes);
+  if (!error.empty() && failure_.empty()) failure_ = error;
+  bytes_freed_.notify_all();
+}
+
+std::string H264Segments::failure() {
+  const std::lock_guard lock(bytes_guard_);
+  return failure_;
+}
+
+void H264Segments::start_segment() {
+  if (!segments_.empty()) segments_.back()->close();
+  while (segments_.size() >= most_encoders_) collect_oldest();
+  segments_.push_back(std::make_unique<Segment>(*this, static_cast<std::int64_t>(frames_)));
+}
+
+void H264Segments::collect_oldest() {
+  std::vector<AVPacket*> packets = segments_.front()->join();
+  segments_.pop_front();
+  done_.insert(done_.end(), packets.begin(), packets.end());
+}
+
+void H264Segments::queue(QueuedFrame&& frame) {
+  const std::size_t bytes = bytes_of(frame);
+  {
+    // The run waits while the queues are full (unless nothing could free them).
+    std::unique_lock lock(bytes_guard_);
+    bytes_freed_.wait(lock, [&] {
+      return queued_bytes_ + bytes <= kMostQueuedBytes || queued_bytes_ == 0 || !failure_.empty();
+    });
+    queued_bytes_ += bytes;
+  }
+  segments_.back()->push(std::move(frame));
+}
+
+void H264Segments::add(const platform::Frame& frame, std::uint64_t periods) {
+  QueuedFrame changed;
+  changed.palette = frame.palette;
+  const bool whole = !has_last_ || frame.palette != last_.palette || frames_ % kSegmentFrames == 0;
+  if (&frame != &last_) {
+    for (int row = 0; row < kScreenHeight && !whole; ++row) {
+      const auto from = static_cast<std::ptrdiff_t>(row) * kScreenWidth;
+      add_changes(changed, frame.pixels.data() + from, last_.pixels.data() + from, row);
+    }
+    last_ = frame;
+    has_last_ = true;
+  }
+  if (periods == 0) return;
+  if (frames_ % kSegmentFrames == 0) start_segment();
+  if (whole) {
+    // A new segment, or new colours: the whole picture.
+    for (int row = 0; row < kScreenHeight; ++row) {
+      add_run(changed, last_.pixels.data() + static_cast<std::ptrdiff_t>(row) * kScreenWidth, row,
+              0, kScreenWidth);
+    }
+  }
+  const std::uint64_t here = std::min<std::uint64_t>(periods, kSegmentFrames - frames_ % kSegmentFrames);
+  changed.periods = here;
+  frames_ += here;
+  queue(std::move(changed));
+  extend(periods - here);
+}
+
+void H264Segments::extend(std::uint64_t periods) {
+  while (periods > 0 && has_last_) {
+    if (frames_ % kSegmentFrames == 0) {
+      // The rest starts a segment: add() gives it the whole picture.
+      add(last_, periods);
+      return;
+    }
+    QueuedFrame same;
+    same.palette = last_.palette;
+    same.periods = std::min<std::uint64_t>(periods, kSegmentFrames - frames_ % kSegmentFrames);
+    frames_ += same.periods;
+    periods -= same.periods;
+    queue(std::move(same));
+  }
+}
+
+std::vector<AVPacket*> H264Segments::take_done(bool wait) {
+  // The oldest segments that are done (or, with `wait`, the oldest one) are collected,
+  // never the one being filled.
+  while (segments_.size() > 1 && (wait || segments_.front()->done())) {
+    collect_oldest();
+    wait = false;
+  }
+  std::vector<AVPacket*> taken;
+  taken.swap(done_);
+  return taken;
+}
+
+std::vector<AVPacket*> H264Segments::finish() {
+  if (!segments_.empty()) segments_.back()->close();
+  while (!segments_.empty()) collect_oldest();
+  std::vector<AVPacket*> taken;
+  taken.swap(done_);
+  return taken;
+}
+
+}  // namespace drops::host

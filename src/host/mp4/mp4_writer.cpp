@@ -1,0 +1,289 @@
+#include "host/mp4/mp4_writer.h"
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include "platform/display.h"
+#include "platform/graphics_bios.h"
+
+namespace drops::host {
+
+namespace {
+
+// The track's clock: 2821 ticks a second, 50 a frame (5642/100 frames a second).
+constexpr AVRational kFramePeriod{100 / 2, static_cast<int>(platform::kRefreshHundredthsHz / 2)};
+constexpr int kVideoTimescale = static_cast<int>(platform::kRefreshHundredthsHz / 2);
+constexpr int kIoBufferBytes = 1 << 16;
+constexpr std::int64_t kAudioBitsPerSecond = 96'000;
+
+std::string av_message(int av_error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(av_error, text, sizeof text);
+  return text;
+}
+
+// The AtomicFile's stream as libavformat's output.
+int write_bytes(void* opaque, std::uint8_t* bytes, int count) {
+  std::FILE* stream = static_cast<std::FILE*>(opaque);
+  if (std::fwrite(bytes, 1, static_cast<std::size_t>(count), stream) != static_cast<std::size_t>(count)) {
+    return AVERROR(errno ? errno : EIO);
+  }
+  return count;
+}
+
+std::int64_t seek_bytes(void* opaque, std::int64_t offset, int whence) {
+  std::FILE* stream = static_cast<std::FILE*>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    struct stat info {};
+    if (std::fflush(stream) != 0 || ::fstat(::fileno(stream), &info) != 0) return AVERROR(errno);
+    return info.st_size;
+  }
+  whence &= ~AVSEEK_FORCE;
+  if (::fseeko(stream, offset, whence) != 0) return AVERROR(errno);
+  return ::ftello(stream);
+}
+
+bool is_seekable(std::FILE* stream) {
+  struct stat info {};
+  return ::fstat(::fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders)
+    : pictures_(encoders), renderer_(timer_clock_hz) {}
+
+Mp4Writer::~Mp4Writer() { release(); }
+
+void Mp4Writer::release() {
+  avcodec_free_context(&audio_);
+  av_frame_free(&sound_);
+  av_packet_free(&packet_);
+  if (format_) {
+    format_->pb = nullptr;
+    avformat_free_context(format_);
+    format_ = nullptr;
+  }
+  if (io_) {
+    av_freep(&io_->buffer);
+    avio_context_free(&io_);
+  }
+}
+
+void Mp4Writer::fail(const std::string& what, int av_error) {
+  if (failure_.empty()) failure_ = av_error ? fmt::format("{}: {}", what, av_message(av_error)) : what;
+}
+
+bool Mp4Writer::open_video(std::string& error) {
+  // The track's parameters (the stream's headers among them) from an encoder with the
+  // segments' settings.
+  AVCodecContext* codec = open_h264_encoder(H264Segments::kSegmentFrames, error);
+  if (!codec) return false;
+  video_stream_ = avformat_new_stream(format_, nullptr);
+  const bool made =
+      video_stream_ && avcodec_parameters_from_context(video_stream_->codecpar, codec) >= 0;
+  if (made) {
+    video_stream_->time_base = AVRational{1, kVideoTimescale};
+    video_stream_->avg_frame_rate = codec->framerate;
+    video_stream_->r_frame_rate = codec->framerate;
+  }
+  avcodec_free_context(&codec);
+  if (!made) error = "no video track";
+  return made;
+}
+
+bool Mp4Writer::open_audio(std::string& error) {
+  const AVCodec* codec = avcodec_find_encoder_by_name("aac");
+  if (!codec) {
+    error = "this libavcodec has no AAC encoder";
+    return false;
+  }
+  audio_ = avcodec_alloc_context3(codec);
+  audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  audio_->sample_rate = static_cast<int>(api::kSampleRateHz);
+  av_channel_layout_default(&audio_->ch_layout, 1);
+  audio_->bit_rate = kAudioBitsPerSecond;
+  audio_->time_base = AVRational{1, audio_->sample_rate};
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const int opened = avcodec_open2(audio_, codec, nullptr);
+  if (opened < 0) {
+    error = "the AAC encoder did not start: " + av_message(opened);
+    return false;
+  }
+  audio_stream_ = avformat_new_stream(format_, nullptr);
+  if (!audio_stream_ || avcodec_parameters_from_context(audio_stream_->codecpar, audio_) < 0) {
+    error = "no sound track";
+    return false;
+  }
+  audio_stream_->time_base = audio_->time_base;
+
+  sound_ = av_frame_alloc();
+  sound_->format = audio_->sample_fmt;
+  sound_->sample_rate = audio_->sample_rate;
+  sound_->nb_samples = audio_->frame_size;
+  if (av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout) < 0 ||
+      av_frame_get_buffer(sound_, 0) < 0) {
+    error = "no memory for sound";
+    return false;
+  }
+  return true;
+}
+
+bool Mp4Writer::open(const std::string& path, std::string& error) {
+  // The libraries' own messages stay quiet: a failure is said once, by finish() or open().
+  av_log_set_level(AV_LOG_QUIET);
+  // The encoders' large buffers in small pages: huge ones would each hold more memory
+  // than the buffer uses (about 8 MB an encoder).
+  ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+  if (!file_.open(path, error)) return false;
+  const bool seekable = is_seekable(file_.stream());
+  bool ready = avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr) >= 0;
+  if (ready) {
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, file_.stream(), nullptr, write_bytes,
+                             seekable ? seek_bytes : nullptr);
+    ready = buffer && io_;
+    if (!io_) av_free(buffer);
+  }
+  std::string why = "no memory for the muxer";
+  if (ready) {
+    io_->seekable = seekable ? AVIO_SEEKABLE_NORMAL : 0;
+    format_->pb = io_;
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    packet_ = av_packet_alloc();
+    ready = packet_ && open_video(why) && open_audio(why);
+  }
+  if (ready) {
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "video_track_timescale", kVideoTimescale, 0);
+    // The sound waits in the muxer for the pictures, which come a segment at a time.
+    av_dict_set_int(&options, "max_interleave_delta", 0, 0);
+    if (!seekable) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    const int written = avformat_write_header(format_, &options);
+    av_dict_free(&options);
+    if (written < 0) {
+      why = "the MP4 header could not be written: " + av_message(written);
+      ready = false;
+    }
+  }
+  if (!ready) {
+    error = fmt::format("{}: {}", path, why);
+    release();
+    file_.abandon();
+    return false;
+  }
+  return true;
+}
+
+void Mp4Writer::encode_sound(AVFrame* frame) {
+  if (!failure_.empty()) return;
+  int result = avcodec_send_frame(audio_, frame);
+  if (result < 0) return fail("the sound encoder failed", result);
+  for (;;) {
+    result = avcodec_receive_packet(audio_, packet_);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+    if (result < 0) return fail("the sound encoder failed", result);
+    av_packet_rescale_ts(packet_, audio_->time_base, audio_stream_->time_base);
+    packet_->stream_index = audio_stream_->index;
+    result = av_interleaved_write_frame(format_, packet_);
+    if (result < 0) return fail("the file could not be written", result);
+  }
+}
+
+void Mp4Writer::write_pictures(std::vector<AVPacket*> packets) {
+  for (AVPacket* packet : packets) {
+    if (failure_.empty()) {
+      packet->duration = 1;  // one frame period
+      av_packet_rescale_ts(packet, kFramePeriod, video_stream_->time_base);
+      packet->stream_index = video_stream_->index;
+      const int result = av_interleaved_write_frame(format_, packet);
+      if (result < 0) fail("the file could not be written", result);
+    }
+    av_packet_free(&packet);
+  }
+}
+
+void Mp4Writer::add_frame(const platform::Frame& frame) {
+  if (!failure_.empty() || !format_) return;
+  pictures_.add(frame, 1);
+  write_pictures(pictures_.take_done(false));
+  if (pictures_.frames() % H264Segments::kSegmentFrames == 0) {
+    const std::string encoder_failure = pictures_.failure();
+    if (!encoder_failure.empty()) fail(encoder_failure, 0);
+  }
+}
+
+void Mp4Writer::extend(std::uint64_t periods) {
+  if (!failure_.empty() || !format_) return;
+  pictures_.extend(periods);
+  write_pictures(pictures_.take_done(false));
+}
+
+void Mp4Writer::send_samples(bool last) {
+  const auto frame_size = static_cast<std::size_t>(audio_->frame_size);
+  std::size_t used = 0;
+  while (failure_.empty() && (samples_.size() - used >= frame_size || (last && used < samples_.size()))) {
+    const int writable = av_frame_make_writable(sound_);
+    if (writable < 0) return fail("no memory for sound", writable);
+    const std::size_t count = std::min(frame_size, samples_.size() - used);
+    auto* out = reinterpret_cast<float*>(sound_->data[0]);
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(samples_[used + i]) / 32768.0f;
+    sound_->nb_samples = static_cast<int>(count);
+    sound_->pts = samples_sent_;
+    samples_sent_ += static_cast<std::int64_t>(count);
+    used += count;
+    encode_sound(sound_);
+  }
+  samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+void Mp4Writer::catch_up(platform::Cycles now) {
+  if (!failure_.empty()) return;
+  renderer_.render_until(now, samples_);
+  send_samples(false);
+}
+
+bool Mp4Writer::finish(platform::Cycles end, std::string& error) {
+  if (format_) {
+    catch_up(end);
+    send_samples(true);
+    encode_sound(nullptr);
+    write_pictures(pictures_.finish());
+    const std::string encoder_failure = pictures_.failure();
+    if (!encoder_failure.empty()) fail(encoder_failure, 0);
+    if (failure_.empty()) {
+      const int written = av_write_trailer(format_);
+      if (written < 0) fail("the file could not be written", written);
+    }
+    if (failure_.empty()) {
+      avio_flush(io_);
+      if (io_->error < 0) fail("the file could not be written", io_->error);
+    }
+    release();
+  } else {
+    fail("not open", 0);
+  }
+  if (!failure_.empty()) {
+    error = fmt::format("{}: {}", file_.path(), failure_);
+    file_.abandon();
+    return false;
+  }
+  return file_.commit(error);
+}
+
+}  // namespace drops::host

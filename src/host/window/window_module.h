@@ -1,0 +1,16 @@
+// The window as a module of its own (drops-window.so, see host/outputs/modules.h): the
+// program loads it, and SDL2 with it, only when a run wants a window.
+#pragma once
+
+#include <string>
+
+#include "host/cli/options.h"
+#include "host/run/run_host.h"
+
+namespace drops::host {
+
+// Opens the window (see WindowHost::open): the caller owns the host; nullptr with `error`.
+using OpenWindow = RunHost* (*)(const Options& options, std::string& error);
+inline constexpr const char* kOpenWindow = "drops_open_window";
+
+}  // namespace drops::host
