@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +48,10 @@ struct Ran {
   std::string out, err;
 };
 
+// SDL's offscreen driver opens mesa's EGL and closes it again when the window goes; what
+// mesa leaves allocated then lies in no loaded library, so no suppression can name it.
+constexpr const char* kNoLeakCheckAfterMesa = "ASAN_OPTIONS=detect_leaks=0";
+
 std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
@@ -54,6 +59,10 @@ std::vector<std::string> environment_with(const std::vector<std::string>& extra)
     if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
         text.starts_with("SDL_VIDEODRIVER="))
       continue;
+    const std::string name = text.substr(0, text.find('=') + 1);
+    if (std::any_of(extra.begin(), extra.end(),
+                    [&](const std::string& item) { return item.starts_with(name); }))
+      continue;  // given anew
     environment.push_back(text);
   }
   environment.insert(environment.end(), extra.begin(), extra.end());
@@ -301,7 +310,7 @@ TEST(WhereItRuns, ADeadDisplayRunsHeadlessUnlessSdlsInvisibleDriverIsAskedFor) {
 
   ran = run(scratch, arguments, {},
             {"DISPLAY=" + dead_display(), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-             leak_suppressions(scratch)});
+             kNoLeakCheckAfterMesa});
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(ran.err.find("running headless"), std::string::npos) << ran.err;
 }
@@ -316,7 +325,7 @@ TEST(WhereItRuns, InAWindowASocketAsStandardOutputIsTheConsoleAndAPipeIsRedirect
   // A window that shows nothing, asked for on purpose.
   const std::vector<std::string> environment{"DISPLAY=" + dead_display(),
                                              "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                             leak_suppressions(scratch)};
+                                             kNoLeakCheckAfterMesa};
   const std::string prompt = "何かキーを押してください";
   int sockets[2], pipe_fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
