@@ -194,13 +194,13 @@ void WindowHost::set_speed(double speed) {
 void WindowHost::show_status(platform::Machine& machine) {
   if (!screen_) return;
   const platform::Cycles now = machine.now();
-  const std::string where =
-      fmt::format("{:.3f} s  cycle {}  clock {}", static_cast<double>(now) / platform::kCyclesPerSecond,
-                  player().cycle_number(now), now);
+  const std::string where = fmt::format("{:.3f} s  cycle {}  clock {}",
+                                        static_cast<double>(now) / platform::kCyclesPerSecond,
+                                        player().cycle_number(now), now);
   std::string title = fmt::format("drops - cycle {} - ", player().cycle_number(now));
   if (player().seeking()) {
-    osd_.set_status(fmt::format("seeking to {} s  at {}", format_seconds(player().target()),
-                                where));
+    osd_.set_status(
+        fmt::format("seeking to {} s  at {}", format_seconds(player().target()), where));
     title += "seeking";
   } else if (player().paused()) {
     osd_.set_status("paused  " + where);
