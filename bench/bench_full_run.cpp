@@ -1,7 +1,7 @@
 // The whole run in this process at full speed with no outputs, and the floors that
-// bench/run holds every figure against: the same number of plain clears as a run makes,
-// and the least work each measured call must do (a memset or memcpy of the same bytes,
-// a bare add).
+// bench/run holds every figure against: plain memsets of as many pages as the run clears
+// (and copies of as many block rows as it draws), and the least work each measured call
+// must do (a memset or memcpy of the same bytes, a bare add).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -39,18 +39,25 @@ bool is_whole_plane_clear(const platform::GraphicsCall& call) {
          line->y2 == 399;
 }
 
-// The clear_screen calls of one whole run (each makes one whole-plane box call), counted
-// once on a run of its own.
-int clears_of_a_run() {
-  static const int clears = [] {
+// What one whole run draws, counted once on a run of its own: its clear_screen calls (each
+// makes one whole-plane box call) and its block rows (a block write call each while the
+// calls are watched).
+struct RunWork {
+  int clears = 0;
+  int block_rows = 0;
+};
+const RunWork& work_of_a_run() {
+  static const RunWork work = [] {
     auto machine = std::make_unique<platform::Machine>(full_run_config());
-    int count = 0;
-    machine->graphics().set_call_observer(
-        [&count](const platform::GraphicsCall& call) { count += is_whole_plane_clear(call); });
+    RunWork counted;
+    machine->graphics().set_call_observer([&counted](const platform::GraphicsCall& call) {
+      counted.clears += is_whole_plane_clear(call);
+      counted.block_rows += std::holds_alternative<platform::BlockWriteCall>(call);
+    });
     run_whole_program(*machine);
-    return count;
+    return counted;
   }();
-  return clears;
+  return work;
 }
 
 void BM_FullRun(benchmark::State& state) {
@@ -58,23 +65,10 @@ void BM_FullRun(benchmark::State& state) {
     auto machine = std::make_unique<platform::Machine>(full_run_config());
     benchmark::DoNotOptimize(run_whole_program(*machine));
   }
-  state.counters["clears"] = clears_of_a_run();
+  state.counters["clears"] = work_of_a_run().clears;
+  state.counters["block_rows"] = work_of_a_run().block_rows;
 }
 BENCHMARK(BM_FullRun)->Unit(benchmark::kMillisecond);
-
-// The floor of the whole run: as many plain clear_screen calls as it makes, one after
-// another on a machine that does nothing else.
-void BM_Floor_FullRunClears(benchmark::State& state) {
-  const int clears = clears_of_a_run();
-  auto machine = std::make_unique<platform::Machine>();
-  screen::Screen screen(*machine);
-  screen.set_up_graphics();
-  for (auto _ : state) {
-    for (int i = 0; i < clears; ++i) screen::clear_screen(screen, -1);
-  }
-  state.counters["clears"] = clears;
-}
-BENCHMARK(BM_Floor_FullRunClears)->Unit(benchmark::kMillisecond);
 
 // Bytes of one graphics page: four planes of 80 x 400 bytes.
 constexpr std::size_t kPageBytes = platform::kPlanes * platform::kPlaneBytes;
@@ -94,6 +88,42 @@ void BM_Floor_ClearMemset(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (kPageBytes + kTextBytes));
 }
 BENCHMARK(BM_Floor_ClearMemset);
+
+// The floors of the whole run, plain C++ on plain buffers: a memset of a page and of the
+// text plane for each of its clears, and then also a copy of each of its block rows (the
+// drop's 15 pixels: two bytes on each of the four planes) down the fall's positions.
+void full_run_floor(benchmark::State& state, bool copy_block_rows) {
+  const RunWork& work = work_of_a_run();
+  std::vector<std::uint8_t> page(kPageBytes), text(kTextBytes);
+  const std::array<std::uint8_t, 4 * 2> row{0x01, 0x80, 0x03, 0xC0, 0x07, 0xE0, 0x0F, 0xF0};
+  constexpr int kDropRows = 33;
+  std::uint8_t value = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < work.clears; ++i) {
+      std::memset(page.data(), value, page.size());
+      std::memset(text.data(), value, text.size());
+      benchmark::ClobberMemory();
+    }
+    for (int i = 0; copy_block_rows && i < work.block_rows; ++i) {
+      const int y = 30 + (i / kDropRows) % 15 * 21 + i % kDropRows;
+      for (int plane = 0; plane < platform::kPlanes; ++plane) {
+        std::memcpy(&page[plane * platform::kPlaneBytes + y * 80 + 39], &row[2 * plane], 2);
+      }
+      benchmark::ClobberMemory();
+    }
+    value ^= 1;
+  }
+  state.counters["clears"] = work.clears;
+  state.counters["block_rows"] = copy_block_rows ? work.block_rows : 0;
+}
+void BM_Floor_FullRunMemsets(benchmark::State& state) {
+  full_run_floor(state, /*copy_block_rows=*/false);
+}
+BENCHMARK(BM_Floor_FullRunMemsets)->Unit(benchmark::kMillisecond);
+void BM_Floor_FullRunMemsetsAndBlockRows(benchmark::State& state) {
+  full_run_floor(state, /*copy_block_rows=*/true);
+}
+BENCHMARK(BM_Floor_FullRunMemsetsAndBlockRows)->Unit(benchmark::kMillisecond);
 
 // The floor of a whole-plane fill or a BIOS clear: a memset of the page.
 void BM_Floor_PageMemset(benchmark::State& state) {

@@ -1,7 +1,7 @@
 // The window's landing-to-tone latency: a tone's delay from its virtual time, paced at
 // speed 1 as the window paces, to SDL's audio device taking its first sample, plus the one
 // buffer a sound card holds before it plays. Uses SDL's "disk" driver, which takes a buffer
-// every buffer's time as a sound card would. The goal is below 50 ms.
+// every buffer's time as a sound card would. The goal is at most 20 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -33,10 +33,10 @@ void BM_WindowLandingToTone(benchmark::State& state) {
     ::unlink(file);
     return;
   }
-  // 480 samples are the driver's 10 ms exactly (it counts whole milliseconds); the
-  // window's own 512 differ by less than a millisecond.
+  // 96 samples are the driver's 2 ms exactly (it counts whole milliseconds); the
+  // window's own 128 differ by less than a millisecond.
   AudioSettings settings;
-  settings.buffer_samples = 480;
+  settings.buffer_samples = 96;
   const double buffer = static_cast<double>(settings.buffer_samples) / api::kSampleRateHz;
   std::vector<double> latencies;
   for (auto _ : state) {

@@ -213,7 +213,7 @@ class GraphicsServicesRun {
     try {
       screen::put_block(screen_->graphics(), source, start, action);
     } catch (const RuntimeError&) {
-      if (machine_->graphics().vram().planes != before->planes) {
+      if (machine_->graphics().vram().planes() != before->planes()) {
         fuzz_fault("a failing draw changed the plane");
       }
       throw;

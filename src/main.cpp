@@ -1,8 +1,14 @@
 // The launcher: the command line into a machine and a front end, the program run on them,
 // and the program's exit code.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <exception>
 #include <string>
 #include <vector>
@@ -10,7 +16,10 @@
 #include "animation/test_module.h"
 #include "host/cli/options.h"
 #include "host/launch/front_end.h"
+#include "host/run/replay.h"
 #include "host/run/standard_descriptors.h"
+#include "host/cli/settings_file.h"
+#include "host/window/hotkeys.h"
 #include "lifetime/program.h"
 #include "platform/machine.h"
 
@@ -28,12 +37,38 @@ host::HostSetting host_setting() {
   for (char** entry = environ; entry && *entry; ++entry) setting.environment.emplace_back(*entry);
   setting.stdin_is_terminal = ::isatty(0) == 1;
   setting.stdout_is_terminal = ::isatty(1) == 1;
+  struct stat input {};
+  if (::fstat(0, &input) == 0) {
+    setting.stdin_is_device = S_ISCHR(input.st_mode) && !setting.stdin_is_terminal;
+    setting.stdin_is_folder = S_ISDIR(input.st_mode);
+  }
   return setting;
 }
 
-void say(std::FILE* stream, const std::string& text) {
+// The settings file and the hotkeys' help, for the parser.
+host::LauncherTexts launcher_texts() {
+  host::LauncherTexts texts;
+  texts.hotkeys_help = host::hotkey_help();
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  texts.settings_path =
+      host::settings_path(config_home ? std::optional<std::string_view>(config_home) : std::nullopt,
+                          home ? std::optional<std::string_view>(home) : std::nullopt);
+  if (!texts.settings_path.empty()) {
+    std::ifstream file(texts.settings_path, std::ios::binary);
+    if (file) {
+      std::ostringstream text;
+      text << file.rdbuf();
+      texts.settings_text = text.str();
+    }
+  }
+  return texts;
+}
+
+// False when the text could not be written (a full disk or device).
+bool say(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+  return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
 // The program on the machine. An end the host asked for that reaches this far (the program
@@ -52,8 +87,11 @@ int main(int argc, char** argv) {
   // Before any file is opened: a closed standard output must not become the trace file.
   host::open_closed_standard_descriptors();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const host::ParsedCommandLine command = host::parse_command_line(arguments, host_setting());
-  say(stdout, command.out_text);
+  const host::ParsedCommandLine command = host::parse_command_line(arguments, host_setting(), launcher_texts());
+  if (!say(stdout, command.out_text)) {
+    say(stderr, "drops: standard output: " + std::string(std::strerror(errno)) + "\n");
+    return kExitHostFailure;
+  }
   say(stderr, command.err_text);
   if (!command.run) return command.exit_code;
 
@@ -65,16 +103,16 @@ int main(int argc, char** argv) {
   }
   int exit_code = kExitHostFailure;
   {
-    platform::Machine machine(front_end->machine_config(), front_end.get());
-    front_end->start(machine);
+    // A seek gives the run a new machine; the last one is the one the run ended on.
+    std::unique_ptr<platform::Machine> machine;
     try {
-      exit_code = run(machine);
+      exit_code = host::run_with_seeks(*front_end, run, machine);
     } catch (const std::exception& fault) {
       say(stderr, std::string("drops: internal error: ") + fault.what() + "\n");
     } catch (...) {
       say(stderr, "drops: internal error\n");
     }
-    if (!front_end->finish(machine, error)) {
+    if (machine && !front_end->finish(*machine, error)) {
       say(stderr, "drops: " + error + "\n");
       exit_code = kExitHostFailure;
     }

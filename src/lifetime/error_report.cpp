@@ -1,13 +1,17 @@
 #include "lifetime/error_report.h"
 
-#include <fmt/format.h>
-
 #include "lifetime/messages.h"
 
 namespace drops::lifetime {
 
 std::string format_address(std::uint16_t segment, std::uint16_t offset) {
-  return fmt::format("{:04X}:{:04X}", segment, offset);
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string address = "0000:0000";
+  for (int digit = 0; digit < 4; ++digit) {
+    address[3 - digit] = kDigits[(segment >> (4 * digit)) & 15];
+    address[8 - digit] = kDigits[(offset >> (4 * digit)) & 15];
+  }
+  return address;
 }
 
 std::string padded_module_name(std::string_view name) {

@@ -32,6 +32,18 @@ std::optional<std::int32_t> exact_integer(Single value) {
   return integer;
 }
 
+// The largest integer not above `value`, a finite Single of magnitude below 2^24, from its
+// bits: value = significand / 2^shift.
+std::int32_t floor_to_integer(Single value) {
+  if (value.reads_as_zero()) return 0;
+  const int shift = 150 - value.exponent_field();  // 0 or more below 2^24
+  const std::int32_t significand = static_cast<std::int32_t>((value.bits() & 0x7FFFFF) | 0x800000);
+  if (shift >= 24) return value.sign_bit() ? -1 : 0;  // below 1 in magnitude
+  const std::int32_t whole = significand >> shift;
+  const bool fraction = (significand & ((std::int32_t{1} << shift) - 1)) != 0;
+  return value.sign_bit() ? -(whole + fraction) : whole;
+}
+
 // Counts the passes left for a counter that has passed the test. Once the counter
 // reaches 2^24 it stays there (2^24 + 1 rounds back to 2^24), so a limit of 2^24 or more
 // never ends the loop.
@@ -41,16 +53,9 @@ std::optional<IntegerRun> integer_run(Single counter, Single limit) {
   if (!start) return std::nullopt;
   if (compare(Single::from_int(kExactLimit), limit) <= 0) return IntegerRun{*start, kEndless};
   // The last passing value: the largest integer x in [start, 2^24 - 1] with x <= limit.
-  std::int32_t low = *start, high = kExactLimit - 1;
-  while (low < high) {
-    const std::int32_t middle = low + (high - low + 1) / 2;
-    if (compare(Single::from_int(middle), limit) <= 0) {
-      low = middle;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return IntegerRun{*start, static_cast<std::uint64_t>(low - *start) + 1};
+  // The counter passed, so start <= limit and limit lies in (-2^24, 2^24).
+  const std::int32_t last = std::max(*start, std::min(kExactLimit - 1, floor_to_integer(limit)));
+  return IntegerRun{*start, static_cast<std::uint64_t>(last - *start) + 1};
 }
 
 // The counter after `passes` exact additions of 1, held at 2^24.

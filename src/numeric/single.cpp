@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "numeric/runtime_error.h"
+#include "platform/bit_cast.h"
 
 namespace drops {
 
@@ -143,14 +144,14 @@ Single Single::from_int(std::int32_t value) {
 }
 
 Single Single::from_float(float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const auto bits = drops::bit_cast<std::uint32_t>(value);
   const Single single = Single::from_bits(bits);
   if (single.exponent_field() == kExponentSpecial) throw RuntimeError{kErrorOverflow};
   return single.reads_as_zero() ? kPositiveZero : single;
 }
 
 float Single::to_float() const {
-  return std::bit_cast<float>(bits_);
+  return drops::bit_cast<float>(bits_);
 }
 
 Single add(Single a, Single b) {

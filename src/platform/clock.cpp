@@ -18,13 +18,9 @@ void Clock::update_next_due() {
   next_due_ = *std::min_element(due_.begin(), due_.end());
 }
 
-void Clock::charge(Cycles cycles) {
-  if (delivering_) {
-    now_ += cycles;
-    return;
-  }
+void Clock::charge_to_due(Cycles cycles) {
   Cycles target = now_ + cycles;
-  if (target >= next_due_) deliver_due(target);
+  deliver_due(target);
   now_ = target;
 }
 

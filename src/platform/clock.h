@@ -41,7 +41,14 @@ class Clock {
   // Advances the clock by `cycles`, delivering every event that falls due on the way at
   // its own due cycle. Cycles charged while an event is being delivered (an interrupt
   // handler's work) are added on top, as they delay the interrupted operation.
-  void charge(Cycles cycles);
+  void charge(Cycles cycles) {
+    // Most charges deliver nothing: they stay inline.
+    if (delivering_ || now_ + cycles < next_due_) {
+      now_ += cycles;
+      return;
+    }
+    charge_to_due(cycles);
+  }
 
   // Advances the clock to the next due event (or by `limit` cycles if that comes first)
   // in whole steps of `step` cycles; returns the number of steps taken. Busy waits use it
@@ -60,6 +67,7 @@ class Clock {
 
  private:
   static constexpr std::size_t index(TimedEvent event) { return static_cast<std::size_t>(event); }
+  void charge_to_due(Cycles cycles);
   void deliver_due(Cycles& target);
   void update_next_due();
 

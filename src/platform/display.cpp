@@ -70,13 +70,18 @@ void Display::compose(Frame& frame) const {
   if (!graphics.display_on()) {
     std::fill(frame.pixels.begin(), frame.pixels.end(), std::uint8_t{0});
   } else {
-    const auto& planes = graphics.vram().planes[0];
-    for (int offset = 0; offset < kPlaneBytes; ++offset) {
+    // Raw pointers keep the loop cheap in unoptimised builds too (tests compose every
+    // frame of a whole run).
+    const auto& planes = graphics.vram().planes()[0];
+    const std::uint8_t *blue = planes[0].data(), *red = planes[1].data();
+    const std::uint8_t *green = planes[2].data(), *intensity = planes[3].data();
+    const std::uint64_t* spread = kSpreadBits.data();
+    std::uint8_t* out = frame.pixels.data();
+    for (int offset = 0; offset < kPlaneBytes; ++offset, out += 8) {
       // Eight pixels at once: each plane's bit spread into its place in eight bytes.
-      const std::uint64_t pixels =
-          kSpreadBits[planes[0][offset]] | kSpreadBits[planes[1][offset]] << 1 |
-          kSpreadBits[planes[2][offset]] << 2 | kSpreadBits[planes[3][offset]] << 3;
-      std::memcpy(&frame.pixels[offset * 8], &pixels, sizeof pixels);
+      const std::uint64_t pixels = spread[blue[offset]] | spread[red[offset]] << 1 |
+                                   spread[green[offset]] << 2 | spread[intensity[offset]] << 3;
+      std::memcpy(out, &pixels, sizeof pixels);
     }
   }
   compose_text(machine_, frame);

@@ -121,6 +121,12 @@ void DosConsole::translate(const KeyStroke& stroke) {
 
 std::uint8_t DosConsole::wait_for_byte() {
   std::uint8_t byte = 0;
+  if (next_input_byte(byte)) return byte;
+  struct Waiting {
+    explicit Waiting(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Waiting() { flag_ = false; }
+    bool& flag_;
+  } waiting(waiting_for_key_);
   for (;;) {
     if (next_input_byte(byte)) return byte;
     // Nobody will press a key, or the host is ending the run (also once the program's

@@ -51,6 +51,9 @@ class DosConsole {
   // The console's line count (20 or 25) and whether it shows its function-key line.
   int lines() const { return lines_; }
   bool function_key_line_shown() const { return key_line_shown_; }
+  // Whether the program is waiting for a key now (functions 07h, 08h, a read of the
+  // console): a host paces such a wait in wall time when only a person can end it.
+  bool waiting_for_key() const { return waiting_for_key_; }
 
  private:
   bool next_input_byte(std::uint8_t& byte);
@@ -75,6 +78,7 @@ class DosConsole {
   OutputState output_state_ = OutputState::kText;
   std::vector<std::uint8_t> sequence_;  // after ESC [
   std::uint8_t lead_byte_ = 0;          // a Shift-JIS lead byte awaiting its trail
+  bool waiting_for_key_ = false;
 };
 
 }  // namespace drops::platform

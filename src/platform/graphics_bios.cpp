@@ -3,6 +3,7 @@
 #include "platform/graphics_bios.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/machine.h"
 
@@ -28,26 +29,28 @@ std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
   const int shift = 7 - (x & 7);
   std::uint8_t colour = 0;
   for (int plane = 0; plane < kPlanes; ++plane) {
-    colour |= static_cast<std::uint8_t>(((planes[page][plane][offset] >> shift) & 1) << plane);
+    colour |= static_cast<std::uint8_t>(((planes_[page][plane][offset] >> shift) & 1) << plane);
   }
   return colour;
 }
 
 void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
+  if (colour != 0) note_rows_written(page, y, y);
   const int offset = y * kPlaneBytesPerRow + x / 8;
   const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
   for (int plane = 0; plane < kPlanes; ++plane) {
-    auto& byte = planes[page][plane][offset];
+    auto& byte = planes_[page][plane][offset];
     byte = (colour >> plane) & 1 ? (byte | bit) : (byte & ~bit);
   }
 }
 
 void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colour) {
+  if (colour != 0) note_rows_written(page, y, y);
   const int first = x1 / 8, last = x2 / 8;
   const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x1 & 7));
   const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (x2 & 7)));
   for (int plane = 0; plane < kPlanes; ++plane) {
-    std::uint8_t* row = &planes[page][plane][y * kPlaneBytesPerRow];
+    std::uint8_t* row = &planes_[page][plane][y * kPlaneBytesPerRow];
     const std::uint8_t bits = (colour >> plane) & 1 ? 0xFF : 0x00;
     auto put = [&](int column, std::uint8_t mask) {
       row[column] = static_cast<std::uint8_t>((row[column] & ~mask) | (bits & mask));
@@ -59,6 +62,41 @@ void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colou
     put(first, first_mask);
     std::fill(row + first + 1, row + last, bits);
     put(last, last_mask);
+  }
+}
+
+void GraphicsVram::fill_rows(int page, int y1, int y2, int x1, int x2, std::uint8_t colour) {
+  if (x1 != 0 || x2 != kScreenWidth - 1) {
+    for (int y = y1; y <= y2; ++y) fill_span(page, y, x1, x2, colour);
+    return;
+  }
+  if (colour == 0) {
+    clear_rows(page, y1, y2);
+    return;
+  }
+  note_rows_written(page, y1, y2);
+  const auto bytes = static_cast<std::size_t>(y2 - y1 + 1) * kPlaneBytesPerRow;
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    const std::uint8_t bits = (colour >> plane) & 1 ? 0xFF : 0x00;
+    std::memset(&planes_[page][plane][y1 * kPlaneBytesPerRow], bits, bytes);
+  }
+}
+
+void GraphicsVram::clear_rows(int page, int y1, int y2) {
+  RowRange& range = rows_with_bits_[page];
+  const int first = std::max(y1, range.first), last = std::min(y2, range.last);
+  if (first > last) return;
+  const auto bytes = static_cast<std::size_t>(last - first + 1) * kPlaneBytesPerRow;
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    std::memset(&planes_[page][plane][first * kPlaneBytesPerRow], 0, bytes);
+  }
+  // The range shrinks from whichever end the cleared rows cover.
+  if (y1 <= range.first && y2 >= range.last) {
+    range = RowRange{};
+  } else if (y1 <= range.first) {
+    range.first = y2 + 1;
+  } else if (y2 >= range.last) {
+    range.last = y1 - 1;
   }
 }
 

@@ -3,6 +3,7 @@
 // standing for the memory that the block's segment and offset address.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -121,14 +122,40 @@ using GraphicsCall = std::variant<InitialiseCall, ScreenModeCall, ViewCall, Colo
                                   BlockReadCall, BlockWriteCall, ReadPixelCall>;
 
 // Graphics VRAM: per page, four planes of 80 bytes x 400 rows; the leftmost pixel of a
-// byte is its most significant bit.
-struct GraphicsVram {
-  std::array<std::array<std::array<std::uint8_t, kPlaneBytes>, kPlanes>, kPages> planes{};
+// byte is its most significant bit. Each page keeps the range of rows that may hold a set
+// bit, so that a clear leaves rows that are already clear alone: the bytes are the same.
+class GraphicsVram {
+ public:
+  using Plane = std::array<std::uint8_t, kPlaneBytes>;
+  using Page = std::array<Plane, kPlanes>;
 
+  const std::array<Page, kPages>& planes() const { return planes_; }
   std::uint8_t pixel(int page, int x, int y) const;
   void set_pixel(int page, int x, int y, std::uint8_t colour);
   // Pixels x1..x2 of row y (on the plane, x1 <= x2) take the colour, a byte at a time.
   void fill_span(int page, int y, int x1, int x2, std::uint8_t colour);
+  // Pixels x1..x2 of rows y1..y2 take the colour; whole rows as one memset per plane.
+  void fill_rows(int page, int y1, int y2, int x1, int x2, std::uint8_t colour);
+  // Row y1 of a plane, for writing rows y1..y2 of it directly (block writes).
+  std::uint8_t* rows_to_write(int page, int plane, int y1, int y2) {
+    note_rows_written(page, y1, y2);
+    return &planes_[page][plane][y1 * kPlaneBytesPerRow];
+  }
+
+ private:
+  // Rows first..last may hold a set bit on some plane; none do when first > last.
+  struct RowRange {
+    int first = kScreenHeight, last = -1;
+  };
+  void note_rows_written(int page, int y1, int y2) {
+    rows_with_bits_[page].first = std::min(rows_with_bits_[page].first, y1);
+    rows_with_bits_[page].last = std::max(rows_with_bits_[page].last, y2);
+  }
+  // Rows y1..y2 become 0 on every plane: only those in the range need the memset.
+  void clear_rows(int page, int y1, int y2);
+
+  std::array<Page, kPages> planes_{};
+  std::array<RowRange, kPages> rows_with_bits_{};
 };
 
 // A rectangle of the plane, both corners included; empty when x1 > x2 or y1 > y2.
@@ -159,6 +186,14 @@ class GraphicsBios {
   void block_read(const BlockReadCall& call);          // ABh
   void block_write(const BlockWriteCall& call);        // ACh
   std::uint8_t read_pixel(const ReadPixelCall& call);  // AFh: the colour in AL
+
+  // Block writes of one row each, the i-th at row call.y + i with its buffer holding the
+  // header of `call` (width, 1) and then the row's plane segments from
+  // block_rows + i x (4 x segment bytes): of the first `rows`, draws those whose charges
+  // end before the next timed event or end, in one pass and charged once, and returns how
+  // many. Nothing can tell them from the calls one by one; none are drawn while someone
+  // watches the calls. The caller makes the call for the row in which an event falls.
+  int block_write_quiet_rows(const BlockWriteCall& call, const std::uint8_t* block_rows, int rows);
 
   // Tests and tools watch the calls as the BIOS receives them.
   void set_call_observer(std::function<void(const GraphicsCall&)> observer) {
@@ -206,6 +241,15 @@ class GraphicsBios {
   Cycles draw_line(int x1, int y1, int x2, int y2, std::uint8_t colour,
                    std::uint16_t style_pattern);
   bool fill_open(int x, int y, std::uint8_t border) const;
+  // One row of a block write: the plane segments drawn at row y in the drawing mode, the
+  // columns left..right (the block's, cut to the view) of a block starting at column x.
+  void draw_block_row(int x, int y, const std::uint8_t* segments, int segment_bytes,
+                      std::uint8_t mode, int left, int right);
+  // Replace mode for `rows` rows of a block that is drawn from its first pixel, all in the
+  // view, with segments of at most three bytes (the drop's): each plane row as one 32-bit
+  // merge. False, with nothing drawn, for any other block.
+  bool replace_narrow_rows(int x, int y, const std::uint8_t* block_rows, int row_bytes,
+                           int segment_bytes, std::uint8_t mode, int left, int right, int rows);
 
   Machine& machine_;
   GraphicsVram vram_;

@@ -67,7 +67,7 @@ void GraphicsBios::block_read(const BlockReadCall& call) {
       // Without the fourth plane its segment is left as the caller had it.
       if (plane >= colour_planes()) continue;
       const std::uint8_t* row =
-          &vram_.planes[page_drawn_][plane][on_plane ? y * kPlaneBytesPerRow : 0];
+          &vram_.planes()[page_drawn_][plane][on_plane ? y * kPlaneBytesPerRow : 0];
       for (int column = 0; column < segment_bytes; ++column) {
         segment[column] = on_plane ? bits_at(row, kPlaneBytesPerRow, left + 8 * column) : 0;
       }
@@ -139,6 +139,23 @@ bool replace_narrow_plane_row(std::uint8_t* row, const std::uint8_t* segment, in
 
 }  // namespace
 
+void GraphicsBios::draw_block_row(int x, int y, const std::uint8_t* segments, int segment_bytes,
+                                  std::uint8_t mode, int left, int right) {
+  if (y < view_.y1 || y > view_.y2 || left > right) return;
+  for (int plane = 0; plane < colour_planes(); ++plane) {
+    const std::uint8_t* segment = segments + plane * segment_bytes;
+    std::uint8_t* row = vram_.rows_to_write(page_drawn_, plane, y, y);
+    if (mode == 0) {
+      // Replace, the mode the program draws with, without the indirect call.
+      if (replace_narrow_plane_row(row, segment, segment_bytes, x, left, right)) continue;
+      write_plane_row(row, segment, segment_bytes, x, left, right,
+                      [](std::uint8_t, std::uint8_t block) { return block; });
+    } else {
+      write_plane_row(row, segment, segment_bytes, x, left, right, kDrawingModes[mode]);
+    }
+  }
+}
+
 void GraphicsBios::block_write(const BlockWriteCall& call) {
   observe(call);
   // The call's entry is charged together with its first row.
@@ -159,25 +176,77 @@ void GraphicsBios::block_write(const BlockWriteCall& call) {
   const int left = std::max<int>(call.x, view_.x1);
   const int right = std::min<int>(call.x + static_cast<int>(width) - 1, view_.x2);
   for (std::size_t row_index = 0; row_index < height; ++row_index, in += kPlanes * segment_bytes) {
-    const int y = call.y + static_cast<int>(row_index);
-    if (y >= view_.y1 && y <= view_.y2 && left <= right) {
-      for (int plane = 0; plane < colour_planes(); ++plane) {
-        const std::uint8_t* segment = in + plane * segment_bytes;
-        std::uint8_t* row = &vram_.planes[page_drawn_][plane][y * kPlaneBytesPerRow];
-        if (mode == 0) {
-          // Replace, the mode the program draws with, without the indirect call.
-          if (replace_narrow_plane_row(row, segment, segment_bytes, call.x, left, right)) continue;
-          write_plane_row(row, segment, segment_bytes, call.x, left, right,
-                          [](std::uint8_t, std::uint8_t block) { return block; });
-        } else {
-          write_plane_row(row, segment, segment_bytes, call.x, left, right, kDrawingModes[mode]);
-        }
-      }
-    }
+    draw_block_row(call.x, call.y + static_cast<int>(row_index), in, segment_bytes, mode, left,
+                   right);
     machine_.charge(entry + static_cast<Cycles>(segment_bytes * colour_planes()) *
                                 machine_.costs().block_byte);
     entry = 0;
   }
+}
+
+int GraphicsBios::block_write_quiet_rows(const BlockWriteCall& call, const std::uint8_t* block_rows,
+                                         int rows) {
+  if (observer_ || rows <= 0) return 0;
+  const std::size_t room = std::min<std::size_t>(call.buffer_length, call.buffer.size());
+  if (room < kBlockHeaderBytes) return 0;
+  const std::uint8_t* header = call.buffer.data();
+  const std::size_t width = header[0] | header[1] << 8;
+  const std::size_t height = header[2] | header[3] << 8;
+  if (width == 0 || height != 1 || block_bytes(width, 1) > room) return 0;
+  const int segment_bytes = static_cast<int>((width + 7) / 8);
+  // Each row is a call of its own: its entry and its bytes.
+  const Cycles row_cycles =
+      machine_.costs().bios_call +
+      static_cast<Cycles>(segment_bytes * colour_planes()) * machine_.costs().block_byte;
+  const int quiet_rows =
+      static_cast<int>(std::min<Cycles>(machine_.quiet_cycles() / row_cycles, rows));
+  if (quiet_rows == 0) return 0;
+
+  const std::uint8_t mode = call.drawing_mode < kDrawingModes.size() ? call.drawing_mode : 0;
+  const int left = std::max<int>(call.x, view_.x1);
+  const int right = std::min<int>(call.x + static_cast<int>(width) - 1, view_.x2);
+  const int row_bytes = kPlanes * segment_bytes;
+  if (!replace_narrow_rows(call.x, call.y, block_rows, row_bytes, segment_bytes, mode, left, right,
+                           quiet_rows)) {
+    for (int row = 0; row < quiet_rows; ++row) {
+      draw_block_row(call.x, call.y + row, block_rows + row * row_bytes, segment_bytes, mode, left,
+                     right);
+    }
+  }
+  machine_.charge(static_cast<Cycles>(quiet_rows) * row_cycles);
+  return quiet_rows;
+}
+
+bool GraphicsBios::replace_narrow_rows(int x, int y, const std::uint8_t* block_rows, int row_bytes,
+                                       int segment_bytes, std::uint8_t mode, int left, int right,
+                                       int rows) {
+  const int column = x / 8;
+  if (mode != 0 || left != x || x < 0 || left > right || segment_bytes > 3 ||
+      column + 4 > kPlaneBytesPerRow || y < view_.y1 || y + rows - 1 > view_.y2) {
+    return false;
+  }
+  const int shift = x & 7;
+  const int drawn = right - x + 1;  // 1..24 pixels
+  const std::uint32_t mask = (~std::uint32_t{0} << (32 - drawn)) >> shift;
+  for (int plane = 0; plane < colour_planes(); ++plane) {
+    std::uint8_t* out = vram_.rows_to_write(page_drawn_, plane, y, y + rows - 1) + column;
+    const std::uint8_t* segment = block_rows + plane * segment_bytes;
+    for (int row = 0; row < rows; ++row, out += kPlaneBytesPerRow, segment += row_bytes) {
+      // The segment's bytes from the top of a 32-bit word, moved right by x mod 8.
+      std::uint32_t block = std::uint32_t{segment[0]} << 24;
+      if (segment_bytes > 1) block |= std::uint32_t{segment[1]} << 16;
+      if (segment_bytes > 2) block |= std::uint32_t{segment[2]} << 8;
+      block >>= shift;
+      const std::uint32_t screen = std::uint32_t{out[0]} << 24 | std::uint32_t{out[1]} << 16 |
+                                   std::uint32_t{out[2]} << 8 | out[3];
+      const std::uint32_t result = (screen & ~mask) | (block & mask);
+      out[0] = static_cast<std::uint8_t>(result >> 24);
+      out[1] = static_cast<std::uint8_t>(result >> 16);
+      out[2] = static_cast<std::uint8_t>(result >> 8);
+      out[3] = static_cast<std::uint8_t>(result);
+    }
+  }
+  return true;
 }
 
 }  // namespace drops::platform

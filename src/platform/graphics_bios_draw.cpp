@@ -20,14 +20,21 @@ PlaneRectangle GraphicsBios::cut_to_view(PlaneRectangle box) const {
 
 void GraphicsBios::fill_box_banded(PlaneRectangle box, std::uint8_t colour) {
   if (box.empty()) return;
-  const Cycles bytes_per_row = static_cast<Cycles>(box.x2 / 8 - box.x1 / 8 + 1);
-  for (int band_top = box.y1; band_top <= box.y2; band_top += kBoxBandRows) {
-    const int band_bottom = std::min(band_top + kBoxBandRows - 1, box.y2);
-    for (int y = band_top; y <= band_bottom; ++y) {
-      vram_.fill_span(page_drawn_, y, box.x1, box.x2, colour);
-    }
-    const auto rows = static_cast<Cycles>(band_bottom - band_top + 1);
-    machine_.charge(rows * bytes_per_row * machine_.costs().box_byte);
+  const Cycles row_cycles =
+      static_cast<Cycles>(box.x2 / 8 - box.x1 / 8 + 1) * machine_.costs().box_byte;
+  for (int top = box.y1; top <= box.y2;) {
+    // The bands that end before the next event are filled together and charged as one
+    // amount; the band in which an event falls is charged alone, so that the event sees
+    // the bands above it filled and the rest not yet.
+    const Cycles quiet_rows = machine_.quiet_cycles() / row_cycles;
+    const Cycles quiet_bands = quiet_rows / kBoxBandRows;
+    const int rows_left = box.y2 - top + 1;
+    const int rows = quiet_bands > 1
+                         ? static_cast<int>(std::min<Cycles>(quiet_bands * kBoxBandRows, rows_left))
+                         : std::min(kBoxBandRows, rows_left);
+    vram_.fill_rows(page_drawn_, top, top + rows - 1, box.x1, box.x2, colour);
+    machine_.charge(static_cast<Cycles>(rows) * row_cycles);
+    top += rows;
   }
 }
 

@@ -19,8 +19,7 @@ Machine::Machine(MachineConfig config, HostInterface* host, CostTable costs)
   display_.start();
 }
 
-void Machine::charge(Cycles cycles) {
-  clock_.charge(cycles);
+void Machine::end_if_safe() {
   if (end_requested_ && !end_acknowledged_ && !end_deferred_ && !clock_.delivering() &&
       !interrupts_.dispatching() && interrupts_.interrupt_flag()) {
     end_acknowledged_ = true;

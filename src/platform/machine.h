@@ -41,7 +41,17 @@ class Machine {
   // Advances virtual time by the cost of an operation, delivering due events. Throws
   // HostEndRequest once the host has asked to end the run, at the first charge made
   // outside an interrupt handler and with interrupts enabled (a safe point).
-  void charge(Cycles cycles);
+  void charge(Cycles cycles) {
+    clock_.charge(cycles);
+    if (end_requested_) end_if_safe();
+  }
+  // Cycles that can be charged now with no timed event delivered and no end: work charged
+  // piece by piece within them may be done at once and charged once, and nobody can tell.
+  Cycles quiet_cycles() const {
+    const Cycles due = clock_.next_due();
+    if (end_requested_ || due <= clock_.now()) return 0;
+    return due == kNever ? kNever : due - clock_.now() - 1;
+  }
 
   Interrupts& interrupts() { return interrupts_; }
   const Interrupts& interrupts() const { return interrupts_; }
@@ -80,6 +90,9 @@ class Machine {
   }
 
  private:
+  // Throws HostEndRequest if the end request may be honoured now (a safe point).
+  void end_if_safe();
+
   MachineConfig config_;
   CostTable costs_;
   HostInterface no_host_;

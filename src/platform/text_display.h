@@ -53,6 +53,8 @@ class TextDisplay {
   // JIS byte), the right cell with bit 7 of the low byte set.
   std::uint16_t code(int cell) const { return codes_[cell]; }
   std::uint8_t attribute(int cell) const { return attributes_[cell]; }
+  const std::array<std::uint16_t, kTextCells>& codes() const { return codes_; }
+  const std::array<std::uint8_t, kTextCells>& attributes() const { return attributes_; }
   // Each costs one text_cell per cell written.
   void write_cell(int cell, std::uint16_t code, std::uint8_t attribute);
   void clear_cells(int first_cell, int count, std::uint8_t attribute);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "numeric/runtime_error.h"
 #include "platform/machine.h"
@@ -116,14 +117,32 @@ void put_block(GraphicsPlane& plane, const ImageArray& array, std::int32_t eleme
   const std::span<std::uint8_t> buffer = plane.block_row_buffer();
   put_word(buffer, 0, static_cast<std::uint16_t>(width));
   put_word(buffer, 2, 1);
-  const int row_bytes = kPlaneSegments * segment_bytes;
-  for (int row = 0; row < height; ++row) {
-    const int in = base + 4 + row * row_bytes;
-    for (int i = 0; i < row_bytes; ++i) buffer[4 + i] = array.byte(in + i);
-    machine.graphics().block_write({at.x, static_cast<std::int16_t>(at.y + row),
-                                    kBlockRowBufferOffset, kServiceDataSegment,
-                                    kBlockRowBufferBytes, mode, 0, 0, 0, buffer});
+  const std::size_t row_bytes = kPlaneSegments * segment_bytes;
+  const std::uint8_t* rows = array.bytes() + base + 4;
+  platform::BlockWriteCall call{.x = at.x,
+                                .y = at.y,
+                                .buffer_offset = kBlockRowBufferOffset,
+                                .buffer_segment = kServiceDataSegment,
+                                .buffer_length = kBlockRowBufferBytes,
+                                .drawing_mode = mode,
+                                .buffer = buffer};
+  // One BIOS call per row through the row buffer; where nothing can tell, the rows that
+  // end before the next timed event all at once.
+  platform::GraphicsBios& bios = machine.graphics();
+  for (int row = 0; row < height;) {
+    call.y = static_cast<std::int16_t>(at.y + row);
+    const std::uint8_t* in = rows + row * row_bytes;
+    const int quiet = bios.block_write_quiet_rows(call, in, height - row);
+    if (quiet > 0) {
+      row += quiet;
+      continue;
+    }
+    std::memcpy(&buffer[4], in, row_bytes);
+    bios.block_write(call);
+    ++row;
   }
+  // The buffer is left holding the last row, as after the calls one by one.
+  std::memcpy(&buffer[4], rows + (height - 1) * row_bytes, row_bytes);
 }
 
 }  // namespace drops::screen

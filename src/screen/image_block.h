@@ -4,11 +4,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "screen/graphics_plane.h"
 
 namespace drops::screen {
+
+static_assert(std::endian::native == std::endian::little, "image arrays are read as bytes");
 
 // The program's image array: 1001 words, indices 0 to 1000, all zero at start. Word i
 // holds bytes 2i (low) and 2i + 1 (high).
@@ -29,6 +32,9 @@ struct ImageArray {
   std::uint16_t word_at(int offset) const {  // little-endian, at any byte offset
     return static_cast<std::uint16_t>(byte(offset) | byte(offset + 1) << 8);
   }
+  // The array as its 2002 bytes in memory order (byte 2i is the low byte of word i on
+  // the little-endian hosts the core runs on).
+  const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(words.data()); }
 };
 
 // Bytes of a block of width x height pixels: 4 + 4 x ceil(width / 8) x height.

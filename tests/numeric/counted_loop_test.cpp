@@ -197,6 +197,10 @@ TEST(RunEmptyLoop, SameAsPassByPass) {
       {5, 1, 0, 0},             // no pass
       {-2500.5f, 2500, 0, 17},  // fractional, then negative and positive integers
       {0.25f, 1000.75f, 0, 0},
+      {-10, -3.5f, 0, 0},  // negative limits with a fraction: floor below
+      {-10, -0.25f, 0, 0},
+      {-3, 0.75f, 0, 0},
+      {8'388'000, 8'388'607.5f, 0, 0},   // the last limit with a half
       {16'777'000, 16'777'215, 0, 0},    // up to the last exact integer
       {16'777'000, 1e30f, 20, 0},        // reaches 2^24 and stays: ended by the host
       {16'777'216, 16'777'216, 4, 5},    // stays at 2^24 for ever

@@ -211,7 +211,7 @@ TEST_F(GraphicsBiosEightColourBlockTest, FourthPlaneIsNeitherReadNorWritten) {
   write_row(0, 2, row_of(std::vector<std::uint8_t>(16, 8)), 1);  // complement of 8 is 7
   EXPECT_EQ(pixel(3, 1), 7);
   EXPECT_EQ(pixel(3, 2), 7);
-  for (std::uint8_t byte : bios().vram().planes[0][3]) ASSERT_EQ(byte, 0);
+  for (std::uint8_t byte : bios().vram().planes()[0][3]) ASSERT_EQ(byte, 0);
 }
 
 }  // namespace

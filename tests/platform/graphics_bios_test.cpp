@@ -124,7 +124,7 @@ TEST_P(GraphicsBiosColourPlanesTest, ProbeReadsWhatThePlanesHold) {
   box(0, 0, 639, 399, c.written);
   EXPECT_EQ(pixel(639, 399), c.read_back);
   if (!c.sixteen_colours) {
-    for (std::uint8_t byte : bios().vram().planes[0][3]) ASSERT_EQ(byte, 0);
+    for (std::uint8_t byte : bios().vram().planes()[0][3]) ASSERT_EQ(byte, 0);
     EXPECT_EQ(bios().palette_code(3), 5);
     EXPECT_EQ(bios().palette_code(7), 7);
   }

@@ -4,8 +4,10 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
+#include "host/cli/shown_value.h"
 #include "host/terminal/console_encoding.h"
 #include "platform/machine.h"
 
@@ -38,6 +40,9 @@ constexpr std::array kNamedKeys = {
     NamedKey{"space", character(' '), false},
     NamedKey{"comma", character(','), false},
     NamedKey{"at", character('@'), false},
+    NamedKey{"enter", character(0x0D), false},
+    NamedKey{"tab", character(0x09), false},
+    NamedKey{"bs", character(0x08), false},
     NamedKey{"f1", function(1), true},
     NamedKey{"f2", function(2), true},
     NamedKey{"f3", function(3), true},
@@ -83,7 +88,7 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  return shown_value(text);
 }
 
 // One character given in UTF-8 that Shift-JIS has: its one or two bytes.
@@ -95,6 +100,24 @@ std::optional<KeyStroke> shift_jis_character(std::string_view text) {
   if (!bytes || bytes->empty() || bytes->size() > 2) return std::nullopt;
   KeyStroke stroke = character(static_cast<std::uint8_t>((*bytes)[0]));
   if (bytes->size() == 2) stroke.trail = static_cast<std::uint8_t>((*bytes)[1]);
+  return stroke;
+}
+
+// "xHH": the character byte HH; "xHHHH": a Shift-JIS pair.
+std::optional<KeyStroke> hex_character(std::string_view text) {
+  if ((text.size() != 3 && text.size() != 5) || (text[0] != 'x' && text[0] != 'X')) {
+    return std::nullopt;
+  }
+  unsigned value = 0;
+  for (const char c : text.substr(1)) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                   ? c - '0'
+                                                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+  }
+  if (text.size() == 3) return character(static_cast<std::uint8_t>(value));
+  KeyStroke stroke = character(static_cast<std::uint8_t>(value >> 8));
+  stroke.trail = static_cast<std::uint8_t>(value & 0xFF);
   return stroke;
 }
 
@@ -134,6 +157,7 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
       }
     }
     if (!stroke) stroke = shift_jis_character(text);
+    if (!stroke) stroke = hex_character(text);
   }
   if (!stroke) {
     error = text.empty() ? std::string("no key before '@'") : "unknown key " + quoted(text);
@@ -148,6 +172,8 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
   stroke->ctrl = ctrl;
   return stroke;
 }
+
+}  // namespace
 
 // A decimal number of seconds, rounded to the nearest cycle (halves up).
 std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
@@ -189,8 +215,6 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
          (fraction * platform::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
 }
 
-}  // namespace
-
 KeyScriptParse parse_key_script(std::string_view script) {
   KeyScriptParse parse;
   if (script.empty()) return parse;
@@ -227,12 +251,95 @@ void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>
   machine.keyboard().close_input();
 }
 
+std::string format_seconds(Cycles time) {
+  std::string text = std::to_string(time / platform::kCyclesPerSecond);
+  // A cycle is 125 ns: nine decimals name it exactly.
+  std::string fraction = std::to_string(1'000'000'000 + (time % platform::kCyclesPerSecond) *
+                                                            (1'000'000'000 / platform::kCyclesPerSecond));
+  fraction.erase(0, 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return text;
+}
+
+std::string format_key(const KeyStroke& stroke) {
+  std::string text;
+  // SHIFT is written only where the key table gives it a meaning (elsewhere it changes
+  // nothing the program reads).
+  bool takes_shift = false;
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.takes_shift && named.stroke.key == stroke.key && named.stroke.number == stroke.number)
+      takes_shift = true;
+  }
+  if (stroke.shift && takes_shift) text += "shift+";
+  if (stroke.grph) text += "grph+";
+  if (stroke.ctrl) text += "ctrl+";
+  if (stroke.key != Key::kCharacter) {
+    for (const NamedKey& named : kNamedKeys) {
+      if (named.stroke.key == stroke.key && named.stroke.number == stroke.number) {
+        return text + std::string(named.name);
+      }
+    }
+  }
+  if (stroke.trail == 0) {
+    for (const NamedKey& named : kNamedKeys) {
+      if (named.stroke.key == Key::kCharacter && named.stroke.character == stroke.character) {
+        return text + std::string(named.name);
+      }
+    }
+    if (stroke.character > 0x20 && stroke.character < 0x7F) {
+      return text + static_cast<char>(stroke.character);
+    }
+  } else {
+    // A pair written as its character when that reads back as the same two bytes.
+    const std::uint8_t pair[] = {stroke.character, stroke.trail};
+    const std::string utf8 = to_utf8_cp932(pair);
+    const std::optional<KeyStroke> back = shift_jis_character(utf8);
+    if (back && back->character == stroke.character && back->trail == stroke.trail) {
+      return text + utf8;
+    }
+  }
+  char hex[8];
+  if (stroke.trail == 0) {
+    std::snprintf(hex, sizeof hex, "x%02X", stroke.character);
+  } else {
+    std::snprintf(hex, sizeof hex, "x%02X%02X", stroke.character, stroke.trail);
+  }
+  return text + hex;
+}
+
+std::string format_key_recording(const std::vector<ScriptedKey>& keys) {
+  std::string text = "# drops key recording: KEY@SECONDS of virtual time, one a line\n";
+  for (const ScriptedKey& key : keys) text += format_key(key.stroke) + "@" + format_seconds(key.at) + "\n";
+  return text;
+}
+
+std::string script_of_file(std::string_view text) {
+  std::string script;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.remove_suffix(1);
+    }
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (!script.empty() && script.back() != ',') script += ',';
+    script += line;
+  }
+  return script;
+}
+
 std::string_view key_script_help() {
   return "the keyboard is this script: comma-separated KEY@SECONDS in virtual seconds "
          "(e.g. 'a@1.5,esc@10'); KEY is a printable character or a Shift-JIS character in "
-         "UTF-8, or one of esc, space, comma, at, f1..f10, up, down, left, right, ins, del, "
-         "rollup, rolldown, home, help; shift+ before f1..f10 or home; grph+ or ctrl+ before "
-         "any key; '' is a keyboard never touched";
+         "UTF-8, or one of esc, space, comma, at, enter, tab, bs, f1..f10, up, down, left, "
+         "right, ins, del, rollup, rolldown, home, help, or xHH for the byte HH; shift+ before "
+         "f1..f10 or home; grph+ or ctrl+ before any key; '' is a keyboard never touched; "
+         "@FILE reads the script from a file (items on lines, # comments), as --record-keys "
+         "writes it";
 }
 
 }  // namespace drops::host

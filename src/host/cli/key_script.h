@@ -5,10 +5,12 @@
 //   KEY    := { "grph+" | "ctrl+" } BASE  (shift+ only before f1..f10 and home)
 //   BASE   := a printable ASCII character, one character of Shift-JIS written in UTF-8,
 //             or a name: esc space comma at f1..f10 up down left right ins del rollup
-//             rolldown home help (names in any case)
+//             rolldown home help enter tab bs (names in any case), or xHH: the
+//             character byte HH in hexadecimal
 //   SECONDS:= a decimal number (digits, optionally a point and more digits)
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +38,25 @@ struct KeyScriptParse {
 
 KeyScriptParse parse_key_script(std::string_view script);
 
+// SECONDS above, the one syntax of every time on the command line ("12", "0.25", ".5",
+// "1."), rounded to the nearest cycle (halves up). Nothing, with `error`, for anything
+// else or a time too large for the clock.
+std::optional<platform::Cycles> parse_seconds(std::string_view text, std::string& error);
+
 // Schedules every key on the machine's keyboard and closes its input: no other key comes.
 void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>& keys);
+
+// A script that gives `keys` back exactly: one item a line (a script file for --keys
+// @FILE), times in seconds with the nine decimals that name their clock cycle.
+std::string format_key_recording(const std::vector<ScriptedKey>& keys);
+// One key as a script item's key part.
+std::string format_key(const platform::KeyStroke& stroke);
+// A virtual time as seconds with as many decimals as it needs (at most nine).
+std::string format_seconds(platform::Cycles time);
+
+// The text of a script file (--keys @FILE): lines of items, with commas or line ends
+// between them; empty lines and lines starting with '#' are left out.
+std::string script_of_file(std::string_view text);
 
 // What --help says about SCRIPT.
 std::string_view key_script_help();

@@ -5,11 +5,15 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include "host/cli/shown_value.h"
+#include "host/cli/settings_file.h"
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
 
@@ -37,6 +41,10 @@ struct RawOptions {
   std::optional<std::string> scale;
   bool fullscreen = false;
   bool mute = false;
+  std::optional<std::string> volume;
+  std::optional<std::string> start_at;
+  std::optional<std::string> record_keys;
+  bool no_config = false;
 };
 
 // A refusal of the command line: the message for standard error.
@@ -49,6 +57,11 @@ struct Choice {
   std::string_view text;
   Value value;
 };
+
+// The options whose value may not be empty (--keys '' is a keyboard never touched).
+constexpr std::array kValuesNeverEmpty{"--speed",        "--trace",        "--screenshot",
+                                       "--record-audio", "--record-video", "--duration",
+                                       "--scale"};
 
 constexpr std::array<Choice<int>, 2> kTextLines{{{"20", 20}, {"25", 25}}};
 constexpr std::array<Choice<bool>, 2> kColours{{{"8", false}, {"16", true}}};
@@ -68,7 +81,7 @@ Value choose(std::string_view option, const std::string& text,
     allowed += allowed.empty() ? "" : " or ";
     allowed += choice.text;
   }
-  throw Refusal{fmt::format("{}: \"{}\" is not {}", option, text, allowed)};
+  throw Refusal{fmt::format("{}: {} is not {}", option, shown_value(text), allowed)};
 }
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
@@ -81,16 +94,25 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 
 void check_output(std::string_view option, const std::string& path, std::string_view extension) {
   if (!extension.empty() && !ends_with_ignoring_case(path, extension)) {
-    throw Refusal{fmt::format("{}: \"{}\" does not end in {}", option, path, extension)};
+    throw Refusal{fmt::format("{}: {} does not end in {}", option, shown_value(path), extension)};
   }
   std::string error;
-  if (!check_output_path(path, error)) throw Refusal{fmt::format("{}: {}", option, error)};
+  if (!check_output_path(path, error)) {
+    // The path as given, shown as every value is.
+    const std::string shown = shown_value(path);
+    for (std::size_t at = error.find(path); !path.empty() && at != std::string::npos;
+         at = error.find(path, at + shown.size())) {
+      error.replace(at, path.size(), shown);
+    }
+    throw Refusal{fmt::format("{}: {}", option, error)};
+  }
 }
 
 Cycles seconds(std::string_view option, std::string_view text) {
   const auto cycles = parse_virtual_seconds(text);
   if (!cycles) {
-    throw Refusal{fmt::format("{}: \"{}\" is not a time in seconds (such as 1.5)", option, text)};
+    throw Refusal{
+        fmt::format("{}: {} is not a time in seconds (such as 1.5)", option, shown_value(text))};
   }
   return *cycles;
 }
@@ -100,9 +122,9 @@ double speed(const std::string& text) {
   double factor = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), factor);
   if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
-      !std::isfinite(factor) || factor <= 0) {
-    throw Refusal{
-        fmt::format("--speed: \"{}\" is not a positive number (times wall time) or max", text)};
+      !(factor >= kSlowestSpeed && factor <= kFastestSpeed)) {
+    throw Refusal{fmt::format("--speed: {} is not a number from {} to {} (times wall time) or max",
+                              shown_value(text), kSlowestSpeed, kFastestSpeed)};
   }
   return factor;
 }
@@ -114,10 +136,34 @@ int window_scale(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), scale);
   if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
       scale < 1 || scale > kMostWindowScale) {
-    throw Refusal{
-        fmt::format("--scale: \"{}\" is not a whole number from 1 to {}", text, kMostWindowScale)};
+    throw Refusal{fmt::format("--scale: {} is not a whole number from 1 to {}", shown_value(text),
+                              kMostWindowScale)};
   }
   return scale;
+}
+
+// A whole percentage from 0 to 100.
+int volume(const std::string& text) {
+  int percent = -1;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), percent);
+  if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+      percent < 0 || percent > 100) {
+    throw Refusal{fmt::format("--volume: \"{}\" is not a whole number from 0 to 100", text)};
+  }
+  return percent;
+}
+
+// --keys @FILE: the script is the file's text.
+std::string key_script_text(const std::string& value) {
+  if (!value.starts_with('@')) return value;
+  const std::string path = value.substr(1);
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (file) text << file.rdbuf();
+  if (!file || file.bad()) {
+    throw Refusal{fmt::format("--keys: the script file \"{}\" cannot be read", path)};
+  }
+  return script_of_file(text.str());
 }
 
 // "X.YY": the major version in one or two digits, the minor in two.
@@ -128,7 +174,8 @@ void dos_version(const std::string& text, platform::MachineConfig& machine) {
   });
   if (!digits || point == std::string::npos || point < 1 || point > 2 ||
       text.find('.', point + 1) != std::string::npos || text.size() != point + 3) {
-    throw Refusal{fmt::format("--dos-version: \"{}\" is not a version X.YY (such as 5.00)", text)};
+    throw Refusal{
+        fmt::format("--dos-version: {} is not a version X.YY (such as 5.00)", shown_value(text))};
   }
   machine.dos_major = static_cast<std::uint8_t>(std::stoi(text.substr(0, point)));
   machine.dos_minor = static_cast<std::uint8_t>(std::stoi(text.substr(point + 1)));
@@ -137,7 +184,7 @@ void dos_version(const std::string& text, platform::MachineConfig& machine) {
 Screenshot screenshot(const std::string& text) {
   const auto at = text.rfind('@');
   if (at == std::string::npos) {
-    throw Refusal{fmt::format("--screenshot: \"{}\" is not FILE.png@SECONDS", text)};
+    throw Refusal{fmt::format("--screenshot: {} is not FILE.png@SECONDS", shown_value(text))};
   }
   Screenshot shot{text.substr(0, at),
                   seconds("--screenshot", std::string_view(text).substr(at + 1))};
@@ -160,18 +207,49 @@ Screenshot screenshot(const std::string& text) {
 void video(const std::string& path, const HostSetting& /*host*/, Options& options) {
   const auto format = video_format_of(path);
   if (!format)
-    throw Refusal{fmt::format("--record-video: \"{}\" does not end in .mp4 or .gif", path)};
+    throw Refusal{
+        fmt::format("--record-video: {} does not end in .mp4 or .gif", shown_value(path))};
   check_output("--record-video", path, "");
   options.video_path = path;
 }
 
+// Two outputs given one file (through two names, a link, or the same name twice) would
+// keep only one of them.
+void check_outputs_differ(const Options& options) {
+  std::vector<std::pair<std::string_view, const std::string*>> outputs;
+  if (!options.trace_path.empty()) outputs.emplace_back("--trace", &options.trace_path);
+  if (!options.audio_path.empty()) outputs.emplace_back("--record-audio", &options.audio_path);
+  if (!options.video_path.empty()) outputs.emplace_back("--record-video", &options.video_path);
+  if (!options.record_keys_path.empty())
+    outputs.emplace_back("--record-keys", &options.record_keys_path);
+  for (const Screenshot& shot : options.screenshots)
+    outputs.emplace_back("--screenshot", &shot.path);
+  std::vector<std::string> identities;
+  for (const auto& [option, path] : outputs) {
+    std::string error;
+    const std::optional<OutputTarget> target = resolve_output_path(*path, error);
+    identities.push_back(target ? target->identity : *path);
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (identities[i] != identities[j]) continue;
+      throw Refusal{fmt::format("{}: {} is also the file of {}; each output needs its own",
+                                outputs[i].first, shown_value(*outputs[i].second),
+                                outputs[j].first)};
+    }
+  }
+}
+
 Options check(const RawOptions& raw, const HostSetting& host) {
+  if (host.stdin_is_folder) {
+    throw Refusal{"standard input is a folder, which gives no keys (redirect a file, or none)"};
+  }
   Options options;
   platform::MachineConfig& machine = options.machine;
   options.headless = raw.headless;
   if (!raw.speed.empty()) options.speed = speed(raw.speed);
   if (raw.keys) {
-    KeyScriptParse script = parse_key_script(*raw.keys);
+    KeyScriptParse script = parse_key_script(key_script_text(*raw.keys));
     if (!script.ok()) throw Refusal{"--keys: " + script.error};
     options.keys = std::move(script.keys);
   }
@@ -190,10 +268,21 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   if (raw.scale) options.window_scale = window_scale(*raw.scale);
   options.fullscreen = raw.fullscreen;
   options.mute = raw.mute;
+  if (raw.volume) options.volume = volume(*raw.volume);
+  if (raw.start_at) options.start_at = seconds("--start-at", *raw.start_at);
+  if (raw.record_keys) {
+    if (raw.record_keys->empty()) throw Refusal{"--record-keys: no file name"};
+    check_output("--record-keys", *raw.record_keys, "");
+    options.record_keys_path = *raw.record_keys;
+  }
+  check_outputs_differ(options);
 
   machine.environment = host.environment;
   // A script replaces the keyboard, and standard input is then not read at all.
-  machine.stdin_is_console = options.keys.has_value() || host.stdin_is_terminal;
+  // A device such as /dev/null (cron, ssh -n) is no redirected input either: no key
+  // comes from it, as with --keys ''.
+  machine.stdin_is_console =
+      options.keys.has_value() || host.stdin_is_terminal || host.stdin_is_device;
   machine.stdout_is_console = host.stdout_is_terminal;
   return options;
 }
@@ -233,47 +322,79 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->type_name("N");
   app.add_flag("--fullscreen", raw.fullscreen, "Start the window fullscreen (Alt+Enter toggles)");
   app.add_flag("--mute", raw.mute, "Start with the sound off (Ctrl+Alt+M toggles)");
-  app.footer(std::string("SCRIPT:\n") + std::string(key_script_help()));
+  app.add_option("--volume", raw.volume, "Sound volume in percent (default 100)")
+      ->type_name("0..100");
+  app.add_option("--start-at", raw.start_at,
+                 "Show the run from this virtual time on (the part before is run at once, "
+                 "unseen)")
+      ->type_name("SECONDS");
+  app.add_option("--record-keys", raw.record_keys,
+                 "Write every key the keyboard got, as a script for --keys @FILE")
+      ->type_name("FILE");
+  app.add_flag("--no-config", raw.no_config, "Do not read the settings file");
+}
+
+// The settings file's values for the options the command line leaves out. A bad line is
+// refused with the file's name and the line's number.
+void apply_settings(const CLI::App& app, const LauncherTexts& texts, RawOptions& raw) {
+  if (raw.no_config || !texts.settings_text) return;
+  const SettingsParse parse = parse_settings(*texts.settings_text);
+  if (!parse.ok()) throw Refusal{fmt::format("{}:{}", texts.settings_path, parse.error)};
+  for (const Setting& setting : parse.settings) {
+    const std::string option = "--" + setting.key;
+    if (app.count(option) > 0) continue;  // the command line wins
+    const std::string where = fmt::format("{}:{}: ", texts.settings_path, setting.line);
+    try {
+      if (setting.key == "fullscreen" || setting.key == "mute") {
+        const std::optional<bool> flag = setting_flag(setting.value);
+        if (!flag) {
+          throw Refusal{fmt::format("{}: \"{}\" is not true or false", setting.key, setting.value)};
+        }
+        (setting.key == "mute" ? raw.mute : raw.fullscreen) = *flag;
+      } else if (setting.key == "scale") {
+        window_scale(setting.value);
+        raw.scale = setting.value;
+      } else if (setting.key == "volume") {
+        volume(setting.value);
+        raw.volume = setting.value;
+      } else if (setting.key == "speed") {
+        speed(setting.value);
+        raw.speed = setting.value;
+      }
+    } catch (const Refusal& refusal) {
+      // The option's own message, the option's name as the file writes it.
+      std::string message = refusal.message;
+      if (message.starts_with(option + ": ")) message.erase(0, option.size() + 2);
+      throw Refusal{where + setting.key + ": " + message};
+    }
+  }
 }
 
 }  // namespace
 
 std::optional<Cycles> parse_virtual_seconds(std::string_view text) {
-  const auto point = text.find('.');
-  const std::string_view whole_digits = text.substr(0, point);
-  const std::string_view fraction_digits =
-      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  auto all_digits = [](std::string_view digits) {
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-  };
-  if (whole_digits.empty() || !all_digits(whole_digits) || !all_digits(fraction_digits) ||
-      (point != std::string_view::npos && fraction_digits.empty())) {
-    return std::nullopt;
-  }
-  unsigned __int128 whole = 0;
-  for (const char c : whole_digits) {
-    whole = whole * 10 + static_cast<unsigned>(c - '0');
-    if (whole > platform::kNever) return std::nullopt;
-  }
-  // Twelve fraction digits are more than a cycle (125 ns) can tell apart.
-  unsigned __int128 fraction = 0, scale = 1;
-  for (const char c : fraction_digits.substr(0, 12)) {
-    fraction = fraction * 10 + static_cast<unsigned>(c - '0');
-    scale *= 10;
-  }
-  const unsigned __int128 cycles = whole * platform::kCyclesPerSecond +
-                                   (fraction * platform::kCyclesPerSecond + scale / 2) / scale;
-  if (cycles >= platform::kNever) return std::nullopt;
-  return static_cast<Cycles>(cycles);
+  std::string error;
+  return parse_seconds(text, error);
 }
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
-                                     const HostSetting& host) {
+                                     const HostSetting& host, const LauncherTexts& texts) {
   ParsedCommandLine result;
   CLI::App app{"drops: a drop falls down the screen of an emulated PC-98", "drops"};
   RawOptions raw;
   describe(app, raw);
+  std::string footer = "SCRIPT:\n  " + std::string(key_script_help()) + "\n";
+  if (!texts.hotkeys_help.empty()) footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help;
+  footer +=
+      "\nSETTINGS:\n  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf): lines of\n"
+      "  key = value for scale, fullscreen, volume, mute and speed; the command line wins\n"
+      "\nEXIT STATUS:\n"
+      "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"
+      "       the window closed)\n"
+      "  1    an output file could not be completed\n"
+      "  2    the command line or the settings file was refused; nothing ran\n"
+      "  255  the program's own fatal error\n";
+  app.footer(footer);
   try {
     // "--keys=" is an empty value, as "--keys ''" is.
     std::vector<std::string> reversed;
@@ -286,6 +407,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       }
     }
     app.parse(reversed);
+    // "--trace ''" (an unset variable) would otherwise record nothing without a word.
+    for (const char* name : kValuesNeverEmpty) {
+      for (const std::string& value : app.get_option(name)->results()) {
+        if (value.empty()) throw Refusal{fmt::format("{}: the value is empty", name)};
+      }
+    }
+    apply_settings(app, texts, raw);
     result.options = check(raw, host);
     result.run = true;
   } catch (const CLI::CallForHelp&) {
@@ -294,10 +422,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
     result.out_text = std::string(version.what()) + "\n";
   } catch (const CLI::ParseError& error) {
     result.exit_code = kExitCommandLineRefused;
-    result.err_text = fmt::format("drops: {}\nRun drops --help for the options.\n", error.what());
+    std::string said = without_control_characters(error.what());
+    if (said.size() > 4 * kMostShownBytes) said = said.substr(0, 4 * kMostShownBytes) + "...";
+    result.err_text = fmt::format("drops: {}\nRun drops --help for the options.\n", said);
   } catch (const Refusal& refusal) {
     result.exit_code = kExitCommandLineRefused;
-    result.err_text = fmt::format("drops: {}\n", refusal.message);
+    result.err_text = fmt::format("drops: {}\n", without_control_characters(refusal.message));
   }
   return result;
 }

@@ -17,6 +17,9 @@ namespace drops::host {
 
 // --speed max: virtual time runs as fast as the host can.
 inline constexpr double kUnthrottled = std::numeric_limits<double>::infinity();
+// The range of --speed F.
+inline constexpr double kSlowestSpeed = 0.01;
+inline constexpr double kFastestSpeed = 1000;
 
 struct Options {
   platform::MachineConfig machine;
@@ -32,6 +35,9 @@ struct Options {
   int window_scale = 0;                      // --scale: 0 for the largest that fits
   bool fullscreen = false;
   bool mute = false;
+  int volume = 100;                     // --volume: percent
+  platform::Cycles start_at = 0;        // --start-at: the run is shown from this virtual time
+  std::string record_keys_path;         // --record-keys: empty for none
 };
 
 // What the host tells the parser about the process it runs in.
@@ -39,6 +45,16 @@ struct HostSetting {
   std::vector<std::string> environment;  // "NAME=value", in order
   bool stdin_is_terminal = false;
   bool stdout_is_terminal = false;
+  bool stdin_is_device = false;  // a character device that is not a terminal (/dev/null)
+  bool stdin_is_folder = false;
+};
+
+// What the launcher reads for the parser, so that parsing stays pure.
+struct LauncherTexts {
+  // The settings file's text (nothing when there is none) and its path, for messages.
+  std::optional<std::string> settings_text;
+  std::string settings_path;
+  std::string hotkeys_help;  // the window's hotkeys, for --help
 };
 
 struct ParsedCommandLine {
@@ -53,9 +69,9 @@ inline constexpr int kExitCommandLineRefused = 2;
 
 // `arguments` excludes the program name.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
-                                     const HostSetting& host);
+                                     const HostSetting& host, const LauncherTexts& texts = {});
 
-// A decimal number of seconds ("12", "0.25") as cycles, rounded to the nearest cycle;
+// A decimal number of seconds ("12", "0.25", ".5", "1.") as cycles, rounded to the nearest cycle;
 // nothing when it is no such number or too large for the clock.
 std::optional<platform::Cycles> parse_virtual_seconds(std::string_view text);
 

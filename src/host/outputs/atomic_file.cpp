@@ -1,6 +1,8 @@
 #include "host/outputs/atomic_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +19,9 @@ namespace drops::host {
 
 namespace {
 
-// The temporaries that are open, in fixed storage that a signal handler may read: a slot's
-// path is complete before its flag is set, and the flag is cleared before it is reused.
+// The named temporaries that exist, in fixed storage that a signal handler may read: a
+// slot's path is complete before its flag is set, and the flag is cleared before it is
+// reused.
 constexpr int kSlots = 32;
 constexpr std::size_t kSlotPathBytes = 4096;
 struct Slot {
@@ -40,8 +43,9 @@ int take_slot(const std::string& path) {
   return -1;
 }
 
-void release_slot(int slot) {
+void release_slot(int& slot) {
   if (slot >= 0) open_temporaries[slot].used = 0;
+  slot = -1;
 }
 
 std::string folder_of(const std::string& path) {
@@ -61,41 +65,176 @@ void sync_folder(const std::string& folder) {
   ::close(fd);
 }
 
+// A short name for a temporary in `folder`, whatever the length of the target's name.
+std::string temporary_name(const std::string& folder) {
+  static std::atomic<unsigned> counter{0};
+  return fmt::format("{}/.drops-{}-{}.tmp", folder, ::getpid(), counter.fetch_add(1));
+}
+
+std::string identity_of(const struct stat& info) {
+  return fmt::format("{}:{}", info.st_dev, info.st_ino);
+}
+
+// Where `path` leads: "-", a device or FIFO to stream to, or the regular (or new) file
+// found by following its symbolic links. Nothing, with `error`, when the path cannot be
+// looked at.
+std::optional<OutputTarget> locate(const std::string& path, std::string& error) {
+  if (path == "-") return OutputTarget{OutputKind::kStandardOutput, path, path};
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) {
+      return OutputTarget{OutputKind::kStream, path, identity_of(info)};
+    }
+    // realpath() also sees through /proc's links to open files.
+    char resolved[PATH_MAX];
+    const bool file = S_ISREG(info.st_mode) && ::realpath(path.c_str(), resolved) != nullptr;
+    return OutputTarget{OutputKind::kFile, file ? std::string(resolved) : path, identity_of(info)};
+  }
+  if (errno != ENOENT && errno != ENOTDIR) {
+    error = why(path, errno);
+    return std::nullopt;
+  }
+  // A new file, maybe at the end of a dangling link: the name the last link gives.
+  std::filesystem::path at(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::error_code failed;
+    const std::filesystem::path next = std::filesystem::read_symlink(at, failed);
+    if (failed) break;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  std::error_code failed;
+  const std::filesystem::path whole =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(at, failed), failed);
+  return OutputTarget{OutputKind::kFile, at.string(),
+                      "new:" + (failed ? at.lexically_normal().string() : whole.string())};
+}
+
 }  // namespace
+
+std::optional<OutputTarget> resolve_output_path(const std::string& path, std::string& error) {
+  if (path.empty()) {
+    error = "an output path is empty";
+    return std::nullopt;
+  }
+  std::optional<OutputTarget> target = locate(path, error);
+  if (!target || target->kind == OutputKind::kStandardOutput) return target;
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) {
+    error = fmt::format("{}: is a folder", path);
+    return std::nullopt;
+  }
+  if (exists && !S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+    error = fmt::format("{}: is not a file, a character device or a FIFO", path);
+    return std::nullopt;
+  }
+  if (exists && ::access(path.c_str(), W_OK) != 0) {
+    error = why(path, errno);
+    return std::nullopt;
+  }
+  if (target->kind == OutputKind::kStream) return target;
+  const std::string folder = folder_of(target->path);
+  if (::stat(folder.c_str(), &info) != 0) {
+    error = fmt::format("{}: folder {}: {}", path, folder, std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    error = fmt::format("{}: {} is not a folder", path, folder);
+    return std::nullopt;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = fmt::format("{}: folder {} is not writable", path, folder);
+    return std::nullopt;
+  }
+  return target;
+}
+
+bool check_output_path(const std::string& path, std::string& error) {
+  return resolve_output_path(path, error).has_value();
+}
 
 bool AtomicFile::open(const std::string& path, std::string& error) {
   abandon();
-  const std::filesystem::path target(path);
-  const std::string folder = folder_of(path);
-  const std::string name = target.filename().string();
-  if (name.empty()) {
+  unnamed_ = false;
+  temporary_.clear();
+  const std::optional<OutputTarget> target = locate(path, error);
+  if (!target) return false;
+  kind_ = target->kind;
+  path_ = path;
+  target_ = target->path;
+  if (kind_ != OutputKind::kFile) return open_stream(*target, error);
+  if (std::filesystem::path(target_).filename().empty()) {
     error = fmt::format("{}: not a file name", path);
     return false;
   }
-  static std::atomic<unsigned> counter{0};
+  const std::string folder = folder_of(target_);
+  return open_unnamed(folder, error) || (error.empty() && open_named(folder, error));
+}
+
+bool AtomicFile::open_unnamed(const std::string& folder, std::string& error) {
+  error.clear();
+  // The temporary gets its name through /proc at commit; without /proc it needs one now.
+  if (::access("/proc/self/fd", X_OK) != 0) return false;
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // File systems (and kernels) without unnamed files say so in one of these ways.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) error = why(path_, errno);
+    return false;
+  }
+  stream_ = ::fdopen(fd, "wb");
+  if (!stream_) {
+    error = why(path_, errno);
+    ::close(fd);
+    return false;
+  }
+  unnamed_ = true;
+  temporary_ = fmt::format("/proc/{}/fd/{}", ::getpid(), fd);
+  return true;
+}
+
+bool AtomicFile::open_named(const std::string& folder, std::string& error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary =
-        fmt::format("{}/.{}.{}-{}.tmp", folder, name, ::getpid(), counter.fetch_add(1));
+    const std::string temporary = temporary_name(folder);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      error = why(path, errno);
+      error = why(path_, errno);
       return false;
     }
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
-      error = why(path, errno);
+      error = why(path_, errno);
       ::close(fd);
       ::unlink(temporary.c_str());
       return false;
     }
-    path_ = path;
+    unnamed_ = false;
     temporary_ = temporary;
     slot_ = take_slot(temporary_);
     return true;
   }
-  error = fmt::format("{}: no free temporary name", path);
+  error = fmt::format("{}: no free temporary name", path_);
   return false;
+}
+
+bool AtomicFile::open_stream(const OutputTarget& target, std::string& error) {
+  // A FIFO opens once something reads it, as it does for a shell's `>`.
+  const int fd = target.kind == OutputKind::kStandardOutput
+                     ? ::fcntl(1, F_DUPFD_CLOEXEC, 3)
+                     : ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = why(path_, errno);
+    return false;
+  }
+  stream_ = ::fdopen(fd, "wb");
+  if (!stream_) {
+    error = why(path_, errno);
+    ::close(fd);
+    return false;
+  }
+  temporary_ = fmt::format("/proc/{}/fd/{}", ::getpid(), fd);
+  return true;
 }
 
 void AtomicFile::write(std::span<const std::uint8_t> bytes) {
@@ -106,6 +245,36 @@ void AtomicFile::write(std::string_view text) {
   if (stream_ && !text.empty()) std::fwrite(text.data(), 1, text.size(), stream_);
 }
 
+// Gives the synced temporary the target's name. An unnamed one is first linked under a
+// short hidden name (a link cannot replace a file), then renamed onto the target.
+bool AtomicFile::put_in_place(int& failure) {
+  const std::string folder = folder_of(target_);
+  if (!unnamed_) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) failure = errno;
+    if (failure) ::unlink(temporary_.c_str());
+    release_slot(slot_);
+    return failure == 0;
+  }
+  const std::string own = fmt::format("/proc/self/fd/{}", ::fileno(stream_));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = temporary_name(folder);
+    slot_ = take_slot(name);
+    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      failure = errno;
+      release_slot(slot_);
+      if (failure == EEXIST) continue;
+      return false;
+    }
+    if (::rename(name.c_str(), target_.c_str()) != 0) {
+      failure = errno;
+      ::unlink(name.c_str());
+    }
+    release_slot(slot_);
+    return failure == 0;
+  }
+  return false;
+}
+
 bool AtomicFile::commit(std::string& error) {
   if (!stream_) {
     error = fmt::format("{}: not open", path_);
@@ -114,20 +283,21 @@ bool AtomicFile::commit(std::string& error) {
   int failure = 0;
   errno = 0;
   if (std::fflush(stream_) != 0 || std::ferror(stream_)) failure = errno ? errno : EIO;
-  if (!failure && ::fsync(::fileno(stream_)) != 0) failure = errno;
+  if (kind_ == OutputKind::kFile) {
+    if (!failure && ::fsync(::fileno(stream_)) != 0) failure = errno;
+    if (!failure) put_in_place(failure);
+    if (failure && !unnamed_) {
+      ::unlink(temporary_.c_str());
+      release_slot(slot_);
+    }
+  }
   if (std::fclose(stream_) != 0 && !failure) failure = errno;
   stream_ = nullptr;
-  if (!failure && ::rename(temporary_.c_str(), path_.c_str()) != 0) failure = errno;
   if (failure) {
-    ::unlink(temporary_.c_str());
-    release_slot(slot_);
-    slot_ = -1;
     error = why(path_, failure);
     return false;
   }
-  release_slot(slot_);
-  slot_ = -1;
-  sync_folder(folder_of(path_));
+  if (kind_ == OutputKind::kFile) sync_folder(folder_of(target_));
   return true;
 }
 
@@ -135,41 +305,14 @@ void AtomicFile::abandon() {
   if (!stream_) return;
   std::fclose(stream_);
   stream_ = nullptr;
-  ::unlink(temporary_.c_str());
+  if (kind_ == OutputKind::kFile && !unnamed_) ::unlink(temporary_.c_str());
   release_slot(slot_);
-  slot_ = -1;
 }
 
 void AtomicFile::abandon_all_from_signal() noexcept {
   for (Slot& slot : open_temporaries) {
     if (slot.used) ::unlink(slot.path);
   }
-}
-
-bool check_output_path(const std::string& path, std::string& error) {
-  if (path.empty()) {
-    error = "an output path is empty";
-    return false;
-  }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = fmt::format("{}: is a folder", path);
-    return false;
-  }
-  const std::string folder = folder_of(path);
-  if (::stat(folder.c_str(), &info) != 0) {
-    error = fmt::format("{}: folder {}: {}", path, folder, std::strerror(errno));
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    error = fmt::format("{}: {} is not a folder", path, folder);
-    return false;
-  }
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = fmt::format("{}: folder {} is not writable", path, folder);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace drops::host

@@ -1,13 +1,37 @@
-// Output files written whole or not at all: the bytes go to a temporary in the target's
-// folder, which is synced and renamed onto the target only when the writer commits.
+// Output files written whole or not at all. A regular file (or a new one) is written to an
+// unnamed temporary in the target's folder (O_TMPFILE; a hidden named one where the file
+// system has no unnamed files), which is synced and given the target's name only when the
+// writer commits. A symbolic link is followed and its target written so; the link stays.
+// A character device, a FIFO or "-" (standard output) is written as a stream, never
+// replaced. Anything else (a folder, a socket, a block device) is refused.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace drops::host {
+
+// How an output path is written.
+enum class OutputKind : std::uint8_t {
+  kFile,            // a regular file or a new one: whole or not at all
+  kStream,          // a character device or a FIFO: the bytes as they come
+  kStandardOutput,  // "-": the process's standard output, as a stream
+};
+
+struct OutputTarget {
+  OutputKind kind = OutputKind::kFile;
+  std::string path;      // what is written: the path with its symbolic links followed
+  std::string identity;  // the same for two paths that name one file (or one device)
+};
+
+// What `path` names as an output, before anything is written: nothing, with `error`
+// saying why, when it is empty, a folder or another kind of file, when its folder is
+// missing or not writable, or when the target exists and may not be written (as a shell's
+// `>` would refuse it).
+std::optional<OutputTarget> resolve_output_path(const std::string& path, std::string& error);
 
 class AtomicFile {
  public:
@@ -16,11 +40,17 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary beside `path`. False with `error` on failure.
+  // Starts the file for `path` (a temporary, or the stream opened). False with `error`
+  // on failure.
   bool open(const std::string& path, std::string& error);
   bool is_open() const { return stream_ != nullptr; }
   const std::string& path() const { return path_; }
+  // A name by which other programs may open the temporary while it is being written
+  // (/proc/PID/fd/N for an unnamed one).
   const std::string& temporary_path() const { return temporary_; }
+  // Whether the bytes go straight to a device, a FIFO or standard output: they cannot be
+  // taken back, and the stream may not seek.
+  bool streams() const { return kind_ != OutputKind::kFile; }
 
   // The temporary's stream, for writers that want one (libpng); errors on it are noticed
   // at commit.
@@ -28,25 +58,36 @@ class AtomicFile {
   void write(std::span<const std::uint8_t> bytes);
   void write(std::string_view text);
 
-  // Flushes and syncs the temporary and renames it onto the target. False with `error`
-  // on failure, and then nothing of this file is left.
+  // Flushes and syncs the temporary and puts it in place under the target's name (a
+  // stream is flushed). False with `error` on failure, and then nothing of this file is
+  // left.
   bool commit(std::string& error);
-  // Closes and removes the temporary; the target is untouched.
+  // Closes and removes the temporary; the target is untouched (a stream keeps what it
+  // was sent).
   void abandon();
 
-  // For a signal handler: removes the temporary of every file still open. Uses nothing
-  // but unlink(), so it is async-signal-safe; the files' owners are not told.
+  // For a signal handler: removes the named temporary of every file still open (unnamed
+  // ones go with the process). Uses nothing but unlink(), so it is async-signal-safe; the
+  // files' owners are not told.
   static void abandon_all_from_signal() noexcept;
 
  private:
-  std::string path_;
-  std::string temporary_;
+  bool open_unnamed(const std::string& folder, std::string& error);
+  bool open_named(const std::string& folder, std::string& error);
+  bool open_stream(const OutputTarget& target, std::string& error);
+  bool put_in_place(int& failure);
+
+  OutputKind kind_ = OutputKind::kFile;
+  std::string path_;       // as given
+  std::string target_;     // the file written: the path with its links followed
+  std::string temporary_;  // see temporary_path()
+  bool unnamed_ = false;   // the temporary is an O_TMPFILE with no name yet
   std::FILE* stream_ = nullptr;
-  int slot_ = -1;  // in the table of open temporaries that the signal path reads
+  int slot_ = -1;  // in the table of named temporaries that the signal path reads
 };
 
-// Whether an output file can be made at `path`: its folder exists and is writable, and
-// the path is not a folder. False with `error` saying why.
+// Whether an output can be written at `path` (see resolve_output_path). False with
+// `error` saying why.
 bool check_output_path(const std::string& path, std::string& error);
 
 }  // namespace drops::host

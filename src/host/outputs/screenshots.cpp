@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "host/outputs/png.h"
 
 namespace drops::host {
@@ -22,8 +24,15 @@ void ScreenshotSchedule::take(const platform::Frame& frame, platform::Cycles tim
   }
 }
 
-void ScreenshotSchedule::take_all(const platform::Frame& frame, std::vector<std::string>& errors) {
-  take(frame, platform::kNever, errors);
+void ScreenshotSchedule::take_at_end(const platform::Frame& frame, platform::Cycles end,
+                                     std::vector<std::string>& errors) {
+  take(frame, end + 1, errors);
+  for (; next_ < shots_.size(); ++next_) {
+    errors.push_back(
+        fmt::format("{}: not written: the run ended at {:.3f} s, before {:.3f} s",
+                    shots_[next_].path, static_cast<double>(end) / platform::kCyclesPerSecond,
+                    static_cast<double>(shots_[next_].at) / platform::kCyclesPerSecond));
+  }
 }
 
 }  // namespace drops::host

@@ -2,6 +2,7 @@
 // display refresh at or before T (a time before the first refresh takes the first frame).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@ class ScreenshotSchedule {
   // Writes every screenshot due before `time` from `frame`, the frame shown until then.
   // A file that cannot be written is said in `errors`.
   void take(const platform::Frame& frame, platform::Cycles time, std::vector<std::string>& errors);
-  // Writes every screenshot still to take from `frame` (the screen as the run left it).
-  void take_all(const platform::Frame& frame, std::vector<std::string>& errors);
+  // At the end of a run at virtual time `end`: writes the screenshots due by then from
+  // `frame` (the screen as the run left it). One the run never reached is not written:
+  // it is said in `errors`.
+  void take_at_end(const platform::Frame& frame, platform::Cycles end,
+                   std::vector<std::string>& errors);
 
  private:
   std::vector<Screenshot> shots_;  // by time, ties in the order given

@@ -4,16 +4,15 @@
 
 #include <string>
 
+#include "api/trace_format.h"
 #include "host/outputs/atomic_file.h"
 #include "platform/trace.h"
 
 namespace drops::host {
 
-// One event as its line, without the line end.
-std::string format_trace_line(const platform::TraceEvent& event);
-
-// The shortest decimal form that reads back as the same single-precision value.
-std::string format_real32(std::uint32_t bits);
+// The lines are those every front end writes (api/trace_format.h).
+using api::format_real32;
+using api::format_trace_line;
 
 class TraceWriter {
  public:

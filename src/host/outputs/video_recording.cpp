@@ -46,6 +46,11 @@ std::optional<VideoFormat> video_format_of(std::string_view path) {
   return std::nullopt;
 }
 
+bool mp4_recording_available() {
+  std::string error;
+  return module_symbol(kMp4Module, kMakeMp4Writer, error) != nullptr;
+}
+
 std::uint64_t video_frames_before(platform::Cycles time) {
   // Period k starts at refresh_time(k) = floor(k x C / R) with C = cycles per second x 100
   // and R = 5642; that is before `time` exactly when k x C < time x R.

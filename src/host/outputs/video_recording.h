@@ -40,6 +40,9 @@ enum class VideoFormat { kMp4, kGif };
 // The format a path's extension names (.mp4 or .gif, in any case), or nothing.
 std::optional<VideoFormat> video_format_of(std::string_view path);
 
+// Whether this program can record an MP4 (its MP4 module loads).
+bool mp4_recording_available();
+
 // The number of frame periods that start before virtual time `time`.
 std::uint64_t video_frames_before(platform::Cycles time);
 

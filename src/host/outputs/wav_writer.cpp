@@ -38,7 +38,10 @@ bool WavWriter::open(const std::string& path, std::uint32_t sample_rate_hz, std:
 }
 
 void WavWriter::write_header() {
-  const auto data_bytes = static_cast<std::uint32_t>(samples_ * 2);
+  // A stream cannot be gone back over: its sizes say "as long as can be", as streamed
+  // WAV files do.
+  const auto data_bytes =
+      static_cast<std::uint32_t>(file_.streams() ? kMostDataBytes : samples_ * 2);
   std::vector<std::uint8_t> header;
   put_tag(header, "RIFF");
   put_u32(header, kHeaderBytes - 8 + data_bytes);
@@ -71,7 +74,7 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
 }
 
 bool WavWriter::finish(std::string& error) {
-  if (file_.is_open()) {
+  if (file_.is_open() && !file_.streams()) {
     if (std::fseek(file_.stream(), 0, SEEK_SET) != 0) {
       error = fmt::format("{}: cannot fill in the sizes: {}", file_.path(), std::strerror(errno));
       file_.abandon();

@@ -1,4 +1,4 @@
-// SIGINT, SIGTERM and SIGHUP end a run the way closing the window does: the handler only
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a run the way closing the window does: the handler only
 // notes the signal, and the front end asks the machine to end at its next refresh, so the
 // output files are completed. A second signal while the first is pending ends the process
 // at once: the output temporaries are removed and the terminal is given back first.
@@ -30,7 +30,7 @@ class EndSignals {
   static volatile std::sig_atomic_t received_;
 
   bool installed_ = false;
-  struct sigaction previous_[4] = {};
+  struct sigaction previous_[5] = {};
 };
 
 }  // namespace drops::host

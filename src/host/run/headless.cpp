@@ -4,12 +4,18 @@ namespace drops::host {
 
 void HeadlessHost::start(platform::Machine& machine) {
   RunHost::start(machine);
-  show_progress_on_terminal();
   const Options& run = options();
   if (run.keys) {
     apply_key_script(machine, *run.keys);
+    if (player().segments() == 1) show_progress_on_terminal();
     return;
   }
+  if (player().segments() > 1) {
+    // A replay: the terminal goes on as it was; redirected input is read again.
+    if (!terminal_) machine.keyboard().close_input();
+    return;
+  }
+  show_progress_on_terminal();
   if (run.machine.stdin_is_console) {
     terminal_.emplace(0);
     if (terminal_->active()) return;
@@ -22,7 +28,11 @@ void HeadlessHost::start(platform::Machine& machine) {
 
 void HeadlessHost::on_refresh(platform::Machine& machine) {
   if (terminal_) {
-    terminal_->pump(machine.keyboard());
+    // Every key from the terminal is kept, for --record-keys.
+    for (const platform::KeyStroke& stroke : terminal_->read_available()) {
+      machine.keyboard().press(stroke);
+      player().on_key(machine.now(), stroke);
+    }
     if (terminal_->ended()) {
       machine.keyboard().close_input();
       terminal_.reset();

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -14,8 +15,14 @@ constexpr std::chrono::milliseconds kMostLag{250};
 
 }  // namespace
 
-void Pacer::wait_until(platform::Cycles now, const volatile std::sig_atomic_t& stop) {
-  if (!std::isfinite(speed_)) return;
+void Pacer::wait_until(platform::Cycles now, const volatile std::sig_atomic_t& stop,
+                       bool at_most_real_time) {
+  const double speed = at_most_real_time ? std::min(speed_, 1.0) : speed_;
+  if (speed != paced_speed_) {
+    paced_speed_ = speed;
+    started_ = false;  // a new pace starts from here
+  }
+  if (!std::isfinite(speed)) return;
   const auto wall_now = WallClock::now();
   if (!started_ || now < virtual_start_) {
     started_ = true;
@@ -25,7 +32,7 @@ void Pacer::wait_until(platform::Cycles now, const volatile std::sig_atomic_t& s
   }
   constexpr double kNanosecondsPerCycle = 1e9 / platform::kCyclesPerSecond;
   const auto wall_offset = std::chrono::nanoseconds(
-      static_cast<std::int64_t>((now - virtual_start_) * kNanosecondsPerCycle / speed_));
+      static_cast<std::int64_t>((now - virtual_start_) * kNanosecondsPerCycle / speed));
   const auto due = wall_start_ + wall_offset;
   if (wall_now > due + kMostLag) {
     wall_start_ = wall_now;

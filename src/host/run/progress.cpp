@@ -52,6 +52,11 @@ void ProgressLine::clear() {
   write(std::string(kToLineStart) + kEraseToLineEnd);
 }
 
+void ProgressLine::break_line() {
+  clear();
+  write("\n");
+}
+
 void ProgressLine::finish(platform::Cycles now, WallClock::time_point wall) {
   written_ = false;
   update(now, wall);

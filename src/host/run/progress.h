@@ -24,6 +24,9 @@ class ProgressLine {
   // Takes the line off the terminal before other text is written there; the next update
   // brings it back.
   void clear();
+  // Ends the terminal's current line (other text left unfinished) for the line to come
+  // below it.
+  void break_line();
   // The last figures, and the line ended.
   void finish(platform::Cycles now, WallClock::time_point wall);
 

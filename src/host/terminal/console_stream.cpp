@@ -57,13 +57,16 @@ void ConsoleStream::finish() {
 }
 
 void ConsoleStream::put(const std::string& text) {
+  if (!text.empty()) at_line_start_ = text.back() == '\n';
   std::size_t done = 0;
   while (!broken_ && done < text.size()) {
     const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && errno != EINTR) {
-      broken_ = true;  // a closed pipe or a full disk: the run goes on without its output
+      // A closed pipe or a full disk: the run goes on without its output.
+      broken_ = true;
+      if (errno != EPIPE) failure_ = errno;
     }
   }
 }

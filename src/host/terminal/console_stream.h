@@ -21,6 +21,12 @@ class ConsoleStream {
   // The end of the output: a lead byte still waiting for its trail byte is written.
   void finish();
 
+  // The error of a write that failed, 0 when none did. A reader that went away (a closed
+  // pipe) is no failure: the output ends there.
+  int failure() const { return failure_; }
+  // Whether the text written so far ends a line (or there is none).
+  bool at_line_start() const { return at_line_start_; }
+
   // The text that `bytes` become, without writing it (for tests).
   std::string convert(std::span<const std::uint8_t> bytes);
 
@@ -32,7 +38,9 @@ class ConsoleStream {
   int fd_;
   std::unique_ptr<ConsoleEncoder> encoder_;
   enum class State : std::uint8_t { kText, kEscape, kSequence } state_ = State::kText;
-  bool broken_ = false;  // the reader went away: nothing more is written
+  bool broken_ = false;  // a write failed: nothing more is written
+  int failure_ = 0;
+  bool at_line_start_ = true;
 };
 
 }  // namespace drops::host

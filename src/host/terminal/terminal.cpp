@@ -211,6 +211,10 @@ std::vector<KeyStroke> decode_terminal_keys(std::span<const std::uint8_t> bytes)
 TerminalRawMode::TerminalRawMode(int fd) {
   termios settings{};
   if (g_raw_mode_active || !isatty(fd) || tcgetattr(fd, &settings) != 0) return;
+  // A process in the background of its shell leaves the terminal to the foreground (a
+  // change of its settings would stop the process).
+  const pid_t foreground = tcgetpgrp(fd);  // fails for a terminal that is not our own
+  if (foreground > 0 && foreground != getpgrp()) return;
   g_saved_settings = settings;
   g_terminal_fd = fd;
   // Every byte as it is typed, unechoed: Return gives CR, Ctrl+S, Ctrl+Q and Ctrl+V are

@@ -30,7 +30,8 @@ class TerminalKeyDecoder {
 std::vector<platform::KeyStroke> decode_terminal_keys(std::span<const std::uint8_t> bytes);
 
 // Puts the terminal on `fd` in raw mode for the object's lifetime; does nothing when `fd`
-// is not a terminal or another TerminalRawMode is active. The settings are also restored
+// is not a terminal, the process is not in its foreground group, or another
+// TerminalRawMode is active. The settings are also restored
 // at exit() and by restore_terminal().
 class TerminalRawMode {
  public:

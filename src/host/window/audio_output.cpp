@@ -80,6 +80,14 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const AudioSettings& settings, st
     if (error.empty()) error = "no audio device";
     return nullptr;
   }
+  if (obtained.samples > wanted.samples) {
+    // The device plays larger buffers: the lead grows by the difference, or the device
+    // would run dry before each put. Set before the device starts calling back.
+    const std::size_t more = obtained.samples - wanted.samples;
+    output->settings_.lead.least += more;
+    output->settings_.lead.trim_to += more;
+    output->settings_.lead.most += more;
+  }
   SDL_PauseAudioDevice(output->device_, 0);
   return output;
 }
@@ -93,7 +101,14 @@ void AudioOutput::callback(void* self, Uint8* stream, int length_bytes) {
   const std::span<std::int16_t> samples(reinterpret_cast<std::int16_t*>(stream),
                                         static_cast<std::size_t>(length_bytes) / 2);
   output.ring_.take(samples);
-  if (output.muted_) std::memset(stream, 0, static_cast<std::size_t>(length_bytes));
+  const int volume = output.volume_;
+  if (output.muted_ || volume <= 0) {
+    std::memset(stream, 0, static_cast<std::size_t>(length_bytes));
+  } else if (volume < 100) {
+    // Perceived loudness follows the square of the level more closely than the level.
+    const int gain = volume * volume;  // of 10000
+    for (std::int16_t& sample : samples) sample = static_cast<std::int16_t>(sample * gain / 10000);
+  }
 }
 
 }  // namespace drops::host

@@ -21,14 +21,16 @@ namespace drops::host {
 // How many samples may wait for the device. Below `least`, silence is added up to it (at
 // the start, and after the device ran dry); above `most` (the device plays slower than
 // samples come, or a stall ended), the oldest are dropped down to `trim_to`.
-// The defaults suit 48 kHz, 512-sample buffers and refreshes 851 samples apart: between
-// two refreshes the device takes at most two buffers, so 1024 samples carry it over, and
-// the lead stays within 1024 to 1536 samples (21 to 32 ms) unless the clocks drift apart;
-// at most 1792 (37 ms), so that with the buffer being played the delay stays below 50 ms.
+// The defaults suit 48 kHz, 128-sample buffers and refreshes 851 samples apart (a put
+// every 17.7 ms, a buffer taken every 2.7 ms): before each put at least 1235 - 851 = 384
+// samples still wait (8 ms), which carries the device over a put up to 5 ms late with a
+// buffer's worth to spare; at most 1363 - 851 = 512 (10.7 ms), so that with the buffer
+// being played a landing is heard within 20 ms. A device that takes larger buffers than
+// asked for gets a lead longer by the difference.
 struct SampleLead {
-  std::size_t least = 1024;
-  std::size_t trim_to = 1280;
-  std::size_t most = 1792;
+  std::size_t least = 1235;
+  std::size_t trim_to = 1300;
+  std::size_t most = 1363;
 };
 
 // The samples between the front end and the device, lock-protected; positions count every
@@ -63,7 +65,7 @@ class SampleRing {
 
 struct AudioSettings {
   int sample_rate_hz = 48'000;
-  int buffer_samples = 512;  // one callback's worth: about 10.7 ms at 48 kHz
+  int buffer_samples = 128;  // one callback's worth: about 2.7 ms at 48 kHz
   SampleLead lead;
 };
 
@@ -82,6 +84,8 @@ class AudioOutput {
 
   void set_muted(bool muted) { muted_ = muted; }
   bool muted() const { return muted_; }
+  // 0 to 100 percent of full level.
+  void set_volume(int percent) { volume_ = percent; }
 
   // Samples waiting for the device, and the positions of the ring (see SampleRing).
   std::size_t waiting() const { return ring_.waiting(); }
@@ -96,6 +100,7 @@ class AudioOutput {
   AudioSettings settings_;
   SampleRing ring_;
   std::atomic<bool> muted_ = false;
+  std::atomic<int> volume_ = 100;
   SDL_AudioDeviceID device_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // The window's keys: SDL scancodes (physical positions, US layout) with the modifiers held
-// become the PC-98 keys the program reads; a few combinations the program never reads are
-// the host's own (fullscreen, screenshot, mute).
+// become the PC-98 keys the program reads (the combinations the program never reads are
+// the host's own: window/hotkeys.h).
 #pragma once
 
 #include <optional>
@@ -22,12 +22,6 @@ std::optional<platform::KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 
 // The GRPH and CTRL keys held, from SDL_Keymod bits.
 bool grph_held(Uint16 modifiers);
 bool ctrl_held(Uint16 modifiers);
-
-enum class HostHotkey { kToggleFullscreen, kScreenshot, kToggleMute };
-
-// The host's hotkeys: Alt+Enter, Ctrl+Alt+S, Ctrl+Alt+M. Such a key is not given to the
-// program.
-std::optional<HostHotkey> host_hotkey_for(SDL_Scancode scancode, Uint16 modifiers);
 
 // Typed text (SDL_TEXTINPUT) as keys: every character outside ASCII that Shift-JIS has, as
 // its one or two bytes; ASCII is left to the scancodes, and characters Shift-JIS lacks are

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include <fmt/format.h>
+
 namespace drops::host {
 
 namespace {
@@ -29,6 +31,20 @@ bool SdlSession::open_video(std::string& error) {
     return false;
   }
   video_ = true;
+  // With no display it can reach, SDL falls back to a driver that shows nothing: that is
+  // no display, unless SDL_VIDEODRIVER asked for it.
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen && (!asked || !*asked)) {
+    for (const std::string_view invisible : {"offscreen", "dummy"}) {
+      if (invisible != chosen) continue;
+      error =
+          fmt::format("no display could be reached: SDL's {} video driver shows nothing", chosen);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      video_ = false;
+      return false;
+    }
+  }
   // On X11 the window's own surface goes straight to the server (shared memory), which
   // for the few changed rows of a frame costs far less than a texture drawn through
   // OpenGL; other drivers keep SDL's choice.

@@ -6,9 +6,14 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "host/outputs/audio_recording.h"
+#include "host/outputs/video_recording.h"
 #include "host/run/run_host.h"
+#include "host/window/hotkeys.h"
+#include "host/window/osd.h"
 #include "host/window/sdl_session.h"
 #include "host/window/window_screen.h"
 #include "host/window/window_sound.h"
@@ -35,6 +40,9 @@ class WindowHost : public RunHost {
   void on_frame(const platform::Frame& frame, platform::Cycles now) override;
   void on_beeper(const platform::BeeperChange& change) override;
 
+ protected:
+  void on_seek_done(const platform::BeeperChange& beeper) override;
+
  private:
   using WallClock = std::chrono::steady_clock;
 
@@ -42,11 +50,27 @@ class WindowHost : public RunHost {
   void handle_events(platform::Machine& machine);
   void handle(const SDL_Event& event, platform::Machine& machine);
   void press(platform::Machine& machine, const platform::KeyStroke& stroke);
+  void use_hotkey(HostHotkey hotkey, platform::Machine& machine);
+  // Waits here while paused: virtual time stands still, the window stays alive.
+  void wait_while_paused(platform::Machine& machine);
+  void set_speed(double speed);
+  // The on-screen display and the title, from where the run stands.
+  void show_status(platform::Machine& machine);
   void save_screenshot();
+  void toggle_recording(platform::Machine& machine);
+  bool stop_recording(platform::Machine& machine);
 
   SdlSession sdl_;
   std::unique_ptr<WindowScreen> screen_;
   WindowSound sound_;
+  Osd osd_;
+  // The recording started from the window (Ctrl+Alt+V): its video, and for a GIF its sound
+  // beside it; session time at its start.
+  std::optional<VideoRecording> recording_;
+  std::optional<AudioRecording> recording_sound_;
+  std::string recording_name_;
+  platform::Cycles recording_start_ = 0;
+  WallClock::time_point last_status_{};
   bool end_asked_ = false;
   bool present_due_ = false;
   WallClock::duration present_interval_{};

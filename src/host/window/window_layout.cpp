@@ -15,21 +15,15 @@ using platform::kScreenWidth;
 
 PictureRect picture_rect(int width, int height) {
   if (width <= 0 || height <= 0) return {};
-  const int scale = std::min(width / kScreenWidth, height / kScreenHeight);
+  // Below 1x the picture is not shrunk by a fraction: it stays at 1x, cropped.
+  const int scale = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
   PictureRect rect;
-  if (scale >= 1) {
-    rect.width = kScreenWidth * scale;
-    rect.height = kScreenHeight * scale;
-  } else if (width * kScreenHeight <= height * kScreenWidth) {
-    // Narrower than 16:10: the width decides.
-    rect.width = width;
-    rect.height = std::max(1, width * kScreenHeight / kScreenWidth);
-  } else {
-    rect.height = height;
-    rect.width = std::max(1, height * kScreenWidth / kScreenHeight);
-  }
-  rect.x = (width - rect.width) / 2;
-  rect.y = (height - rect.height) / 2;
+  rect.width = kScreenWidth * scale;
+  rect.height = kScreenHeight * scale;
+  // Centred, rounded down (an odd pixel of slack goes right and below; an odd pixel cut
+  // off comes off the left and the top).
+  rect.x = (width - rect.width) / 2 - ((width - rect.width) % 2 != 0 && width < rect.width);
+  rect.y = (height - rect.height) / 2 - ((height - rect.height) % 2 != 0 && height < rect.height);
   return rect;
 }
 

@@ -1,6 +1,6 @@
 // Where the 640 x 400 picture goes in the window: square pixels, the largest whole
 // multiple that fits, centred, the rest black. A window smaller than the picture shows it
-// shrunk to fit, still centred with its shape kept.
+// at 1x, centred and cropped (x or y is then negative).
 #pragma once
 
 namespace drops::host {

@@ -1,7 +1,13 @@
 #include "host/window/window_screen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include <SDL_events.h>
+
+#include "host/window/osd.h"
+#include "host/window/window_icon.h"
 
 namespace drops::host {
 
@@ -17,16 +23,35 @@ std::string sdl_error(const char* fallback) {
   return text && *text ? text : fallback;
 }
 
-// The scale whose window fits the usable part of the window's display, less its frame.
-int fitting_scale(SDL_Window* window) {
+struct Borders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The window's frame as the window manager drew it (none before it is shown, or without a
+// window manager).
+Borders borders_of(SDL_Window* window) {
+  Borders borders;
+  if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom,
+                               &borders.right) != 0) {
+    return {};
+  }
+  return borders;
+}
+
+// The usable part of the window's display (the desktop less panels and docks).
+std::optional<SDL_Rect> usable_bounds(SDL_Window* window) {
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 1;
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
-    top = left = bottom = right = 0;
-  }
-  return largest_scale(usable.w - left - right, usable.h - top - bottom);
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return std::nullopt;
+  return usable;
+}
+
+// The scale whose window fits the usable part of the window's display, less its frame.
+int fitting_scale(SDL_Window* window) {
+  const std::optional<SDL_Rect> usable = usable_bounds(window);
+  if (!usable) return 1;
+  const Borders frame = borders_of(window);
+  return largest_scale(usable->w - frame.left - frame.right, usable->h - frame.top - frame.bottom);
 }
 
 // The rows and columns in which two frames differ; empty when they are the same.
@@ -53,13 +78,20 @@ PictureRect changed_area(const platform::Frame& before, const platform::Frame& a
 
 std::unique_ptr<WindowScreen> WindowScreen::open(int scale, bool fullscreen, std::string& error) {
   std::unique_ptr<WindowScreen> screen(new WindowScreen());
-  screen->window_ =
-      SDL_CreateWindow("drops", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                       kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  // High-DPI: on a scaled desktop the window surface has the display's own pixels, and the
+  // picture is scaled in those.
+  screen->window_ = SDL_CreateWindow(
+      "drops", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
+      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!screen->window_) {
     error = sdl_error("the window cannot be made");
     return nullptr;
   }
+  if (SDL_Surface* icon = make_window_icon()) {
+    SDL_SetWindowIcon(screen->window_, icon);
+    SDL_FreeSurface(icon);
+  }
+  const int asked_scale = scale;
   if (scale <= 0) scale = fitting_scale(screen->window_);
   SDL_SetWindowSize(screen->window_, kScreenWidth * scale, kScreenHeight * scale);
   SDL_SetWindowPosition(screen->window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -72,12 +104,41 @@ std::unique_ptr<WindowScreen> WindowScreen::open(int scale, bool fullscreen, std
     return nullptr;
   }
   SDL_ShowWindow(screen->window_);
+  if (!fullscreen) screen->fit_to_desktop(asked_scale);
   if (!SDL_GetWindowSurface(screen->window_)) {
     error = sdl_error("the window's surface cannot be made");
     return nullptr;
   }
   screen->redraw();
   return screen;
+}
+
+void WindowScreen::fit_to_desktop(int asked_scale) {
+  SDL_PumpEvents();  // the window manager's frame, if it has one by now
+  const std::optional<SDL_Rect> usable = usable_bounds(window_);
+  if (!usable) return;
+  const Borders frame = borders_of(window_);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const int outer_width = width + frame.left + frame.right;
+  const int outer_height = height + frame.top + frame.bottom;
+  if (outer_width <= usable->w && outer_height <= usable->h) return;
+  if (asked_scale > 0) {
+    std::fprintf(stderr,
+                 "drops: --scale %d: the window (%d x %d with its frame) is larger than the "
+                 "desktop's usable %d x %d\n",
+                 asked_scale, outer_width, outer_height, usable->w, usable->h);
+    return;
+  }
+  const int scale =
+      largest_scale(usable->w - frame.left - frame.right, usable->h - frame.top - frame.bottom);
+  width = kScreenWidth * scale;
+  height = kScreenHeight * scale;
+  SDL_SetWindowSize(window_, width, height);
+  // Centred with its frame, the title bar on the desktop.
+  const int x = usable->x + std::max(0, (usable->w - width - frame.left - frame.right) / 2);
+  const int y = usable->y + std::max(0, (usable->h - height - frame.top - frame.bottom) / 2);
+  SDL_SetWindowPosition(window_, x + frame.left, y + frame.top);
 }
 
 WindowScreen::~WindowScreen() {
@@ -90,14 +151,30 @@ std::optional<SDL_Rect> WindowScreen::draw(const PictureRect& area) {
   if (!surface) return std::nullopt;
   picture_ = picture_rect(surface->w, surface->h);
   if (!shown_) return std::nullopt;
-  picture_ = picture_rect(surface->w, surface->h);
-  const platform::Frame& frame = *shown_;
   const int scale = picture_.width / kScreenWidth;
   const bool whole_scale = scale >= 1 && picture_.width == kScreenWidth * scale;
 
   if (whole_scale && surface->format->BytesPerPixel == 4) {
-    // Each picture pixel becomes a scale x scale square: one row of squares is written,
-    // then copied to the rows below it.
+    // Only the part of `area` inside the surface (the picture is cropped in a window
+    // smaller than it).
+    PictureRect visible = area;
+    const int first_x = std::max(visible.x, (-picture_.x + scale - 1) / scale);
+    const int first_y = std::max(visible.y, (-picture_.y + scale - 1) / scale);
+    const int end_x = std::min(visible.x + visible.width, (surface->w - picture_.x) / scale);
+    const int end_y = std::min(visible.y + visible.height, (surface->h - picture_.y) / scale);
+    if (end_x <= first_x || end_y <= first_y) return std::nullopt;
+    visible = {first_x, first_y, end_x - first_x, end_y - first_y};
+    return draw_whole_scale(surface, visible, scale);
+  }
+  return draw_any(surface);
+}
+
+std::optional<SDL_Rect> WindowScreen::draw_whole_scale(SDL_Surface* surface,
+                                                       const PictureRect& area, int scale) {
+  const platform::Frame& frame = *shown_;
+  // Each picture pixel becomes a scale x scale square: one row of squares is written, then
+  // copied to the rows below it.
+  {
     std::uint32_t colours[platform::kFrameColours];
     for (int i = 0; i < platform::kFrameColours; ++i) {
       const platform::Rgb& c = frame.palette[i];
@@ -125,9 +202,11 @@ std::optional<SDL_Rect> WindowScreen::draw(const PictureRect& area) {
     return SDL_Rect{picture_.x + area.x * scale, picture_.y + area.y * scale, area.width * scale,
                     area.height * scale};
   }
+}
 
-  // Any other surface, or a window smaller than the picture: the whole picture through
-  // SDL's scaling blit.
+std::optional<SDL_Rect> WindowScreen::draw_any(SDL_Surface* surface) {
+  // Any other surface: the whole picture through SDL's scaling blit (which clips).
+  const platform::Frame& frame = *shown_;
   for (int y = 0; y < kScreenHeight; ++y) {
     auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(staging_->pixels) +
                                                  y * staging_->pitch);
@@ -138,7 +217,9 @@ std::optional<SDL_Rect> WindowScreen::draw(const PictureRect& area) {
   }
   SDL_Rect target{picture_.x, picture_.y, picture_.width, picture_.height};
   SDL_BlitScaled(staging_, nullptr, surface, &target);
-  return target;
+  SDL_Rect whole{0, 0, surface->w, surface->h}, shown{};
+  SDL_IntersectRect(&target, &whole, &shown);
+  return shown;
 }
 
 void WindowScreen::show(const platform::Frame& frame) {
@@ -154,8 +235,55 @@ void WindowScreen::show(const platform::Frame& frame) {
               static_cast<std::size_t>(area.height) * kScreenWidth);
   shown_->palette = frame.palette;
   if (const std::optional<SDL_Rect> changed = draw(area)) {
-    SDL_UpdateWindowSurfaceRects(window_, &*changed, 1);
+    SDL_Rect rects[2] = {*changed, {}};
+    int count = 1;
+    // The overlay stays on top of what changed under it.
+    if (!overlay_.empty() && SDL_HasIntersection(&*changed, &overlay_box_)) {
+      rects[count++] = draw_overlay();
+    }
+    SDL_UpdateWindowSurfaceRects(window_, rects, count);
   }
+}
+
+SDL_Rect WindowScreen::draw_overlay() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return {};
+  overlay_box_ = draw_osd(surface, picture_rect(surface->w, surface->h), overlay_);
+  return overlay_box_;
+}
+
+void WindowScreen::set_overlay(const std::vector<std::string>& lines) {
+  if (lines == overlay_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const SDL_Rect old_box = overlay_box_;
+  overlay_ = lines;
+  overlay_box_ = {};
+  if (old_box.w > 0 && old_box.h > 0) {
+    // The picture under the old box, drawn again (black where there is none).
+    SDL_FillRect(surface, &old_box, SDL_MapRGB(surface->format, 0, 0, 0));
+    const PictureRect picture = picture_rect(surface->w, surface->h);
+    const int scale = std::max(1, picture.width / kScreenWidth);
+    const int left = std::max(0, (old_box.x - picture.x) / scale);
+    const int top = std::max(0, (old_box.y - picture.y) / scale);
+    const int right = std::min(kScreenWidth, (old_box.x + old_box.w - picture.x + scale - 1) / scale);
+    const int bottom =
+        std::min(kScreenHeight, (old_box.y + old_box.h - picture.y + scale - 1) / scale);
+    if (right > left && bottom > top) draw({left, top, right - left, bottom - top});
+  }
+  SDL_Rect rects[2] = {old_box, {}};
+  int count = old_box.w > 0 ? 1 : 0;
+  if (!overlay_.empty()) {
+    const SDL_Rect box = draw_overlay();
+    if (box.w > 0) rects[count++] = box;
+  }
+  if (count > 0) SDL_UpdateWindowSurfaceRects(window_, rects, count);
+}
+
+void WindowScreen::set_title(const std::string& title) {
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void WindowScreen::redraw() {
@@ -163,6 +291,7 @@ void WindowScreen::redraw() {
   if (!surface) return;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   draw({0, 0, kScreenWidth, kScreenHeight});
+  if (!overlay_.empty()) draw_overlay();
   SDL_UpdateWindowSurface(window_);
 }
 

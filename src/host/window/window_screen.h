@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <SDL_surface.h>
 #include <SDL_video.h>
@@ -21,8 +22,9 @@ namespace drops::host {
 class WindowScreen {
  public:
   // `scale`: the window's size in multiples of 640 x 400, 0 for the largest that fits the
-  // usable desktop. SDL's video must be initialised. Nothing, with `error` saying why,
-  // when the window cannot be made.
+  // usable desktop with the window's frame (measured once the window is shown); a scale
+  // larger than that is kept and said on standard error. SDL's video must be initialised.
+  // Nothing, with `error` saying why, when the window cannot be made.
   static std::unique_ptr<WindowScreen> open(int scale, bool fullscreen, std::string& error);
   ~WindowScreen();
   WindowScreen(const WindowScreen&) = delete;
@@ -33,6 +35,9 @@ class WindowScreen {
   // Draws the window afresh (after a resize, or when it was uncovered).
   void redraw();
   void toggle_fullscreen();
+  // Lines drawn over the picture (the on-screen display) from now on; none when empty.
+  void set_overlay(const std::vector<std::string>& lines);
+  void set_title(const std::string& title);
 
   // The frame on the screen, if one has been shown.
   const platform::Frame* shown() const { return shown_ ? &*shown_ : nullptr; }
@@ -44,11 +49,22 @@ class WindowScreen {
   // Draws the shown frame's pixels in `area` (picture coordinates) into the window
   // surface; returns the part of the surface drawn, nothing when there was none to draw.
   std::optional<SDL_Rect> draw(const PictureRect& area);
+  std::optional<SDL_Rect> draw_whole_scale(SDL_Surface* surface, const PictureRect& area,
+                                           int scale);
+  std::optional<SDL_Rect> draw_any(SDL_Surface* surface);
+  // Draws the overlay over what draw() left; returns its box.
+  SDL_Rect draw_overlay();
+  // Fits the shown window to the desktop: the default scale shrunk until the window and its
+  // frame fit; a scale asked for that does not fit is said.
+  void fit_to_desktop(int asked_scale);
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* staging_ = nullptr;  // 640 x 400 ARGB, for surfaces of other pixel sizes
   std::optional<platform::Frame> shown_;
   PictureRect picture_;  // where the picture is in the window surface, as last drawn
+  std::vector<std::string> overlay_;
+  SDL_Rect overlay_box_{};  // where the overlay was last drawn
+  std::string title_;
 };
 
 }  // namespace drops::host

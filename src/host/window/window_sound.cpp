@@ -20,7 +20,10 @@ WindowSound::WindowSound(std::uint32_t timer_clock_hz, double speed)
 bool WindowSound::open(const AudioSettings& settings, std::string& error) {
   if (!std::isfinite(speed_)) return true;  // unthrottled: no sound to keep in step
   output_ = AudioOutput::open(settings, error);
-  if (output_) output_->set_muted(muted_);
+  if (output_) {
+    output_->set_muted(muted_);
+    output_->set_volume(volume_);
+  }
   return output_ != nullptr;
 }
 
@@ -32,6 +35,7 @@ void WindowSound::catch_up(platform::Cycles now) {
   if (!output_) return;
   rendered_.clear();
   renderer_.render_until(now, rendered_);
+  if (!std::isfinite(speed_)) return;  // too fast to be heard
   if (speed_ == 1.0) {
     output_->play(rendered_);
     return;
@@ -39,6 +43,16 @@ void WindowSound::catch_up(platform::Cycles now) {
   out_.clear();
   resampler_.convert(rendered_, out_);
   output_->play(out_);
+}
+
+void WindowSound::set_volume(int percent) {
+  volume_ = percent;
+  if (output_) output_->set_volume(percent);
+}
+
+void WindowSound::set_speed(double speed) {
+  speed_ = speed;
+  resampler_ = SpeedResampler(speed);
 }
 
 void WindowSound::set_muted(bool muted) {

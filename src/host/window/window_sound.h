@@ -47,6 +47,10 @@ class WindowSound {
 
   void set_muted(bool muted);
   bool muted() const { return muted_; }
+  void set_volume(int percent);
+  int volume() const { return volume_; }
+  // The sound from now on at `speed` (unthrottled: silent).
+  void set_speed(double speed);
 
   // The device (for measurements); null while silent.
   const AudioOutput* output() const { return output_.get(); }
@@ -54,6 +58,7 @@ class WindowSound {
  private:
   double speed_;
   bool muted_ = false;
+  int volume_ = 100;
   api::BeeperRenderer renderer_;
   SpeedResampler resampler_;
   std::unique_ptr<AudioOutput> output_;

@@ -87,10 +87,10 @@ TEST(KeyScript, BadItemsAreNamedInTheError) {
        "comma)"},
       {"@1", "bad --keys item 1 \"@1\": no key before '@'"},
       {"a@", "bad --keys item 1 \"a@\": no time after '@'"},
-      {"a@1,enter@2", "bad --keys item 2 \"enter@2\": unknown key \"enter\""},
+      {"a@1,xfer@2", "bad --keys item 2 \"xfer@2\": unknown key \"xfer\""},
       {"f11@1", "bad --keys item 1 \"f11@1\": unknown key \"f11\""},
       {" a@1", "bad --keys item 1 \" a@1\": unknown key \" a\""},
-      {"\t@1", "bad --keys item 1 \"\t@1\": unknown key \"\t\""},
+      {"\t@1", "bad --keys item 1 \"\\x09@1\": unknown key \"\\x09\""},  // shown escaped
       {"ctrl+@1", "bad --keys item 1 \"ctrl+@1\": unknown key \"ctrl+\""},
       {"grph+grph+a@1", "bad --keys item 1 \"grph+grph+a@1\": \"grph+\" given twice"},
       {"shift+a@1", "bad --keys item 1 \"shift+a@1\": shift+ goes only with f1..f10 and home"},

@@ -79,5 +79,51 @@ TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
   EXPECT_NE(std::find(pixels.begin(), pixels.end(), platform::Rgb{255, 0, 255}), pixels.end());
 }
 
+bool tool_installed(const std::string& name) {
+  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+    if (std::filesystem::exists(folder + name)) return true;
+  }
+  return false;
+}
+
+TEST(Install, TheIconAtEverySizeAndAMetainfoFileThatTheDesktopToolsAccept) {
+  testing::ScratchFolder scratch;
+  const std::string prefix = scratch.file("prefix");
+  const std::string build = std::filesystem::path(DROPS_BINARY).parent_path().string();
+  const testing::Finished install = testing::run_to_end(
+      {"/usr/bin/env", "cmake", "--install", build, "--prefix", prefix}, scratch.file("cmake"));
+  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    int width = 0, height = 0;
+    std::vector<platform::Rgb> pixels;
+    std::string error;
+    ASSERT_TRUE(read_png_rgb(prefix + "/share/icons/hicolor/" + name + "/apps/drops.png", width,
+                             height, pixels, error))
+        << name << ": " << error;
+    EXPECT_EQ(width, size);
+    EXPECT_EQ(height, size);
+  }
+  const std::string svg = testing::file_text(prefix + "/share/icons/hicolor/scalable/apps/drops.svg");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+
+  const std::string metainfo = prefix + "/share/metainfo/io.github.drops.metainfo.xml";
+  EXPECT_NE(testing::file_text(metainfo).find("<launchable type=\"desktop-id\">drops.desktop<"),
+            std::string::npos);
+  if (!tool_installed("appstreamcli") || !tool_installed("desktop-file-validate")) {
+    GTEST_SKIP() << "appstreamcli or desktop-file-validate is not installed (scripts/deps --test)";
+  }
+  const testing::Finished appstream = testing::run_to_end(
+      {"/usr/bin/env", "appstreamcli", "validate", "--no-net", "--pedantic", metainfo},
+      scratch.file("appstream"));
+  EXPECT_EQ(appstream.exit_code, 0) << appstream.out << appstream.err;
+  const testing::Finished desktop = testing::run_to_end(
+      {"/usr/bin/env", "desktop-file-validate", prefix + "/share/applications/drops.desktop"},
+      scratch.file("desktop"));
+  EXPECT_EQ(desktop.exit_code, 0) << desktop.out << desktop.err;
+  EXPECT_EQ(desktop.out, "");  // not even a hint
+}
+
 }  // namespace
 }  // namespace drops::host

@@ -28,7 +28,7 @@ TEST(AtomicFile, TargetChangesOnlyAtCommit) {
   file.write(std::string_view("new "));
   file.write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("text"), 4));
   EXPECT_EQ(contents(path), "old");
-  EXPECT_EQ(scratch.entries().size(), 2u);  // the target and the temporary beside it
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"out.txt"});  // the temporary is unnamed
   ASSERT_TRUE(file.commit(error)) << error;
   EXPECT_EQ(contents(path), "new text");
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"out.txt"});

@@ -63,12 +63,14 @@ TEST(RunHost, ScreenshotShowsTheFrameOfTheLastRefreshAtOrBeforeItsTime) {
   vram.set_pixel(0, 10, 10, 3);  // shown from refresh 3
   run_until(machine, Display::refresh_time(4) + 10);
   vram.set_pixel(0, 10, 10, 4);  // drawn after the last refresh, before the end
-  ASSERT_TRUE(host.finish(machine, error)) << error;
+  // The run never reached the last screenshot's time: it is not written, and said.
+  EXPECT_FALSE(host.finish(machine, error));
+  EXPECT_NE(error.find("after_end.png: not written: the run ended at"), std::string::npos) << error;
 
   EXPECT_EQ(colour_at_10_10(scratch.file("before_first.png")), colours.palette[1]);
   EXPECT_EQ(colour_at_10_10(scratch.file("second.png")), colours.palette[2]);
   EXPECT_EQ(colour_at_10_10(scratch.file("third.png")), colours.palette[3]);
-  EXPECT_EQ(colour_at_10_10(scratch.file("after_end.png")), colours.palette[4]);
+  EXPECT_FALSE(std::filesystem::exists(scratch.file("after_end.png")));
 }
 
 TEST(RunHost, DurationAsksTheMachineToEnd) {

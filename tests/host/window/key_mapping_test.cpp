@@ -127,30 +127,6 @@ TEST(KeyMapping, AltAndCtrlHeldAreGrphAndCtrl) {
   EXPECT_EQ(*stroke, (platform::KeyStroke{.character = 'x', .grph = true, .ctrl = true}));
 }
 
-TEST(KeyMapping, HostHotkeysOnlyOnTheirOwnCombinations) {
-  struct Case {
-    SDL_Scancode scancode;
-    Uint16 modifiers;
-    std::optional<HostHotkey> hotkey;
-  };
-  const Case cases[] = {
-      {SDL_SCANCODE_RETURN, KMOD_LALT, HostHotkey::kToggleFullscreen},
-      {SDL_SCANCODE_KP_ENTER, KMOD_RALT, HostHotkey::kToggleFullscreen},
-      {SDL_SCANCODE_S, KMOD_LCTRL | KMOD_LALT, HostHotkey::kScreenshot},
-      {SDL_SCANCODE_M, KMOD_RCTRL | KMOD_LALT | KMOD_LSHIFT, HostHotkey::kToggleMute},
-      {SDL_SCANCODE_RETURN, KMOD_NONE, std::nullopt},
-      {SDL_SCANCODE_RETURN, KMOD_LCTRL | KMOD_LALT, std::nullopt},
-      {SDL_SCANCODE_S, KMOD_LALT, std::nullopt},
-      {SDL_SCANCODE_S, KMOD_LCTRL, std::nullopt},
-      {SDL_SCANCODE_M, KMOD_NONE, std::nullopt},
-      {SDL_SCANCODE_F1, KMOD_LCTRL | KMOD_LALT, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(host_hotkey_for(c.scancode, c.modifiers), c.hotkey)
-        << SDL_GetScancodeName(c.scancode) << " with modifiers " << std::hex << c.modifiers;
-  }
-}
-
 TEST(KeyMapping, TypedTextOutsideAsciiComesAsShiftJis) {
   using platform::KeyStroke;
   EXPECT_EQ(text_input_strokes("\u3042"),

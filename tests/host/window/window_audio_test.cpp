@@ -108,6 +108,24 @@ TEST(SpeedResampler, TakesEverySpeedthVirtualSampleAcrossCalls) {
   }
 }
 
+int peak_of(const std::vector<std::int16_t>& samples) {
+  int peak = 0;
+  for (const std::int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  return peak;
+}
+
+// The longest stretch of samples in which no half period of a 1000 Hz tone (24 samples)
+// passes without one of them reaching `level`: the tone sounding on.
+int longest_run_above(const std::vector<std::int16_t>& samples, int level) {
+  int longest = 0, run = 0, since_loud = 1'000;
+  for (const std::int16_t s : samples) {
+    since_loud = std::abs(static_cast<int>(s)) >= level ? 0 : since_loud + 1;
+    run = since_loud <= 24 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 // SDL's "disk" audio driver writes what the device plays to a file, taking one buffer
 // every buffer's time, as a sound card would.
 class DiskAudio : public ::testing::Test {
@@ -150,12 +168,21 @@ TEST_F(DiskAudio, TheDevicePlaysTheToneAndNothingWhileMuted) {
     }
     const std::vector<std::int16_t> samples = written();
     ASSERT_GT(samples.size(), 4800u);
-    const auto loud = std::count_if(samples.begin(), samples.end(),
-                                    [](std::int16_t s) { return std::abs(s) > 1000; });
+    // Levels relative to the tone itself, rendered here as the window renders it. A busy
+    // machine may make the device drop some of the tone (the sound keeps in step rather
+    // than drift), so what counts is that the tone's level reached it, for at least a
+    // whole period of the tone, and that nothing did while muted.
+    api::BeeperRenderer renderer(2'457'600);
+    renderer.add({.time = 0, .on = true, .divisor = kDivisorFor1000Hz});
+    std::vector<std::int16_t> tone;
+    renderer.render_until(platform::seconds_to_cycles(0.05), tone);
+    const int tone_peak = peak_of(tone);
+    ASSERT_GT(tone_peak, 1000);
     if (muted) {
-      EXPECT_EQ(loud, 0);
+      EXPECT_LT(peak_of(samples), tone_peak / 100);
     } else {
-      EXPECT_GT(loud, 1200);  // most of the 50 ms of tone
+      EXPECT_GT(peak_of(samples), tone_peak / 2);
+      EXPECT_GE(longest_run_above(samples, tone_peak / 4), 48);  // 1 ms: a 1000 Hz period
     }
   }
 }

@@ -19,8 +19,9 @@ TEST(WindowLayout, PictureIsTheLargestWholeMultipleCentred) {
       {1000, 1000, {180, 300, 640, 400}},  // letterboxed top and bottom
       {2000, 810, {360, 5, 1280, 800}},    // pillarboxed left and right
       {641, 401, {0, 0, 640, 400}},        // odd slack rounds to the left and top
-      {320, 400, {0, 100, 320, 200}},      // smaller than the picture: shrunk, shape kept
-      {640, 200, {160, 0, 320, 200}},
+      {320, 400, {-160, 0, 640, 400}},     // smaller than the picture: 1x, cropped, centred
+      {640, 200, {0, -100, 640, 400}},
+      {321, 399, {-160, -1, 640, 400}},    // an odd pixel cut off the left and top
       {0, 400, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -149,10 +150,20 @@ class WindowUnderXvfb : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "ffmpeg"}) {
       if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    // Xvfb picks a free display itself and says which on descriptor 3.
+    // Starting the server is what another X server starting at the same time can upset:
+    // that alone is tried again, and only a server that answers a client is used.
+    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) {
+      if (!start_xvfb()) continue;
+      if (tool({"xdotool", "getdisplaygeometry"}, true).empty()) stop_xvfb();
+    }
+    if (display_.empty()) GTEST_SKIP() << "Xvfb did not start";
+  }
+
+  // Xvfb picks a free display itself and says which on descriptor 3.
+  bool start_xvfb() {
     int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
+    if (::pipe(pipe_fds) != 0) return false;
+    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_,
                    "-nolisten", "tcp"},
                   environment_with({}), "", "", pipe_fds[1]);
     ::close(pipe_fds[1]);
@@ -167,8 +178,21 @@ class WindowUnderXvfb : public ::testing::Test {
       number.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(pipe_fds[0]);
-    if (number.find('\n') == std::string::npos) GTEST_SKIP() << "Xvfb did not start";
+    if (number.find('\n') == std::string::npos) {
+      stop_xvfb();
+      return false;
+    }
     display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+
+  void stop_xvfb() {
+    if (xvfb_ > 0) {
+      ::kill(xvfb_, SIGTERM);
+      wait_for(xvfb_, 5s);
+    }
+    xvfb_ = 0;
+    display_.clear();
   }
 
   void TearDown() override {
@@ -215,7 +239,8 @@ class WindowUnderXvfb : public ::testing::Test {
   std::string find_window() {
     const Clock::time_point deadline = Clock::now() + 30s;
     while (Clock::now() < deadline) {
-      const std::string out = tool({"xdotool", "search", "--name", "^drops$"}, true);
+      // The title is "drops", then where the run stands.
+      const std::string out = tool({"xdotool", "search", "--name", "^drops( |$)"}, true);
       if (!out.empty()) return out.substr(0, out.find('\n'));
       std::this_thread::sleep_for(50ms);
     }
@@ -252,6 +277,7 @@ class WindowUnderXvfb : public ::testing::Test {
   }
 
   OwnFolder scratch;
+  std::string screen_ = "1600x1200x24";  // the X server's screen
   std::string display_;
   pid_t xvfb_ = 0;
   pid_t drops_ = 0;
@@ -368,6 +394,216 @@ TEST_F(WindowUnderXvfb, AResizedWindowKeepsThePictureWholeAndCentredAndAKeyAnswe
 
   tool({"xdotool", "key", "--window", window, "a"});
   EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+}
+
+// The lines of a trace file.
+std::vector<std::string> trace_lines(const std::string& path) {
+  std::istringstream in(contents(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+long long trace_time(const std::string& line) {
+  return std::stoll(line.substr(line.find("\"t\":") + 4));
+}
+
+TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) {
+  const std::string trace = scratch.file("trace.jsonl");
+  // In the scratch folder, where the screenshot hotkey saves its file.
+  std::vector<std::string> argv{"/usr/bin/env", "-C", scratch.folder().string(), DROPS_BINARY,
+                                "--keys", "", "--trace", trace};
+  const Clock::time_point started = Clock::now();
+  drops_ = spawn(argv,
+                 environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                   "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}),
+                 "", scratch.file("stderr.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  std::this_thread::sleep_for(1s);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  std::string title;
+  for (const Clock::time_point until = Clock::now() + 10s;
+       title.find("paused") == std::string::npos && Clock::now() < until;) {
+    title = tool({"xdotool", "getwindowname", window});
+  }
+  // Paused by now, and virtual time cannot run ahead of the wall clock at speed 1 (by more
+  // than the refresh it runs to): however busy the machine, the run's time stood at most
+  // at this when it paused.
+  const double paused_by = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_NE(title.find("paused"), std::string::npos) << title;
+
+  // The display says so over the picture; a screenshot has the picture alone.
+  constexpr platform::Rgb kDisplayBox{24, 24, 48};
+  bool display_seen = false;
+  for (const Clock::time_point until = Clock::now() + 10s; !display_seen && Clock::now() < until;) {
+    const Capture shown = capture(window);
+    display_seen = bounds_of(shown, kDisplayBox).width > 0;
+  }
+  EXPECT_TRUE(display_seen);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+s"});
+  std::string screenshot;
+  for (const Clock::time_point until = Clock::now() + 10s;
+       screenshot.empty() && Clock::now() < until;) {
+    for (const std::string& name : scratch.entries()) {
+      if (name.starts_with("drops-") && name.ends_with(".png")) screenshot = scratch.file(name);
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(screenshot.empty()) << "no screenshot";
+  std::this_thread::sleep_for(200ms);  // written whole before it is renamed into place
+  Capture saved;
+  std::string error;
+  ASSERT_TRUE(read_png_rgb(screenshot, saved.width, saved.height, saved.pixels, error)) << error;
+  EXPECT_EQ(saved.width, 640);
+  EXPECT_EQ(bounds_of(saved, kDisplayBox), Rect{});
+
+  std::this_thread::sleep_for(3s);  // paused: the run's time stands still meanwhile
+  ::kill(drops_, SIGTERM);
+  ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  const std::vector<std::string> lines = trace_lines(trace);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("\"ev\":\"end\""), std::string::npos);
+  // Seconds after the pause the run ended within a few refreshes of where it paused (its
+  // end sequence takes its own short virtual time).
+  EXPECT_LT(trace_time(lines.back()), static_cast<long long>((paused_by + 0.4) * 1e6))
+      << lines.back();
+}
+
+TEST_F(WindowUnderXvfb, SeeksShowTheSameRunAsARunThatNeverSought) {
+  const std::string trace = scratch.file("trace.jsonl");
+  // Standard output to a file in both runs, so that both have the same console.
+  start_drops({"--keys", "", "--speed", "4", "--duration", "40", "--trace", trace},
+              scratch.file("stdout.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  // Forward to a landing, back to the start, 10 s on, 10 s back, to the next cycle, back
+  // to this cycle's start: whenever each comes, the run after it is the same.
+  for (const char* key : {"ctrl+alt+l", "ctrl+alt+r", "ctrl+alt+bracketright", "ctrl+alt+l",
+                          "ctrl+alt+bracketleft", "ctrl+alt+period", "ctrl+alt+comma"}) {
+    std::this_thread::sleep_for(700ms);
+    tool({"xdotool", "key", "--window", window, key});
+  }
+  ASSERT_EQ(wait_for_drops(120s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+
+  const std::string reference = scratch.file("reference.jsonl");
+  const pid_t headless =
+      spawn({DROPS_BINARY, "--headless", "--keys", "", "--duration", "40", "--trace", reference},
+            environment_with({leak_suppressions(scratch)}), scratch.file("stdout2.txt"));
+  ASSERT_EQ(wait_for(headless, 60s), std::optional<int>(0));
+  const std::vector<std::string> whole = trace_lines(reference);
+
+  // Between two seeks, and after the last one to the end, the lines are a run of the
+  // whole run's lines.
+  const std::vector<std::string> lines = trace_lines(trace);
+  std::vector<std::vector<std::string>> parts(1);
+  for (const std::string& line : lines) {
+    if (line.find("\"ev\":\"seek\"") != std::string::npos) {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(line);
+    }
+  }
+  EXPECT_GE(parts.size(), 5u) << "seeks in the trace";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::vector<std::string>& part = parts[i];
+    if (part.empty()) continue;
+    const auto first = std::find(whole.begin(), whole.end(), part.front());
+    ASSERT_NE(first, whole.end()) << "part " << i << ": " << part.front();
+    const auto from = static_cast<std::size_t>(first - whole.begin());
+    ASSERT_LE(from + part.size(), whole.size()) << "part " << i;
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), first)) << "part " << i;
+    if (i + 1 == parts.size()) EXPECT_EQ(part.back(), whole.back());
+  }
+}
+
+TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
+  const std::string trace = scratch.file("trace.jsonl");
+  const std::string keys = scratch.file("keys.txt");
+  start_drops({"--speed", "2", "--trace", trace, "--record-keys", keys},
+              scratch.file("stdout.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  for (const char* key : {"a", "Return", "ctrl+x", "F3", "Up", "space", "Escape"}) {
+    std::this_thread::sleep_for(300ms);
+    tool({"xdotool", "key", "--window", window, key});
+  }
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  const std::string recorded = contents(keys);
+  EXPECT_NE(recorded.find("enter@"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("esc@"), std::string::npos) << recorded;
+
+  const std::string replayed = scratch.file("replayed.jsonl");
+  const pid_t headless =
+      spawn({DROPS_BINARY, "--headless", "--keys", "@" + keys, "--trace", replayed},
+            environment_with({leak_suppressions(scratch)}), scratch.file("stdout2.txt"));
+  ASSERT_EQ(wait_for(headless, 60s), std::optional<int>(0));
+  EXPECT_EQ(contents(replayed), contents(trace));
+  EXPECT_NE(contents(trace).find("\"reason\":\"esc\""), std::string::npos);
+}
+
+// A desktop as people have it: a window manager that frames the window with a title bar.
+class WindowUnderOpenbox : public WindowUnderXvfb {
+ protected:
+  WindowUnderOpenbox() { screen_ = "1920x1200x24"; }
+  void SetUp() override {
+    if (!on_path("openbox")) GTEST_SKIP() << "openbox is not installed";
+    WindowUnderXvfb::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    openbox_ = spawn({"/usr/bin/env", "openbox"}, environment_with({"DISPLAY=" + display_}));
+    // Running once it has put up its own check window on the root.
+    const Clock::time_point until = Clock::now() + 20s;
+    while (Clock::now() < until &&
+           tool({"xdotool", "search", "--class", "openbox"}, true).empty()) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  void TearDown() override {
+    if (openbox_ > 0) {
+      ::kill(openbox_, SIGTERM);
+      wait_for(openbox_, 5s);
+    }
+    WindowUnderXvfb::TearDown();
+  }
+  // Waits until the run has begun (the title says where it stands), so that a signal
+  // ends the run rather than the start-up.
+  void wait_for_the_run(const std::string& window) {
+    const Clock::time_point until = Clock::now() + 20s;
+    while (Clock::now() < until &&
+           tool({"xdotool", "getwindowname", window}, true).find("cycle") == std::string::npos) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  pid_t openbox_ = 0;
+};
+
+TEST_F(WindowUnderOpenbox, TheDefaultScaleFitsWithTheTitleBarAndALargerOneIsSaid) {
+  // 3x is 1920 x 1200, the whole screen: with its title bar it does not fit, so 2x.
+  start_drops({"--keys", "", "--duration", "30"}, "");
+  std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  Rect where;
+  for (const Clock::time_point until = Clock::now() + 10s;
+       where.width != 1280 && Clock::now() < until;) {
+    where = geometry(window);
+  }
+  EXPECT_EQ(where.width, 1280);
+  EXPECT_EQ(where.height, 800);
+  EXPECT_GT(where.y, 0) << "the title bar above the window is on the screen";
+  EXPECT_LE(where.y + where.height, 1200);
+  wait_for_the_run(window);
+  ::kill(drops_, SIGTERM);
+  EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+  EXPECT_EQ(contents(scratch.file("stderr.txt")).find("--scale"), std::string::npos);
+
+  start_drops({"--keys", "", "--duration", "30", "--scale", "3"}, "");
+  window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  wait_for_the_run(window);
+  ::kill(drops_, SIGTERM);
+  EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+  EXPECT_NE(contents(scratch.file("stderr.txt")).find("--scale 3: the window"), std::string::npos)
+      << contents(scratch.file("stderr.txt"));
 }
 
 TEST(WindowWithoutADisplay, ADisplaySdlCannotOpenRunsHeadlessSayingSoOnce) {

@@ -1,0 +1,86 @@
+#include "host/cli/settings_file.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace drops::host {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+SettingsParse parse_settings(std::string_view text) {
+  SettingsParse parse;
+  int number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = trimmed(text.substr(start, end - start));
+    start = end + 1;
+    ++number;
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t equals = line.find('=');
+    const std::string where = std::to_string(number) + ": ";
+    if (equals == std::string_view::npos) {
+      parse.error = where + "\"" + std::string(line) + "\" is not key = value";
+      break;
+    }
+    const std::string key = lower(trimmed(line.substr(0, equals)));
+    const std::string_view value = trimmed(line.substr(equals + 1));
+    if (std::ranges::find(kSettingKeys, key) == std::end(kSettingKeys)) {
+      parse.error = where + "unknown setting \"" + key +
+                    "\" (known: scale, fullscreen, volume, mute, speed)";
+      break;
+    }
+    if (value.empty()) {
+      parse.error = where + key + " has no value";
+      break;
+    }
+    if (std::ranges::any_of(parse.settings, [&](const Setting& s) { return s.key == key; })) {
+      parse.error = where + key + " is set twice";
+      break;
+    }
+    parse.settings.push_back({key, std::string(value), number});
+  }
+  if (!parse.ok()) parse.settings.clear();
+  return parse;
+}
+
+std::optional<bool> setting_flag(std::string_view value) {
+  const std::string word = lower(value);
+  for (const char* yes : {"true", "yes", "on", "1"}) {
+    if (word == yes) return true;
+  }
+  for (const char* no : {"false", "no", "off", "0"}) {
+    if (word == no) return false;
+  }
+  return std::nullopt;
+}
+
+std::string settings_path(std::optional<std::string_view> xdg_config_home,
+                          std::optional<std::string_view> home) {
+  // An empty or relative XDG_CONFIG_HOME is to be ignored.
+  if (xdg_config_home && xdg_config_home->starts_with('/')) {
+    return std::string(*xdg_config_home) + "/drops/drops.conf";
+  }
+  if (home && !home->empty()) return std::string(*home) + "/.config/drops/drops.conf";
+  return {};
+}
+
+}  // namespace drops::host

@@ -1,0 +1,226 @@
+// Every display refresh of the whole run with an untouched keyboard (to the stop at the
+// 395th landing): a hash of each composed frame and every change of the beeper, compared
+// as text with tests/expected/full_run.frames.txt. Runs in both configurations that
+// scripts/test builds, so the optimised and the unoptimised core must agree with it.
+//
+// Drawing may be batched or skipped where nothing can see it; the second test holds the
+// run that composes no frame against the run that composes every one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <zlib.h>
+
+#include "animation/test_module.h"
+#include "lifetime/program.h"
+#include "platform/machine.h"
+#include "run_binary.h"
+
+namespace drops::animation {
+namespace {
+
+const std::string kExpectedFrames = std::string(DROPS_EXPECTED_DIR) + "/full_run.frames.txt";
+
+// The frame's hash: zlib's CRC-32 of its pixels and then its palette. zlib is built
+// optimised in every configuration, so 40,000 frames hash quickly in the sanitized build.
+std::uint32_t frame_hash(const platform::Frame& frame) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, frame.pixels.data(), static_cast<uInt>(frame.pixels.size()));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(frame.palette.data()), sizeof frame.palette);
+  return static_cast<std::uint32_t>(crc);
+}
+
+std::string hex32(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+  return text;
+}
+
+// What the display's picture is made of: page 0, the palette, the display switch and
+// the text plane. Two refreshes with the same inputs compose the same frame.
+std::uint64_t display_inputs_key(const platform::Machine& machine) {
+  const platform::GraphicsBios& graphics = machine.graphics();
+  const platform::TextDisplay& text = machine.text();
+  std::uint16_t palette[16];
+  for (int colour = 0; colour < 16; ++colour) palette[colour] = graphics.palette_code(colour);
+  const std::uint8_t switches[] = {graphics.display_on(), graphics.sixteen_colours(),
+                                   static_cast<std::uint8_t>(text.rows())};
+  // Two checksums of the same bytes, so that 10,000 distinct pictures cannot share a key.
+  uLong crc = crc32(0L, Z_NULL, 0), adler = adler32(0L, Z_NULL, 0);
+  auto add = [&](const void* data, std::size_t bytes) {
+    crc = crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(bytes));
+    adler = adler32(adler, static_cast<const Bytef*>(data), static_cast<uInt>(bytes));
+  };
+  add(graphics.vram().planes()[0].data(), sizeof graphics.vram().planes()[0]);
+  add(text.codes().data(), sizeof text.codes());
+  add(text.attributes().data(), sizeof text.attributes());
+  add(palette, sizeof palette);
+  add(switches, sizeof switches);
+  return std::uint64_t{crc} << 32 | adler;
+}
+
+// A host that records what a viewer and a listener get: each refresh's frame hash, the
+// beeper's changes, and the trace events (time, name, fields). A frame is composed at
+// every refresh whose display inputs have not been composed before: 40,000 composes
+// would take minutes in the sanitized build, and about 10,000 distinct pictures do.
+class RecordingViewer : public platform::HostInterface {
+ public:
+  explicit RecordingViewer(bool composes) : composes_(composes) {}
+
+  void on_refresh(platform::Machine& machine) override {
+    ++refreshes_;
+    if (composes_) inputs_key_ = display_inputs_key(machine);
+  }
+  bool wants_frame(platform::Cycles now) override {
+    if (!composes_) return false;
+    const auto known = frame_hashes_.find(inputs_key_);
+    if (known == frame_hashes_.end()) return true;
+    write_frame(known->second, now);
+    return false;
+  }
+  void on_frame(const platform::Frame& frame, platform::Cycles now) override {
+    const std::uint32_t hash = frame_hash(frame);
+    frame_hashes_.emplace(inputs_key_, hash);
+    ++composed;
+    write_frame(hash, now);
+  }
+  void on_beeper(const platform::BeeperChange& change) override {
+    const char* state = change.on ? "on" : "off";
+    screen << "beeper " << change.time << " " << state << " " << change.divisor << "\n";
+    sound << change.time << " " << state << " " << change.divisor << "\n";
+  }
+  bool tracing() const override { return true; }
+  void on_trace(const platform::TraceEvent& event) override {
+    trace << event.time_us << " " << event.event;
+    for (const platform::TraceField& field : event.fields) {
+      trace << " " << field.name << "=";
+      std::visit(
+          [this](const auto& value) {
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, platform::TraceReal32>) {
+              trace << "0x" << std::hex << value.bits << std::dec;
+            } else if constexpr (std::is_same_v<Value, platform::TraceHex>) {
+              for (unsigned char c : value.bytes) trace << std::hex << int{c} << std::dec << ".";
+            } else {
+              trace << value;
+            }
+          },
+          field.value);
+    }
+    trace << "\n";
+  }
+
+  std::ostringstream screen;  // frames and beeper changes in the order they came
+  std::ostringstream sound;   // the beeper changes alone
+  std::ostringstream trace;
+  int composed = 0;
+
+ private:
+  void write_frame(std::uint32_t hash, platform::Cycles now) {
+    screen << "frame " << refreshes_ << " " << now << " " << hex32(hash) << "\n";
+  }
+
+  bool composes_;
+  std::uint64_t refreshes_ = 0;
+  std::uint64_t inputs_key_ = 0;
+  std::unordered_map<std::uint64_t, std::uint32_t> frame_hashes_;
+};
+
+// What a whole run leaves behind and what it showed on the way.
+struct WholeRun {
+  std::string screen, sound, trace;
+  platform::GraphicsVram vram;
+  std::vector<std::uint16_t> text_codes;
+  std::vector<std::uint8_t> text_attributes;
+  std::vector<std::uint16_t> palette;
+  std::uint64_t refreshes = 0;
+  int composed = 0;
+  platform::Cycles end = 0;
+  int exit_status = -1;
+};
+
+// The run of `drops --headless --keys '' > file`: no key ever comes, and the report of
+// the stop goes to a redirected standard output.
+WholeRun run_whole(bool composes) {
+  RecordingViewer viewer(composes);
+  platform::MachineConfig config;
+  config.stdout_is_console = false;
+  auto machine = std::make_unique<platform::Machine>(config, &viewer);
+  machine->keyboard().close_input();
+  WholeRun run;
+  run.exit_status = lifetime::run_program(*machine, run_test_module);
+  run.screen = viewer.screen.str();
+  run.sound = viewer.sound.str();
+  run.trace = viewer.trace.str();
+  run.composed = viewer.composed;
+  run.vram = machine->graphics().vram();
+  for (int cell = 0; cell < platform::kTextCells; ++cell) {
+    run.text_codes.push_back(machine->text().code(cell));
+    run.text_attributes.push_back(machine->text().attribute(cell));
+  }
+  for (int colour = 0; colour < 16; ++colour) {
+    run.palette.push_back(machine->graphics().palette_code(colour));
+  }
+  run.refreshes = machine->display().refresh_count();
+  run.end = machine->now();
+  return run;
+}
+
+// The run that composes every frame, made once for both tests.
+const WholeRun& composing_run() {
+  static const WholeRun run = run_whole(/*composes=*/true);
+  return run;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void expect_same_lines(const std::string& actual, const std::string& expected) {
+  const std::vector<std::string> a = lines_of(actual), b = lines_of(expected);
+  ASSERT_FALSE(b.empty());
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    ASSERT_EQ(a[i], b[i]) << "first difference at line " << i + 1;
+  }
+  ASSERT_EQ(a.size(), b.size());
+}
+
+TEST(FullRunFrames, EveryRefreshAndBeeperChangeMatchesTheGolden) {
+  const WholeRun& run = composing_run();
+  EXPECT_EQ(run.exit_status, 0);
+  if (drops::testing::update_expected()) {
+    std::ofstream(kExpectedFrames, std::ios::binary) << run.screen;
+  }
+  const std::string expected = drops::testing::read_file(kExpectedFrames);
+  ASSERT_FALSE(expected.empty()) << "missing " << kExpectedFrames;
+  expect_same_lines(run.screen, expected);
+  EXPECT_GT(run.refreshes, 40'000u);
+  EXPECT_GT(run.composed, 5'000);
+}
+
+TEST(FullRunFrames, ComposingNoFrameChangesNothingTheRunDoes) {
+  const WholeRun& shown = composing_run();
+  const WholeRun unseen = run_whole(/*composes=*/false);
+  EXPECT_EQ(unseen.exit_status, shown.exit_status);
+  EXPECT_EQ(unseen.end, shown.end);
+  EXPECT_EQ(unseen.refreshes, shown.refreshes);
+  expect_same_lines(unseen.trace, shown.trace);
+  expect_same_lines(unseen.sound, shown.sound);
+  EXPECT_TRUE(unseen.vram.planes() == shown.vram.planes()) << "the graphics VRAM differs";
+  EXPECT_EQ(unseen.text_codes, shown.text_codes);
+  EXPECT_EQ(unseen.text_attributes, shown.text_attributes);
+  EXPECT_EQ(unseen.palette, shown.palette);
+}
+
+}  // namespace
+}  // namespace drops::animation

@@ -1,0 +1,205 @@
+// A run driven through the C API as the browser's page drives it: step by step in virtual
+// time, with keys pressed between steps, the frame and samples taken at each stop.
+#include "api/drops.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/beeper_renderer.h"
+#include "platform/clock.h"
+
+namespace {
+
+struct RunDeleter {
+  void operator()(drops_run* run) const { drops_run_destroy(run); }
+};
+using RunHandle = std::unique_ptr<drops_run, RunDeleter>;
+
+// The headless run of `drops --keys ''` with standard output redirected.
+drops_config scripted_config() {
+  drops_config config;
+  drops_config_default(&config);
+  config.keys_closed = 1;
+  config.stdout_is_console = 0;
+  config.trace = 1;
+  return config;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string take_trace(drops_run* run) {
+  std::size_t length = 0;
+  const char* lines = drops_run_take_trace(run, &length);
+  return std::string(lines, length);
+}
+
+drops_key key_at(std::uint16_t usage, std::uint32_t modifiers = 0) {
+  drops_key key{};
+  EXPECT_EQ(drops_key_for_usage(usage, modifiers, &key), 1) << usage;
+  return key;
+}
+
+constexpr std::uint16_t kUsageEscape = 0x29;
+
+TEST(CApi, StepByStepRunGivesTheWholeRunsTrace) {
+  const drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  ASSERT_TRUE(run);
+  std::string trace;
+  std::uint32_t last_frame = 0;
+  // A second of virtual time a step; each stop is at a refresh at or after
+  // the time asked for, with that refresh's frame.
+  for (double until = 1e6; drops_run_advance(run.get(), until) == DROPS_RUN_SUSPENDED;
+       until += 1e6) {
+    ASSERT_GE(drops_run_time_us(run.get()), until);
+    ASSERT_LT(drops_run_time_us(run.get()), until + 20'000);
+    ASSERT_GT(drops_run_frame_number(run.get()), last_frame);
+    last_frame = drops_run_frame_number(run.get());
+    trace += take_trace(run.get());
+  }
+  trace += take_trace(run.get());
+  EXPECT_TRUE(drops_run_ended(run.get()));
+  EXPECT_EQ(drops_run_exit_code(run.get()), 0);
+  EXPECT_EQ(drops_run_advance(run.get(), 0), DROPS_RUN_ENDED);
+
+  std::ifstream file(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl", std::ios::binary);
+  std::stringstream expected_text;
+  expected_text << file.rdbuf();
+  const std::vector<std::string> expected = lines_of(expected_text.str());
+  const std::vector<std::string> lines = lines_of(trace);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], expected[i]) << "first difference at line " << i + 1;
+  }
+}
+
+TEST(CApi, EscPressedBetweenStepsEndsTheRunAfterTheCycle) {
+  drops_config config = scripted_config();
+  config.keys_closed = 0;
+  RunHandle run(drops_run_create(&config));
+  ASSERT_EQ(drops_run_advance(run.get(), 3'000'000), DROPS_RUN_SUSPENDED);
+  const drops_key esc = key_at(kUsageEscape);
+  drops_run_press_key(run.get(), &esc);
+  while (drops_run_advance(run.get(), drops_run_time_us(run.get()) + 100'000) ==
+         DROPS_RUN_SUSPENDED) {
+  }
+  const std::vector<std::string> lines = lines_of(take_trace(run.get()));
+  ASSERT_GE(lines.size(), 3u);
+  // Seen at the poll after the cycle's fourth splash.
+  EXPECT_NE(lines[lines.size() - 3].find(R"("ev":"splash","n":2,"i":4)"), std::string::npos);
+  EXPECT_NE(lines[lines.size() - 2].find(R"("ev":"key","key":"1b")"), std::string::npos);
+  EXPECT_NE(lines.back().find(R"("ev":"end","exit":0,"reason":"esc")"), std::string::npos)
+      << lines.back();
+  EXPECT_EQ(take_trace(run.get()), "");
+}
+
+TEST(CApi, ScheduledKeysArriveAtTheirVirtualTimes) {
+  drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  const drops_key esc = key_at(kUsageEscape);
+  drops_run_schedule_key(run.get(), 1'000'000, &esc);
+  EXPECT_EQ(drops_run_advance(run.get(), 1e30), DROPS_RUN_ENDED);
+  const std::vector<std::string> lines = lines_of(take_trace(run.get()));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(R"("reason":"esc")"), std::string::npos) << lines.back();
+}
+
+TEST(CApi, SamplesFollowVirtualTimeAndTheFrameShowsTheScreen) {
+  drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  std::uint64_t samples = 0;
+  bool sound = false;
+  for (double until = 1e5; until <= 6e6; until += 1e5) {
+    ASSERT_EQ(drops_run_advance(run.get(), until), DROPS_RUN_SUSPENDED);
+    std::size_t count = 0;
+    const std::int16_t* taken = drops_run_take_samples(run.get(), &count);
+    for (std::size_t i = 0; i < count; ++i) sound = sound || taken[i] != 0;
+    samples += count;
+    // Every sample due before the stop (the stop's time is in whole microseconds).
+    const std::uint64_t due = drops::api::BeeperRenderer::samples_before(
+        static_cast<std::uint64_t>(drops_run_time_us(run.get())) *
+        drops::platform::kCyclesPerMicrosecond);
+    ASSERT_GE(samples, due);
+    ASSERT_LE(samples, due + 1);
+  }
+  EXPECT_TRUE(sound) << "the first landing's tone comes within six seconds";
+}
+
+TEST(CApi, FrameIsTheScreenAtTheStop) {
+  drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  EXPECT_EQ(drops_run_frame_number(run.get()), 0u);
+  ASSERT_EQ(drops_run_advance(run.get(), 2'000'000), DROPS_RUN_SUSPENDED);
+  // The prompt on the bottom row (until the first splash): some of its pixels are lit.
+  const std::uint8_t* frame = drops_run_frame_rgba(run.get());
+  int lit = 0;
+  for (int y = 384; y < 400; ++y) {
+    for (int x = 0; x < DROPS_FRAME_WIDTH; ++x) {
+      const std::uint8_t* pixel = frame + 4 * (y * DROPS_FRAME_WIDTH + x);
+      ASSERT_EQ(pixel[3], 255);
+      lit += pixel[0] + pixel[1] + pixel[2] > 0;
+    }
+  }
+  EXPECT_GT(lit, 0);
+
+  // The picture changes as the drop falls, and only then.
+  const std::uint32_t changes = drops_run_picture_changes(run.get());
+  EXPECT_GE(changes, 1u);
+  ASSERT_EQ(drops_run_advance(run.get(), 2'100'000), DROPS_RUN_SUSPENDED);
+  EXPECT_GT(drops_run_picture_changes(run.get()), changes);
+}
+
+TEST(CApi, DestroyingARunInTheMiddleUnwindsIt) {
+  drops_config config = scripted_config();
+  config.keys_closed = 0;
+  drops_run* run = drops_run_create(&config);
+  ASSERT_EQ(drops_run_advance(run, 2'500'000), DROPS_RUN_SUSPENDED);
+  drops_run_destroy(run);                        // no leak, no hang (the sanitized build checks)
+  drops_run_destroy(drops_run_create(&config));  // never started
+}
+
+TEST(CApi, RefusesMachinesItDoesNotRun) {
+  drops_config config;
+  drops_config_default(&config);
+  EXPECT_EQ(config.text_lines, 25);
+  EXPECT_EQ(config.colours, 16);
+  EXPECT_EQ(config.dos_version, 500);
+  for (const auto& change : std::vector<void (*)(drops_config&)>{
+           [](drops_config& c) { c.text_lines = 24; }, [](drops_config& c) { c.colours = 4; },
+           [](drops_config& c) { c.timer_clock_hz = 1'000'000; },
+           [](drops_config& c) { c.dos_version = -1; }}) {
+    drops_config bad = config;
+    change(bad);
+    EXPECT_EQ(drops_run_create(&bad), nullptr);
+  }
+  EXPECT_EQ(drops_run_create(nullptr), nullptr);
+}
+
+TEST(CApi, KeysByUsageComeFromTheWindowsTable) {
+  drops_key key{};
+  ASSERT_EQ(drops_key_for_usage(0x04, DROPS_MOD_SHIFT, &key), 1);  // A
+  EXPECT_EQ(key.character, 'A');
+  ASSERT_EQ(drops_key_for_usage(0x04, DROPS_MOD_SHIFT | DROPS_MOD_CAPS_LOCK, &key), 1);
+  EXPECT_EQ(key.character, 'a');
+  ASSERT_EQ(drops_key_for_usage(0x1F, DROPS_MOD_SHIFT | DROPS_MOD_CTRL, &key), 1);  // 2
+  EXPECT_EQ(key.character, '@');
+  EXPECT_TRUE(key.ctrl);
+  ASSERT_EQ(drops_key_for_usage(0x3B, DROPS_MOD_SHIFT, &key), 1);  // F2
+  EXPECT_EQ(key.key, DROPS_KEY_FUNCTION);
+  EXPECT_EQ(key.number, 2);
+  EXPECT_TRUE(key.shift);
+  EXPECT_EQ(drops_key_for_usage(0x45, 0, &key), 0);  // F12: the PC-98 has none
+  EXPECT_EQ(drops_key_for_usage(0xE0, 0, &key), 0);  // Left Ctrl alone types nothing
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Graphics VRAM's writers against a plain model of the pages, pixel by pixel: clears skip
+// the rows that hold no set bit, and must still leave every byte as the model has it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "platform/graphics_bios.h"
+
+namespace drops::platform {
+namespace {
+
+// The pages as plain bytes, changed one pixel bit at a time.
+struct ModelVram {
+  std::array<GraphicsVram::Page, kPages> planes{};
+
+  void set_pixel(int page, int x, int y, std::uint8_t colour) {
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      std::uint8_t& byte = planes[page][plane][y * kPlaneBytesPerRow + x / 8];
+      byte = (colour >> plane) & 1 ? byte | bit : byte & ~bit;
+    }
+  }
+  void fill(int page, int y1, int y2, int x1, int x2, std::uint8_t colour) {
+    for (int y = y1; y <= y2; ++y) {
+      for (int x = x1; x <= x2; ++x) set_pixel(page, x, y, colour);
+    }
+  }
+};
+
+// A fixed sequence of pseudo-random numbers.
+class Numbers {
+ public:
+  int below(int limit) {
+    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(limit));
+  }
+
+ private:
+  std::uint64_t state_ = 12345;
+};
+
+TEST(GraphicsVram, EveryWriterAndClearLeavesTheBytesOfThePlainModel) {
+  auto vram = std::make_unique<GraphicsVram>();
+  auto model = std::make_unique<ModelVram>();
+  Numbers numbers;
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(::testing::Message() << "step " << step);
+    const int page = numbers.below(kPages);
+    int y1 = numbers.below(kScreenHeight), y2 = numbers.below(kScreenHeight);
+    if (y1 > y2) std::swap(y1, y2);
+    if (numbers.below(2)) y2 = std::min(y1 + numbers.below(20), kScreenHeight - 1);
+    // Colour 0 half the time: clears of rows with and without set bits.
+    const auto colour = static_cast<std::uint8_t>(numbers.below(2) ? 0 : numbers.below(16));
+    switch (numbers.below(6)) {
+      case 0: {
+        const int x = numbers.below(kScreenWidth);
+        vram->set_pixel(page, x, y1, colour);
+        model->set_pixel(page, x, y1, colour);
+        break;
+      }
+      case 1: {
+        int x1 = numbers.below(kScreenWidth), x2 = numbers.below(kScreenWidth);
+        if (x1 > x2) std::swap(x1, x2);
+        vram->fill_span(page, y1, x1, x2, colour);
+        model->fill(page, y1, y1, x1, x2, colour);
+        break;
+      }
+      case 2:
+        vram->fill_rows(page, y1, y2, 0, kScreenWidth - 1, colour);
+        model->fill(page, y1, y2, 0, kScreenWidth - 1, colour);
+        break;
+      case 3: {
+        const int x1 = numbers.below(kScreenWidth - 8);
+        vram->fill_rows(page, y1, y2, x1, x1 + 8, colour);
+        model->fill(page, y1, y2, x1, x1 + 8, colour);
+        break;
+      }
+      case 4: {
+        // Bytes written straight into the rows of one plane, as block writes do.
+        const int plane = numbers.below(kPlanes), column = numbers.below(kPlaneBytesPerRow);
+        std::uint8_t* row = vram->rows_to_write(page, plane, y1, y2);
+        for (int y = y1; y <= y2; ++y, row += kPlaneBytesPerRow) {
+          const auto byte = static_cast<std::uint8_t>(numbers.below(256));
+          row[column] = byte;
+          model->planes[page][plane][y * kPlaneBytesPerRow + column] = byte;
+        }
+        break;
+      }
+      case 5:
+        // A clear in bands of 16 rows, from the top as the BIOS makes it, or from the bottom.
+        for (int band = 0; band < kScreenHeight / kBoxBandRows; ++band) {
+          const int top = (y1 % 2 ? band : kScreenHeight / kBoxBandRows - 1 - band) * kBoxBandRows;
+          vram->fill_rows(page, top, top + kBoxBandRows - 1, 0, kScreenWidth - 1, 0);
+        }
+        model->fill(page, 0, kScreenHeight - 1, 0, kScreenWidth - 1, 0);
+        break;
+    }
+    ASSERT_TRUE(vram->planes() == model->planes);
+  }
+}
+
+}  // namespace
+}  // namespace drops::platform

@@ -1,0 +1,31 @@
+// A static file server on the loopback address for the page's tests and benchmark: the
+// built site's files with their types, nothing else.
+"use strict";
+const http = require("node:http");
+const fs = require("node:fs");
+const path = require("node:path");
+
+const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
+                ".wasm": "application/wasm", ".png": "image/png" };
+
+// Serves `folder` on 127.0.0.1 at a free port; resolves to { url, close() }.
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    const file = path.join(folder, name === "/" ? "index.html" : name);
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`,
+                close: () => new Promise((done) => server.close(done)) });
+    });
+  });
+}
+
+module.exports = { serve };

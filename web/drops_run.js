@@ -1,0 +1,139 @@
+// A run of drops in the WebAssembly build (drops.wasm, through its loader drops.js), driven
+// as api/drops.h says: advance in virtual time, take the frame, the samples and the trace,
+// press keys. The program's stack is suspended at a display refresh by Asyncify; this
+// class resumes it. Used by the page and by the Node test alike.
+(function (root) {
+  "use strict";
+
+  const RUN_ENDED = 0;
+  const RUN_RESUME = 2;
+  // Byte offsets in struct drops_config (eight 32-bit fields).
+  const CONFIG = {
+    textLines: 0, colours: 4, timerClockHz: 8, dosVersion: 12,
+    stdinIsConsole: 16, stdoutIsConsole: 20, keysClosed: 24, trace: 28, size: 32,
+  };
+  const KEY_SIZE = 8;  // struct drops_key: seven bytes, room for eight
+  const MOD = { shift: 1, capsLock: 2, alt: 4, ctrl: 8 };
+  const FRAME_BYTES = 640 * 400 * 4;
+
+  class DropsRun {
+    // `module`: the instance createDropsModule() gave. `options` override drops_config's
+    // defaults: { textLines, colours, timerClockHz, dosVersion, stdinIsConsole,
+    // stdoutIsConsole, keysClosed, trace } (booleans as such).
+    // Asyncify keeps one suspended stack at a time: a module runs one unfinished run.
+    constructor(module, options = {}) {
+      if (module.dropsActiveRun) {
+        throw new Error("drops: this module already has a run going (destroy it first)");
+      }
+      this.module = module;
+      const config = module._malloc(CONFIG.size);
+      module._drops_config_default(config);
+      for (const [name, value] of Object.entries(options)) {
+        if (!(name in CONFIG) || name === "size") throw new Error(`no such option: ${name}`);
+        module.HEAP32[(config + CONFIG[name]) >> 2] = Number(value);
+      }
+      this.handle = module._drops_run_create(config);
+      module._free(config);
+      if (!this.handle) throw new Error("drops: a machine this build does not run");
+      module.dropsActiveRun = this;
+      this.scratch = module._malloc(16);  // a key, or a size_t that a call fills in
+      this.started = false;
+      this.ended = false;
+      this.decoder = new TextDecoder("utf-8");
+    }
+
+    // Runs the program until the first display refresh at or after `untilUs` microseconds
+    // of virtual time, or to its end. Returns false once the run has ended.
+    advance(untilUs) {
+      if (this.ended) return false;
+      const M = this.module;
+      const until = Math.max(0, Math.floor(untilUs));
+      if (!this.started) {
+        this.started = true;
+        M._drops_run_advance(this.handle, until);  // returns when the stack is suspended
+      } else if (M._drops_run_advance(this.handle, until) === RUN_RESUME) {
+        const resume = M.dropsResume;
+        M.dropsResume = null;
+        resume();  // rewinds the stack; returns when it is suspended again or done
+      }
+      this.ended = M._drops_run_ended(this.handle) !== 0;
+      return !this.ended;
+    }
+
+    get timeUs() { return this.module._drops_run_time_us(this.handle); }
+    get exitCode() { return this.module._drops_run_exit_code(this.handle); }
+    get frameNumber() { return this.module._drops_run_frame_number(this.handle) >>> 0; }
+    get pictureChanges() { return this.module._drops_run_picture_changes(this.handle) >>> 0; }
+
+    // The frame of the last stop: 640 x 400 RGBA bytes, a view into the module's memory
+    // (valid until the next call that may grow it).
+    frameRgba() {
+      const pointer = this.module._drops_run_frame_rgba(this.handle);
+      return new Uint8ClampedArray(this.module.HEAPU8.buffer, pointer, FRAME_BYTES);
+    }
+
+    // The beeper's samples (Int16, 48 kHz) up to the current virtual time, copied.
+    takeSamples() {
+      const M = this.module;
+      const pointer = M._drops_run_take_samples(this.handle, this.scratch);
+      const count = M.HEAPU32[this.scratch >> 2];
+      return new Int16Array(M.HEAPU8.buffer.slice(pointer, pointer + 2 * count));
+    }
+
+    // The trace's lines since the last call, as text.
+    takeTrace() {
+      const M = this.module;
+      const pointer = M._drops_run_take_trace(this.handle, this.scratch);
+      const length = M.HEAPU32[this.scratch >> 2];
+      return this.decoder.decode(M.HEAPU8.subarray(pointer, pointer + length));
+    }
+
+    // The key at a USB HID usage pressed with the modifiers held ({shift, capsLock, alt,
+    // ctrl}), now; false for a key the PC-98 keyboard lacks.
+    pressUsage(usage, modifiers = {}) {
+      const M = this.module;
+      if (!M._drops_key_for_usage(usage, modifierBits(modifiers), this.scratch)) return false;
+      M._drops_run_press_key(this.handle, this.scratch);
+      return true;
+    }
+
+    // GRPH (Alt) and CTRL held now.
+    setHeld(modifiers) { this.module._drops_run_set_held(this.handle, modifierBits(modifiers)); }
+
+    // Ends the run as Esc ends it, at once, and frees it.
+    destroy() {
+      if (!this.handle) return;
+      if (this.started && !this.ended) {
+        this.module._drops_run_request_end(this.handle);
+        while (this.advance(Infinity)) {}
+      }
+      if (this.module.dropsActiveRun === this) this.module.dropsActiveRun = null;
+      this.module._drops_run_destroy(this.handle);
+      this.module._free(this.scratch);
+      this.handle = 0;
+    }
+  }
+
+  // The PC-98 key at a USB HID usage with the modifiers held, from the core's table:
+  // { key, character, trail, number, shift, grph, ctrl }, or null for a key it lacks.
+  function keyForUsage(module, usage, modifiers = {}) {
+    const key = module._malloc(KEY_SIZE);
+    try {
+      if (!module._drops_key_for_usage(usage, modifierBits(modifiers), key)) return null;
+      const bytes = module.HEAPU8.subarray(key, key + 7);
+      return { key: bytes[0], character: bytes[1], trail: bytes[2], number: bytes[3],
+               shift: bytes[4] !== 0, grph: bytes[5] !== 0, ctrl: bytes[6] !== 0 };
+    } finally {
+      module._free(key);
+    }
+  }
+
+  function modifierBits(modifiers) {
+    return (modifiers.shift ? MOD.shift : 0) | (modifiers.capsLock ? MOD.capsLock : 0) |
+           (modifiers.alt ? MOD.alt : 0) | (modifiers.ctrl ? MOD.ctrl : 0);
+  }
+
+  DropsRun.KEY_SIZE = KEY_SIZE;
+  if (typeof module === "object" && module.exports) module.exports = { DropsRun, keyForUsage };
+  else Object.assign(root, { DropsRun, keyForUsage });
+})(typeof self !== "undefined" ? self : this);

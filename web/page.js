@@ -1,0 +1,253 @@
+// The page's front end: the run paced by the page's clock, its frames on the canvas at
+// whole-number scales, its beeper through an AudioWorklet once a click or key allows
+// sound, the keyboard by position, and the window's controls (fullscreen Alt+Enter,
+// screenshot Ctrl+Alt+S, mute Ctrl+Alt+M) with pause (Ctrl+Alt+P) and speed.
+(function () {
+  "use strict";
+
+  const SAMPLE_RATE = 48000;
+  // The furthest the run may fall behind the page's clock (in wall microseconds) before the
+  // clock is taken as it is (a hidden tab, a slow machine): the run slows rather than races.
+  const MAX_LAG_US = 250e3;
+  const params = new URLSearchParams(location.search);
+
+  const canvas = document.getElementById("screen");
+  const context = canvas.getContext("2d", { alpha: false });
+  const image = context.createImageData(640, 400);
+  const status = document.getElementById("status");
+  const soundNote = document.getElementById("sound-note");
+  const buttons = {
+    pause: document.getElementById("pause"),
+    mute: document.getElementById("mute"),
+    shot: document.getElementById("shot"),
+    fullscreen: document.getElementById("fullscreen"),
+    again: document.getElementById("again"),
+  };
+  const speedSelect = document.getElementById("speed");
+
+  let module = null;
+  let run = null;
+  let shownFrame = -1;   // the refresh whose picture the canvas shows
+  let shownPicture = -1;
+  let paused = false;
+  // ?speed=F: virtual seconds per wall second, from 1/16 to 64.
+  let speed = Math.min(64, Math.max(1 / 16, Number(params.get("speed")) || 1));
+  let clock = { wallMs: 0, virtualUs: 0 };  // virtual time = virtualUs + (now - wallMs) x speed
+  let trace = [];  // with ?trace: the run's trace lines, for tests
+  let firstFrameMs = null;
+
+  const audio = { context: null, node: null, gain: null, muted: false, state: "off",
+                  played: 0, peak: 0, resampleAt: 0 };
+
+  // --- the run ---------------------------------------------------------------------------
+
+  function startRun() {
+    if (run) run.destroy();
+    run = new DropsRun(module, { trace: params.has("trace") });
+    trace = [];
+    shownFrame = -1;
+    shownPicture = -1;
+    setClock(performance.now(), 0);
+    buttons.again.hidden = true;
+    status.textContent = "Running";
+  }
+
+  function setClock(wallMs, virtualUs) { clock = { wallMs, virtualUs }; }
+
+  function tick(now) {
+    if (run && !run.ended && !paused) {
+      let target = clock.virtualUs + (now - clock.wallMs) * 1000 * speed;
+      if (target - run.timeUs > MAX_LAG_US * speed) {
+        target = run.timeUs + MAX_LAG_US * speed;
+        setClock(now, target);
+      }
+      if (target > run.timeUs) {
+        const going = run.advance(target);
+        feedAudio(run.takeSamples());
+        if (params.has("trace")) trace.push(run.takeTrace());
+        if (!going) ended();
+      }
+      draw();
+    }
+    requestAnimationFrame(tick);
+  }
+
+  function draw() {
+    if (run.pictureChanges === shownPicture) return;
+    shownPicture = run.pictureChanges;
+    shownFrame = run.frameNumber;
+    image.data.set(run.frameRgba());
+    context.putImageData(image, 0, 0);
+    if (firstFrameMs === null) firstFrameMs = performance.now();  // since navigation began
+  }
+
+  function ended() {
+    status.textContent = `The run has ended (exit status ${run.exitCode}).`;
+    buttons.again.hidden = false;
+  }
+
+  // --- picture: whole-number scales of square pixels, centred ----------------------------
+
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const stage = document.getElementById("stage").getBoundingClientRect();
+    const scale = Math.max(1, Math.floor(Math.min(stage.width * ratio / 640, stage.height * ratio / 400)));
+    canvas.style.width = `${(640 * scale) / ratio}px`;
+    canvas.style.height = `${(400 * scale) / ratio}px`;
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+  }
+
+  function saveScreenshot() {
+    const stamp = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    const name = `drops-${stamp.getFullYear()}${two(stamp.getMonth() + 1)}${two(stamp.getDate())}-` +
+                 `${two(stamp.getHours())}${two(stamp.getMinutes())}${two(stamp.getSeconds())}.png`;
+    canvas.toBlob((blob) => {
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, "image/png");
+  }
+
+  // --- sound: joins at the first click or key --------------------------------------------
+
+  async function startAudio() {
+    if (audio.state !== "off") return;
+    audio.state = "starting";
+    try {
+      audio.context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: "interactive" });
+      await audio.context.audioWorklet.addModule("beeper_worklet.js");
+      audio.node = new AudioWorkletNode(audio.context, "drops-beeper", { outputChannelCount: [1] });
+      audio.gain = audio.context.createGain();
+      audio.gain.gain.value = audio.muted ? 0 : 1;
+      audio.node.connect(audio.gain).connect(audio.context.destination);
+      audio.node.port.onmessage = (event) => {
+        audio.played = event.data.played;
+        audio.peak = Math.max(audio.peak, event.data.peak);
+      };
+      await audio.context.resume();
+      audio.state = audio.context.state;
+      audio.context.onstatechange = () => { audio.state = audio.context.state; };
+      soundNote.hidden = true;
+    } catch (error) {
+      audio.state = "failed";
+      soundNote.textContent = `No sound: ${error.message}`;
+    }
+  }
+
+  // Virtual-time samples at the speed: the sound runs as fast as the picture (its pitch
+  // with it), as in the window. Before the sound has joined they are dropped.
+  function feedAudio(samples) {
+    if (!audio.node || samples.length === 0) return;
+    let out = samples;
+    if (speed !== 1) {
+      const count = Math.max(0, Math.floor((samples.length - audio.resampleAt) / speed));
+      out = new Int16Array(count);
+      for (let i = 0; i < count; ++i) out[i] = samples[Math.floor(audio.resampleAt + i * speed)];
+      audio.resampleAt = audio.resampleAt + count * speed - samples.length;
+    }
+    if (out.length) audio.node.port.postMessage(out, [out.buffer]);
+  }
+
+  function setMuted(muted) {
+    audio.muted = muted;
+    if (audio.gain) audio.gain.gain.value = muted ? 0 : 1;
+    buttons.mute.setAttribute("aria-pressed", String(muted));
+    buttons.mute.textContent = muted ? "Unmute" : "Mute";
+  }
+
+  function setPaused(value) {
+    if (!run || run.ended) return;
+    paused = value;
+    if (!paused) setClock(performance.now(), run.timeUs);
+    buttons.pause.setAttribute("aria-pressed", String(paused));
+    buttons.pause.textContent = paused ? "Resume" : "Pause";
+    status.textContent = paused ? "Paused" : "Running";
+    if (audio.context) (paused ? audio.context.suspend() : audio.context.resume()).catch(() => {});
+  }
+
+  function setSpeed(value) {
+    const now = performance.now();
+    if (run) setClock(now, Math.max(run.timeUs, clock.virtualUs + (now - clock.wallMs) * 1000 * speed));
+    speed = value;
+    audio.resampleAt = 0;
+  }
+
+  // --- keys ----------------------------------------------------------------------------
+
+  // The page's own keys sit on combinations the program never reads, as in the window.
+  function hostKey(event) {
+    if (!event.altKey) return null;
+    if ((event.code === "Enter" || event.code === "NumpadEnter") && !event.ctrlKey) return toggleFullscreen;
+    if (!event.ctrlKey) return null;
+    return { KeyS: saveScreenshot, KeyM: () => setMuted(!audio.muted),
+             KeyP: () => setPaused(!paused) }[event.code] || null;
+  }
+
+  function held(event) {
+    if (run && !run.ended) run.setHeld({ alt: event.altKey, ctrl: event.ctrlKey });
+  }
+
+  window.addEventListener("keydown", (event) => {
+    startAudio();
+    held(event);
+    const action = hostKey(event);
+    if (action) {
+      event.preventDefault();
+      if (!event.repeat) action();
+      return;
+    }
+    const usage = hidUsageOf(event.code);
+    if (usage === undefined || !run || run.ended || paused) return;
+    const pressed = run.pressUsage(usage, {
+      shift: event.shiftKey, capsLock: event.getModifierState("CapsLock"),
+      alt: event.altKey, ctrl: event.ctrlKey,
+    });
+    // A key the program reads is not also the browser's (Tab, Backspace, F1 to F10).
+    if (pressed) event.preventDefault();
+  });
+  window.addEventListener("keyup", held);
+  window.addEventListener("blur", () => { if (run && !run.ended) run.setHeld({}); });
+  window.addEventListener("pointerdown", startAudio);
+
+  buttons.pause.addEventListener("click", () => setPaused(!paused));
+  buttons.mute.addEventListener("click", () => setMuted(!audio.muted));
+  buttons.shot.addEventListener("click", saveScreenshot);
+  buttons.fullscreen.addEventListener("click", toggleFullscreen);
+  buttons.again.addEventListener("click", startRun);
+  speedSelect.value = String(speed);
+  speedSelect.addEventListener("change", () => setSpeed(Number(speedSelect.value)));
+  window.addEventListener("resize", fit);
+  document.addEventListener("fullscreenchange", fit);
+  // Buttons keep no focus, so that Enter and Space go to the program.
+  for (const button of Object.values(buttons)) button.addEventListener("focus", () => button.blur());
+
+  // What tests and benchmarks read.
+  window.dropsPage = {
+    get state() {
+      return {
+        ready: run !== null, timeUs: run ? run.timeUs : 0, frame: shownFrame,
+        ended: run ? run.ended : false, exitCode: run && run.ended ? run.exitCode : null,
+        paused, speed, muted: audio.muted, firstFrameMs,
+        audio: { state: audio.state, played: audio.played, peak: audio.peak },
+      };
+    },
+    trace: () => trace.join(""),
+    setPaused,
+  };
+
+  fit();
+  createDropsModule().then((instance) => {
+    module = instance;
+    startRun();
+    requestAnimationFrame(tick);
+  }).catch((error) => {
+    status.textContent = `drops could not start: ${error.message || error}`;
+  });
+})();
