@@ -246,8 +246,8 @@ TEST_F(VideoFiles, AnMp4IntoAPipeIsAFragmentedMp4ThatPlays) {
     std::ifstream in(pipe, std::ios::binary);
     std::ofstream(copy, std::ios::binary) << in.rdbuf();
   });
-  const Finished run = run_drops(scratch, {"--headless", "--keys", "", "--duration", "3",
-                                           "--record-video", pipe});
+  const Finished run =
+      run_drops(scratch, {"--headless", "--keys", "", "--duration", "3", "--record-video", pipe});
   reader.join();
   ASSERT_EQ(run.exit_code, 0) << run.err;
   auto fields = probe(scratch, copy);
