@@ -194,17 +194,6 @@ Screenshot screenshot(const std::string& text) {
   return shot;
 }
 
-// The value of the environment variable `name`, or nothing.
-[[maybe_unused]] std::optional<std::string_view> environment_value(
-    const std::vector<std::string>& environment, std::string_view name) {
-  for (const std::string& entry : environment) {
-    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
-      return std::string_view(entry).substr(name.size() + 1);
-    }
-  }
-  return std::nullopt;
-}
-
 // --record-video: an .mp4 or a .gif, each made in this process.
 void video(const std::string& path, const HostSetting& /*host*/, Options& options) {
   const auto format = video_format_of(path);
