@@ -414,12 +414,19 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
   std::vector<std::string> argv{"/usr/bin/env", "-C",     scratch.folder().string(),
                                 DROPS_BINARY,   "--keys", "",
                                 "--trace",      trace};
-  const Clock::time_point started = Clock::now();
-  drops_ = spawn(argv,
-                 environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
-                                   "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}),
-                 "", scratch.file("stderr.txt"));
-  const std::string window = find_window();
+  Clock::time_point started;
+  std::string window;
+  // A server that a busy machine keeps from answering a new client at once is tried
+  // again, as the fixture does for starting it.
+  for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+    if (drops_ > 0) wait_for_drops(0s);
+    started = Clock::now();
+    drops_ = spawn(argv,
+                   environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}),
+                   "", scratch.file("stderr.txt"));
+    window = find_window();
+  }
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   std::this_thread::sleep_for(1s);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
