@@ -17,7 +17,6 @@
 
 #include "host/cli/key_script.h"
 #include "host/outputs/png.h"
-#include "host/outputs/video_ffmpeg.h"
 #include "host/run/end_signals.h"
 #include "host/window/key_mapping.h"
 #include "platform/machine.h"
