@@ -40,7 +40,8 @@ inline void check_terminal_stroke(const platform::KeyStroke& stroke) {
 }
 
 // The reads: each a length byte (0..63) and that many bytes after it.
-inline std::vector<std::span<const std::uint8_t>> terminal_reads(std::span<const std::uint8_t> bytes) {
+inline std::vector<std::span<const std::uint8_t>> terminal_reads(
+    std::span<const std::uint8_t> bytes) {
   FuzzInput in(bytes);
   std::vector<std::span<const std::uint8_t>> reads;
   while (!in.empty()) reads.push_back(in.take(in.byte() % 64));

@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
-#include "host/cli/shown_value.h"
 #include "host/cli/settings_file.h"
+#include "host/cli/shown_value.h"
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
 
@@ -61,7 +61,7 @@ struct Choice {
 // The options whose value may not be empty (--keys '' is a keyboard never touched).
 constexpr std::array kValuesNeverEmpty{"--speed",        "--trace",        "--screenshot",
                                        "--record-audio", "--record-video", "--duration",
-                                       "--scale"};
+                                       "--scale",        "--volume",       "--start-at"};
 
 constexpr std::array<Choice<int>, 2> kTextLines{{{"20", 20}, {"25", 25}}};
 constexpr std::array<Choice<bool>, 2> kColours{{{"8", false}, {"16", true}}};
@@ -93,7 +93,8 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 }
 
 void check_output(std::string_view option, const std::string& path, std::string_view extension) {
-  if (!extension.empty() && !ends_with_ignoring_case(path, extension)) {
+  // "-" is standard output, which has no name to end in anything.
+  if (!extension.empty() && path != "-" && !ends_with_ignoring_case(path, extension)) {
     throw Refusal{fmt::format("{}: {} does not end in {}", option, shown_value(path), extension)};
   }
   std::string error;
@@ -148,7 +149,8 @@ int volume(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), percent);
   if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
       percent < 0 || percent > 100) {
-    throw Refusal{fmt::format("--volume: \"{}\" is not a whole number from 0 to 100", text)};
+    throw Refusal{
+        fmt::format("--volume: {} is not a whole number from 0 to 100", shown_value(text))};
   }
   return percent;
 }
@@ -193,8 +195,8 @@ Screenshot screenshot(const std::string& text) {
 }
 
 // The value of the environment variable `name`, or nothing.
-[[maybe_unused]] std::optional<std::string_view> environment_value(const std::vector<std::string>& environment,
-                                                  std::string_view name) {
+[[maybe_unused]] std::optional<std::string_view> environment_value(
+    const std::vector<std::string>& environment, std::string_view name) {
   for (const std::string& entry : environment) {
     if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
       return std::string_view(entry).substr(name.size() + 1);
@@ -291,8 +293,8 @@ void describe(CLI::App& app, RawOptions& raw) {
   app.set_version_flag("--version", "drops " DROPS_VERSION, "Print the version and exit");
   app.add_flag("--headless", raw.headless, "No window and no audio device");
   app.add_option("--speed", raw.speed,
-                 "Virtual time at F times wall time, or max: unthrottled "
-                 "(default 1 in a window, max headless)")
+                 "Virtual time at F times wall time (0.01 to 1000), or max: unthrottled but "
+                 "for key waits only a person can answer (default 1 in a window, max headless)")
       ->type_name("F|max");
   app.add_option("--keys", raw.keys, "The keyboard is this script of KEY@SECONDS items")
       ->type_name("SCRIPT");

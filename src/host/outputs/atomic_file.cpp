@@ -54,7 +54,7 @@ std::string folder_of(const std::string& path) {
 }
 
 std::string why(const std::string& path, int error_number) {
-  return fmt::format("{}: {}", path, std::strerror(error_number));
+  return fmt::format("{}: {}", path == "-" ? "standard output" : path, std::strerror(error_number));
 }
 
 // Makes the rename itself durable; a failure here loses nothing that was asked for.

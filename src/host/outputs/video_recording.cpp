@@ -32,7 +32,8 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 std::unique_ptr<VideoEncoder> make_encoder(VideoFormat format, std::uint32_t timer_clock_hz,
                                            std::string& error) {
   if (format == VideoFormat::kGif) return std::make_unique<GifEncoder>();
-  const auto make = reinterpret_cast<MakeMp4Writer>(module_symbol(kMp4Module, kMakeMp4Writer, error));
+  const auto make =
+      reinterpret_cast<MakeMp4Writer>(module_symbol(kMp4Module, kMakeMp4Writer, error));
   if (!make) return nullptr;
   return std::unique_ptr<VideoEncoder>(make(timer_clock_hz));
 }
@@ -46,6 +47,11 @@ std::optional<VideoFormat> video_format_of(std::string_view path) {
   return std::nullopt;
 }
 
+bool mp4_recording_available() {
+  std::string error;
+  return module_symbol(kMp4Module, kMakeMp4Writer, error) != nullptr;
+}
+
 std::uint64_t video_frames_before(platform::Cycles time) {
   // Period k starts at refresh_time(k) = floor(k x C / R) with C = cycles per second x 100
   // and R = 5642; that is before `time` exactly when k x C < time x R.
@@ -54,11 +60,6 @@ std::uint64_t video_frames_before(platform::Cycles time) {
       static_cast<unsigned __int128>(time) * platform::kRefreshHundredthsHz;
   return static_cast<std::uint64_t>((scaled + kCyclesPerHundredSeconds - 1) /
                                     kCyclesPerHundredSeconds);
-}
-
-bool mp4_recording_available() {
-  std::string error;
-  return module_symbol(kMp4Module, kMakeMp4Writer, error) != nullptr;
 }
 
 VideoRecording::VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz)

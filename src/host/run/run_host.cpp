@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +22,10 @@ RunHost::RunHost(const Options& options, double default_speed)
       console_(options.console_encoding, /*drop_escape_sequences=*/true),
       redirected_(options.console_encoding, /*drop_escape_sequences=*/false),
       stdout_is_output_(options.trace_path == "-" || options.audio_path == "-" ||
-                        options.video_path == "-") {}
+                        options.video_path == "-" ||
+                        std::ranges::any_of(options.screenshots, [](const Screenshot& shot) {
+                          return shot.path == "-";
+                        })) {}
 
 bool RunHost::open_outputs(std::string& error) {
   // From the first temporary on, a signal must not end the process without removing it.
@@ -70,7 +73,9 @@ void RunHost::on_refresh(platform::Machine& machine) {
     machine.request_end();
   }
   if (player_.holding_back(machine.now())) {
-    if (progress_) progress_->update(machine.now(), ProgressLine::WallClock::now());
+    if (progress_ && console_.at_line_start()) {
+      progress_->update(machine.now(), ProgressLine::WallClock::now());
+    }
     return;
   }
   if (audio_) audio_->catch_up(player_.session_time(recording_end(machine.now())));

@@ -50,7 +50,9 @@ TEST(CommandLineChecks, OneFileForTwoOutputsIsRefused) {
   expect_refused({"--trace", scratch.file("old.wav"), "--record-audio", scratch.file("link.wav")},
                  "--record-audio");
   expect_refused({"--trace", wav, "--record-audio", scratch.file("./x.wav")}, "--record-audio");
+  expect_refused({"--trace", "-", "--record-audio", "-"}, "is also the file of --trace");
   EXPECT_TRUE(parse({"--trace", scratch.file("t"), "--record-audio", wav}).run);
+  EXPECT_TRUE(parse({"--record-audio", "-"}).run);  // standard output needs no .wav
   EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"link.wav", "old.wav"}));
 }
 

@@ -48,10 +48,6 @@ struct Ran {
   std::string out, err;
 };
 
-// SDL's offscreen driver opens mesa's EGL and closes it again when the window goes; what
-// mesa leaves allocated then lies in no loaded library, so no suppression can name it.
-constexpr const char* kNoLeakCheckAfterMesa = "ASAN_OPTIONS=detect_leaks=0";
-
 std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
@@ -308,9 +304,11 @@ TEST(WhereItRuns, ADeadDisplayRunsHeadlessUnlessSdlsInvisibleDriverIsAskedFor) {
   EXPECT_EQ(ran.err.rfind("drops: "), 0u) << "said more than once: " << ran.err;
   EXPECT_NE(ran.err.find("running headless"), std::string::npos) << ran.err;
 
+  // Asked for on purpose (dummy rather than offscreen: the offscreen driver's EGL
+  // libraries keep memory that a sanitized build would count).
   ran = run(scratch, arguments, {},
-            {"DISPLAY=" + dead_display(), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-             kNoLeakCheckAfterMesa});
+            {"DISPLAY=" + dead_display(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+             leak_suppressions(scratch)});
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(ran.err.find("running headless"), std::string::npos) << ran.err;
 }
@@ -323,9 +321,8 @@ TEST(WhereItRuns, InAWindowASocketAsStandardOutputIsTheConsoleAndAPipeIsRedirect
       "--text-lines", "20",  "--speed", "max",
       "--keys",       "a@3", "--trace", scratch.file("trace.jsonl")};
   // A window that shows nothing, asked for on purpose.
-  const std::vector<std::string> environment{"DISPLAY=" + dead_display(),
-                                             "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                             kNoLeakCheckAfterMesa};
+  const std::vector<std::string> environment{"DISPLAY=" + dead_display(), "SDL_VIDEODRIVER=dummy",
+                                             "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)};
   const std::string prompt = "何かキーを押してください";
   int sockets[2], pipe_fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);

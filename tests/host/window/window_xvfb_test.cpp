@@ -163,8 +163,10 @@ class WindowUnderXvfb : public ::testing::Test {
   bool start_xvfb() {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return false;
+    // -noreset: an X server otherwise starts afresh when its last client leaves (the
+    // check in SetUp, a tool), and a program that connects during that reset is turned away.
     xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_,
-                   "-nolisten", "tcp"},
+                   "-nolisten", "tcp", "-noreset"},
                   environment_with({}), "", "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     std::string number;
@@ -411,8 +413,9 @@ long long trace_time(const std::string& line) {
 TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) {
   const std::string trace = scratch.file("trace.jsonl");
   // In the scratch folder, where the screenshot hotkey saves its file.
-  std::vector<std::string> argv{"/usr/bin/env", "-C", scratch.folder().string(), DROPS_BINARY,
-                                "--keys", "", "--trace", trace};
+  std::vector<std::string> argv{"/usr/bin/env", "-C",     scratch.folder().string(),
+                                DROPS_BINARY,   "--keys", "",
+                                "--trace",      trace};
   const Clock::time_point started = Clock::now();
   drops_ = spawn(argv,
                  environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
