@@ -171,6 +171,10 @@ TEST(WhereItRuns, EveryKindOfOutputPathIsWrittenOrRefusedBeforeTheRun) {
     through_fifo.assign(std::istreambuf_iterator<char>(in), {});
   });
   ran = run(scratch, with({"--trace", fifo}));
+  // Should the run never have opened the FIFO, its reader is let go all the same.
+  if (const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); unblock >= 0) {
+    ::close(unblock);
+  }
   reader.join();
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_TRUE(ends_whole(through_fifo));
