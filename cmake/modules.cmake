@@ -3,6 +3,17 @@
 # is built beside the program and installed in <libdir>/drops; its calls into the program
 # bind to the program's own symbols, so both share one copy of every object.
 set_target_properties(drops PROPERTIES ENABLE_EXPORTS ON)
+# Every object of the layers a module may call into is in the program, also those that only
+# a module calls.
+set(drops_module_floor drops_host_run drops_host_cli drops_host_outputs drops_host_terminal
+  drops_api drops_animation drops_lifetime drops_services_screen drops_tone drops_numeric
+  drops_platform)
+set(whole_archives)
+foreach(layer ${drops_module_floor})
+  list(APPEND whole_archives "$<TARGET_FILE:${layer}>")
+endforeach()
+target_link_options(drops PRIVATE "LINKER:--whole-archive" ${whole_archives}
+  "LINKER:--no-whole-archive")
 file(RELATIVE_PATH drops_module_folder ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/drops)
 target_compile_definitions(drops_host_outputs PRIVATE
@@ -31,3 +42,9 @@ else()
   message(WARNING "libavcodec, libavformat or libavutil not found: this build records no MP4 "
     "(scripts/deps installs them)")
 endif()
+
+# The launcher lists the window's hotkeys in --help: their table (no SDL call, only its
+# key codes) is part of the program too.
+target_sources(drops PRIVATE ${CMAKE_SOURCE_DIR}/src/host/window/hotkeys.cpp)
+target_include_directories(drops PRIVATE
+  $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)

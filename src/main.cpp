@@ -5,21 +5,21 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "animation/test_module.h"
 #include "api/hotkeys.h"
 #include "host/cli/options.h"
+#include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
 #include "host/run/replay.h"
 #include "host/run/standard_descriptors.h"
-#include "host/cli/settings_file.h"
 #include "lifetime/program.h"
 #include "platform/machine.h"
 
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   // Before any file is opened: a closed standard output must not become the trace file.
   host::open_closed_standard_descriptors();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const host::ParsedCommandLine command = host::parse_command_line(arguments, host_setting(), launcher_texts());
+  const host::ParsedCommandLine command =
+      host::parse_command_line(arguments, host_setting(), launcher_texts());
   if (!say(stdout, command.out_text)) {
     say(stderr, "drops: standard output: " + std::string(std::strerror(errno)) + "\n");
     return kExitHostFailure;

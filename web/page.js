@@ -1,11 +1,14 @@
 // The page's front end: the run paced by the page's clock, its frames on the canvas at
 // whole-number scales, its beeper through an AudioWorklet once a click or key allows
-// sound, the keyboard by position, and the window's controls (fullscreen Alt+Enter,
-// screenshot Ctrl+Alt+S, mute Ctrl+Alt+M) with pause (Ctrl+Alt+P) and speed.
+// sound, the keyboard by position, and the window's controls on the same keys: Alt+Enter
+// fullscreen, Ctrl+Alt+S screenshot, Ctrl+Alt+M mute, Ctrl+Alt+9/0 volume, Ctrl+Alt+P or
+// Pause, Ctrl+Alt+N a refresh forward while paused, Ctrl+Alt+-/= speed, Ctrl+Alt+F fast
+// forward while held, Ctrl+Alt+R back to the start.
 (function () {
   "use strict";
 
   const SAMPLE_RATE = 48000;
+  const ESCAPE_USAGE = 0x29;
   // The furthest the run may fall behind the page's clock (in wall microseconds) before the
   // clock is taken as it is (a hidden tab, a slow machine): the run slows rather than races.
   const MAX_LAG_US = 250e3;
@@ -17,6 +20,7 @@
   const status = document.getElementById("status");
   const soundNote = document.getElementById("sound-note");
   const buttons = {
+    esc: document.getElementById("esc"),
     pause: document.getElementById("pause"),
     mute: document.getElementById("mute"),
     shot: document.getElementById("shot"),
@@ -30,13 +34,19 @@
   let shownFrame = -1;   // the refresh whose picture the canvas shows
   let shownPicture = -1;
   let paused = false;
-  // ?speed=F: virtual seconds per wall second, from 1/16 to 64.
-  let speed = Math.min(64, Math.max(1 / 16, Number(params.get("speed")) || 1));
+  // ?speed=F: virtual seconds per wall second, from 1/4 to 64 as in the window.
+  const MIN_SPEED = 1 / 4;
+  const MAX_SPEED = 64;
+  const clampSpeed = (value) => Math.min(MAX_SPEED, Math.max(MIN_SPEED, value));
+  let speed = clampSpeed(Number(params.get("speed")) || 1);
+  let fastForward = false;  // as fast as the page can while Ctrl+Alt+F is held
+  // Fast-forward runs for at most this long in each of the page's frames.
+  const FAST_FORWARD_BUDGET_MS = 12;
   let clock = { wallMs: 0, virtualUs: 0 };  // virtual time = virtualUs + (now - wallMs) x speed
   let trace = [];  // with ?trace: the run's trace lines, for tests
   let firstFrameMs = null;
 
-  const audio = { context: null, node: null, gain: null, muted: false, state: "off",
+  const audio = { context: null, node: null, gain: null, muted: false, volume: 100, state: "off",
                   played: 0, peak: 0, resampleAt: 0 };
 
   // --- the run ---------------------------------------------------------------------------
@@ -55,7 +65,16 @@
   function setClock(wallMs, virtualUs) { clock = { wallMs, virtualUs }; }
 
   function tick(now) {
-    if (run && !run.ended && !paused) {
+    if (run && !run.ended && !paused && fastForward) {
+      const until = performance.now() + FAST_FORWARD_BUDGET_MS;
+      let going = true;
+      while (going && performance.now() < until) going = run.advance(run.timeUs + 20e3);
+      run.takeSamples();  // silent while fast-forwarding, as in the window
+      if (params.has("trace")) trace.push(run.takeTrace());
+      setClock(now, run.timeUs);
+      if (!going) ended();
+      draw();
+    } else if (run && !run.ended && !paused) {
       let target = clock.virtualUs + (now - clock.wallMs) * 1000 * speed;
       if (target - run.timeUs > MAX_LAG_US * speed) {
         target = run.timeUs + MAX_LAG_US * speed;
@@ -125,7 +144,7 @@
       await audio.context.audioWorklet.addModule("beeper_worklet.js");
       audio.node = new AudioWorkletNode(audio.context, "drops-beeper", { outputChannelCount: [1] });
       audio.gain = audio.context.createGain();
-      audio.gain.gain.value = audio.muted ? 0 : 1;
+      applyGain();
       audio.node.connect(audio.gain).connect(audio.context.destination);
       audio.node.port.onmessage = (event) => {
         audio.played = event.data.played;
@@ -155,9 +174,20 @@
     if (out.length) audio.node.port.postMessage(out, [out.buffer]);
   }
 
+  // The level as the window sets it: volume squared, silent when muted.
+  function applyGain() {
+    if (audio.gain) audio.gain.gain.value = audio.muted ? 0 : (audio.volume / 100) ** 2;
+  }
+
+  function setVolume(volume) {
+    audio.volume = Math.min(100, Math.max(0, volume));
+    applyGain();
+    status.textContent = `Volume ${audio.volume} %`;
+  }
+
   function setMuted(muted) {
     audio.muted = muted;
-    if (audio.gain) audio.gain.gain.value = muted ? 0 : 1;
+    applyGain();
     buttons.mute.setAttribute("aria-pressed", String(muted));
     buttons.mute.textContent = muted ? "Unmute" : "Mute";
   }
@@ -175,19 +205,45 @@
   function setSpeed(value) {
     const now = performance.now();
     if (run) setClock(now, Math.max(run.timeUs, clock.virtualUs + (now - clock.wallMs) * 1000 * speed));
-    speed = value;
+    speed = clampSpeed(value);
     audio.resampleAt = 0;
+    if (![...speedSelect.options].some((option) => Number(option.value) === speed)) {
+      speedSelect.add(new Option(`${speed}×`, String(speed)));
+    }
+    speedSelect.value = String(speed);
+  }
+
+  // One display refresh forward, while paused.
+  function step() {
+    if (!run || run.ended || !paused) return;
+    const going = run.advance(run.timeUs + 1);
+    run.takeSamples();
+    if (params.has("trace")) trace.push(run.takeTrace());
+    draw();
+    if (!going) ended();
+  }
+
+  function restart() {
+    const wasPaused = paused;
+    paused = false;
+    startRun();
+    if (wasPaused) setPaused(true);
   }
 
   // --- keys ----------------------------------------------------------------------------
 
   // The page's own keys sit on combinations the program never reads, as in the window.
   function hostKey(event) {
+    if (event.code === "Pause" && !event.altKey && !event.ctrlKey) return () => setPaused(!paused);
     if (!event.altKey) return null;
     if ((event.code === "Enter" || event.code === "NumpadEnter") && !event.ctrlKey) return toggleFullscreen;
     if (!event.ctrlKey) return null;
-    return { KeyS: saveScreenshot, KeyM: () => setMuted(!audio.muted),
-             KeyP: () => setPaused(!paused) }[event.code] || null;
+    return {
+      KeyS: saveScreenshot, KeyM: () => setMuted(!audio.muted), KeyP: () => setPaused(!paused),
+      KeyN: step, Minus: () => setSpeed(speed / 2), Equal: () => setSpeed(speed * 2),
+      KeyF: () => { fastForward = true; }, KeyR: restart,
+      Digit9: () => setVolume(audio.volume - 10), Digit0: () => setVolume(audio.volume + 10),
+    }[event.code] || null;
   }
 
   function held(event) {
@@ -212,16 +268,25 @@
     // A key the program reads is not also the browser's (Tab, Backspace, F1 to F10).
     if (pressed) event.preventDefault();
   });
-  window.addEventListener("keyup", held);
-  window.addEventListener("blur", () => { if (run && !run.ended) run.setHeld({}); });
+  window.addEventListener("keyup", (event) => {
+    held(event);
+    if (event.code === "KeyF" || !event.ctrlKey || !event.altKey) fastForward = false;
+  });
+  window.addEventListener("blur", () => {
+    fastForward = false;
+    if (run && !run.ended) run.setHeld({});
+  });
   window.addEventListener("pointerdown", startAudio);
 
+  buttons.esc.addEventListener("click", () => {
+    if (run && !run.ended && !paused) run.pressUsage(ESCAPE_USAGE);
+  });
   buttons.pause.addEventListener("click", () => setPaused(!paused));
   buttons.mute.addEventListener("click", () => setMuted(!audio.muted));
   buttons.shot.addEventListener("click", saveScreenshot);
   buttons.fullscreen.addEventListener("click", toggleFullscreen);
   buttons.again.addEventListener("click", startRun);
-  speedSelect.value = String(speed);
+  setSpeed(speed);
   speedSelect.addEventListener("change", () => setSpeed(Number(speedSelect.value)));
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", fit);
@@ -234,7 +299,7 @@
       return {
         ready: run !== null, timeUs: run ? run.timeUs : 0, frame: shownFrame,
         ended: run ? run.ended : false, exitCode: run && run.ended ? run.exitCode : null,
-        paused, speed, muted: audio.muted, firstFrameMs,
+        paused, speed, fastForward, muted: audio.muted, volume: audio.volume, firstFrameMs,
         audio: { state: audio.state, played: audio.played, peak: audio.peak },
       };
     },

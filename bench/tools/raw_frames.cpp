@@ -31,7 +31,8 @@ class RawFrames : public host::VideoEncoder {
     extend(1);
   }
   void extend(std::uint64_t periods) override {
-    for (std::uint64_t i = 0; i < periods; ++i) std::fwrite(picture_.data(), 1, picture_.size(), stdout);
+    for (std::uint64_t i = 0; i < periods; ++i)
+      std::fwrite(picture_.data(), 1, picture_.size(), stdout);
   }
   bool finish(platform::Cycles, std::string&) override { return std::fflush(stdout) == 0; }
 

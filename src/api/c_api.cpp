@@ -129,7 +129,7 @@ double drops_run_time_us(const drops_run* run) {
 }
 
 const uint8_t* drops_run_frame_rgba(const drops_run* run) {
-  return run->session.frame_rgba().data();
+  return reinterpret_cast<const uint8_t*>(run->session.frame_rgba().data());
 }
 
 uint32_t drops_run_frame_number(const drops_run* run) {

@@ -1,7 +1,8 @@
 #include "api/run_session.h"
 
-#include <algorithm>
-#include <exception>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "animation/test_module.h"
 #include "api/trace_format.h"
@@ -9,15 +10,16 @@
 
 namespace drops::api {
 
+// Opaque black is 0xFF000000 only with the alpha byte last in memory.
+static_assert(std::endian::native == std::endian::little, "RGBA pixels are stored little-endian");
+
 RunSession::RunSession(const platform::MachineConfig& config, bool keys_closed, bool trace)
     : keys_closed_(keys_closed),
       trace_(trace),
       machine_(config, this),
       stack_([this] { run_program(); }),
-      frame_rgba_(std::size_t{platform::kScreenWidth} * platform::kScreenHeight * 4, 0),
-      beeper_(config.timer_clock) {
-  for (std::size_t alpha = 3; alpha < frame_rgba_.size(); alpha += 4) frame_rgba_[alpha] = 255;
-}
+      frame_rgba_(std::size_t{platform::kScreenWidth} * platform::kScreenHeight, 0xFF000000u),
+      beeper_(config.timer_clock) {}
 
 RunSession::~RunSession() {
   // A run left in the middle ends as the host's end request ends it, so that the
@@ -63,21 +65,29 @@ void RunSession::on_frame(const platform::Frame& frame, platform::Cycles now) {
 }
 
 void RunSession::show(const platform::Frame& frame) {
-  if (picture_changes_ > 0 && frame.pixels == last_picture_.pixels &&
-      frame.palette == last_picture_.palette) {
-    return;
-  }
-  last_picture_.pixels = frame.pixels;
-  last_picture_.palette = frame.palette;
-  ++picture_changes_;
-  std::uint8_t* out = frame_rgba_.data();
-  for (const std::uint8_t index : frame.pixels) {
+  // Each colour as its four bytes R, G, B, 255 in memory order, one 32-bit store a pixel.
+  std::array<std::uint32_t, platform::kFrameColours> rgba{};
+  for (std::size_t index = 0; index < rgba.size(); ++index) {
     const platform::Rgb& colour = frame.palette[index];
-    out[0] = colour.r;
-    out[1] = colour.g;
-    out[2] = colour.b;
-    out += 4;
+    const std::uint8_t bytes[4] = {colour.r, colour.g, colour.b, 255};
+    std::memcpy(&rgba[index], bytes, sizeof bytes);
   }
+  // Only the rows that differ from the last picture are converted (a falling drop or a
+  // clear changes a band of the screen); all of them when the colours change.
+  const bool every_row = picture_changes_ == 0 || frame.palette != last_picture_.palette;
+  bool changed = false;
+  constexpr std::size_t kWidth = platform::kScreenWidth;
+  for (std::size_t row = 0; row < platform::kScreenHeight; ++row) {
+    const std::uint8_t* in = frame.pixels.data() + row * kWidth;
+    std::uint8_t* last = last_picture_.pixels.data() + row * kWidth;
+    if (!every_row && std::memcmp(in, last, kWidth) == 0) continue;
+    changed = true;
+    std::memcpy(last, in, kWidth);
+    std::uint32_t* out = frame_rgba_.data() + row * kWidth;
+    for (std::size_t x = 0; x < kWidth; ++x) out[x] = rgba[in[x]];
+  }
+  last_picture_.palette = frame.palette;
+  if (changed) ++picture_changes_;
 }
 
 const std::vector<std::int16_t>& RunSession::take_samples() {

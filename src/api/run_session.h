@@ -34,7 +34,8 @@ class RunSession final : public platform::HostInterface {
 
   // The refresh the run was last suspended at: its picture and number, and how many
   // different pictures the stops have shown (a front end redraws only when that changes).
-  const std::vector<std::uint8_t>& frame_rgba() const { return frame_rgba_; }
+  // Each pixel's bytes R, G, B, 255 in memory order.
+  const std::vector<std::uint32_t>& frame_rgba() const { return frame_rgba_; }
   std::uint64_t frame_number() const { return frame_number_; }
   std::uint64_t picture_changes() const { return picture_changes_; }
 
@@ -60,7 +61,7 @@ class RunSession final : public platform::HostInterface {
   ProgramStack stack_;
   platform::Cycles suspend_at_ = 0;  // the virtual time from which a refresh suspends the run
   int exit_code_ = kExitRunFault;
-  std::vector<std::uint8_t> frame_rgba_;
+  std::vector<std::uint32_t> frame_rgba_;
   std::uint64_t frame_number_ = 0;
   std::uint64_t picture_changes_ = 0;
   platform::Frame last_picture_;  // the frame frame_rgba_ was made from

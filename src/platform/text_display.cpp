@@ -28,16 +28,41 @@ TextDisplay::TextDisplay(Machine& machine) : machine_(machine) {
 }
 
 void TextDisplay::write_cell(int cell, std::uint16_t code, std::uint8_t attribute) {
+  if (code != kSpaceCode || attribute != kWhiteAttribute) note_cells_changed(cell, cell);
   codes_[cell] = code;
   attributes_[cell] = attribute;
   machine_.charge(machine_.costs().text_cell);
 }
 
+void TextDisplay::note_cells_changed(int first_cell, int last_cell) {
+  not_blank_.first = std::min(not_blank_.first, first_cell);
+  not_blank_.last = std::max(not_blank_.last, last_cell);
+}
+
 void TextDisplay::clear_cells(int first_cell, int count, std::uint8_t attribute) {
   // The same work as writing each cell, charged at once.
-  std::fill_n(codes_.begin() + first_cell, count, kSpaceCode);
-  std::fill_n(attributes_.begin() + first_cell, count, attribute);
   machine_.charge(static_cast<Cycles>(count) * machine_.costs().text_cell);
+  const int last_cell = first_cell + count - 1;
+  if (attribute != kWhiteAttribute) {
+    note_cells_changed(first_cell, last_cell);
+    std::fill_n(codes_.begin() + first_cell, count, kSpaceCode);
+    std::fill_n(attributes_.begin() + first_cell, count, attribute);
+    return;
+  }
+  // White spaces: only the cells that may be something else need writing.
+  const int first = std::max(first_cell, not_blank_.first);
+  const int last = std::min(last_cell, not_blank_.last);
+  if (first > last) return;
+  std::fill(codes_.begin() + first, codes_.begin() + last + 1, kSpaceCode);
+  std::fill(attributes_.begin() + first, attributes_.begin() + last + 1, kWhiteAttribute);
+  // The range shrinks from whichever end the cleared cells cover.
+  if (first_cell <= not_blank_.first && last_cell >= not_blank_.last) {
+    not_blank_ = CellRange{};
+  } else if (first_cell <= not_blank_.first) {
+    not_blank_.first = last_cell + 1;
+  } else if (last_cell >= not_blank_.last) {
+    not_blank_.last = first_cell - 1;
+  }
 }
 
 void TextDisplay::scroll_up(int first_row, int last_row, std::uint8_t attribute) {

@@ -91,10 +91,18 @@ class TextDisplay {
  private:
   void start_command(std::uint8_t command);
   void take_parameter(std::uint8_t value);
+  void note_cells_changed(int first_cell, int last_cell);
+
+  // Cells first..last may hold something other than a white space; none do when
+  // first > last. Clears leave the others alone: they already hold what a clear writes.
+  struct CellRange {
+    int first = kTextCells, last = -1;
+  };
 
   Machine& machine_;
   std::array<std::uint16_t, kTextCells> codes_{};
   std::array<std::uint8_t, kTextCells> attributes_{};
+  CellRange not_blank_;
   std::uint8_t mode_ = 0;
   std::uint8_t graphics_mode_ = 0xC0;
   int cursor_cell_ = 0;

@@ -4,7 +4,8 @@
 // scripts/test builds, so the optimised and the unoptimised core must agree with it.
 //
 // Drawing may be batched or skipped where nothing can see it; the second test holds the
-// run that composes no frame against the run that composes every one.
+// run that composes no frame to the golden run's beeper changes and to what it leaves
+// behind (its last line: trace, pages, text and palette checksums).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -133,17 +134,19 @@ class RecordingViewer : public platform::HostInterface {
   std::unordered_map<std::uint64_t, std::uint32_t> frame_hashes_;
 };
 
-// What a whole run leaves behind and what it showed on the way.
+std::uint32_t crc_of(const void* data, std::size_t bytes) {
+  return static_cast<std::uint32_t>(
+      crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(data), static_cast<uInt>(bytes)));
+}
+
+// What a whole run showed on the way (frames and beeper changes, a line each), and a last
+// line with what it left behind: its end, its refreshes, its exit status, and checksums of
+// its trace events, both graphics pages, the text plane and the palette.
 struct WholeRun {
-  std::string screen, sound, trace;
-  platform::GraphicsVram vram;
-  std::vector<std::uint16_t> text_codes;
-  std::vector<std::uint8_t> text_attributes;
-  std::vector<std::uint16_t> palette;
-  std::uint64_t refreshes = 0;
+  std::string screen;
+  std::string end_line;
   int composed = 0;
-  platform::Cycles end = 0;
-  int exit_status = -1;
+  std::uint64_t refreshes = 0;
 };
 
 // The run of `drops --headless --keys '' > file`: no key ever comes, and the report of
@@ -154,29 +157,23 @@ WholeRun run_whole(bool composes) {
   config.stdout_is_console = false;
   auto machine = std::make_unique<platform::Machine>(config, &viewer);
   machine->keyboard().close_input();
-  WholeRun run;
-  run.exit_status = lifetime::run_program(*machine, run_test_module);
-  run.screen = viewer.screen.str();
-  run.sound = viewer.sound.str();
-  run.trace = viewer.trace.str();
-  run.composed = viewer.composed;
-  run.vram = machine->graphics().vram();
-  for (int cell = 0; cell < platform::kTextCells; ++cell) {
-    run.text_codes.push_back(machine->text().code(cell));
-    run.text_attributes.push_back(machine->text().attribute(cell));
-  }
-  for (int colour = 0; colour < 16; ++colour) {
-    run.palette.push_back(machine->graphics().palette_code(colour));
-  }
-  run.refreshes = machine->display().refresh_count();
-  run.end = machine->now();
-  return run;
-}
+  const int exit_status = lifetime::run_program(*machine, run_test_module);
 
-// The run that composes every frame, made once for both tests.
-const WholeRun& composing_run() {
-  static const WholeRun run = run_whole(/*composes=*/true);
-  return run;
+  const std::string trace = viewer.trace.str();
+  const auto& planes = machine->graphics().vram().planes();
+  const platform::TextDisplay& text = machine->text();
+  std::uint16_t palette[16];
+  for (int colour = 0; colour < 16; ++colour) {
+    palette[colour] = machine->graphics().palette_code(colour);
+  }
+  std::ostringstream end;
+  end << "end " << machine->now() << " refreshes " << machine->display().refresh_count() << " exit "
+      << exit_status << " trace " << hex32(crc_of(trace.data(), trace.size())) << " vram "
+      << hex32(crc_of(planes.data(), sizeof planes)) << " text "
+      << hex32(crc_of(text.codes().data(), sizeof text.codes())) << "."
+      << hex32(crc_of(text.attributes().data(), sizeof text.attributes())) << " palette "
+      << hex32(crc_of(palette, sizeof palette)) << "\n";
+  return {viewer.screen.str(), end.str(), viewer.composed, machine->display().refresh_count()};
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -195,31 +192,32 @@ void expect_same_lines(const std::string& actual, const std::string& expected) {
   ASSERT_EQ(a.size(), b.size());
 }
 
-TEST(FullRunFrames, EveryRefreshAndBeeperChangeMatchesTheGolden) {
-  const WholeRun& run = composing_run();
-  EXPECT_EQ(run.exit_status, 0);
-  if (drops::testing::update_expected()) {
-    std::ofstream(kExpectedFrames, std::ios::binary) << run.screen;
-  }
+std::string expected_frames() {
   const std::string expected = drops::testing::read_file(kExpectedFrames);
-  ASSERT_FALSE(expected.empty()) << "missing " << kExpectedFrames;
-  expect_same_lines(run.screen, expected);
+  EXPECT_FALSE(expected.empty()) << "missing " << kExpectedFrames;
+  return expected;
+}
+
+TEST(FullRunFrames, EveryRefreshAndBeeperChangeMatchesTheGolden) {
+  const WholeRun run = run_whole(/*composes=*/true);
+  if (drops::testing::update_expected()) {
+    std::ofstream(kExpectedFrames, std::ios::binary) << run.screen << run.end_line;
+  }
+  expect_same_lines(run.screen + run.end_line, expected_frames());
   EXPECT_GT(run.refreshes, 40'000u);
   EXPECT_GT(run.composed, 5'000);
 }
 
+// The run that composes no frame hears the same beeper and ends with the same trace,
+// pages, text and palette as the golden run that composes them.
 TEST(FullRunFrames, ComposingNoFrameChangesNothingTheRunDoes) {
-  const WholeRun& shown = composing_run();
   const WholeRun unseen = run_whole(/*composes=*/false);
-  EXPECT_EQ(unseen.exit_status, shown.exit_status);
-  EXPECT_EQ(unseen.end, shown.end);
-  EXPECT_EQ(unseen.refreshes, shown.refreshes);
-  expect_same_lines(unseen.trace, shown.trace);
-  expect_same_lines(unseen.sound, shown.sound);
-  EXPECT_TRUE(unseen.vram.planes() == shown.vram.planes()) << "the graphics VRAM differs";
-  EXPECT_EQ(unseen.text_codes, shown.text_codes);
-  EXPECT_EQ(unseen.text_attributes, shown.text_attributes);
-  EXPECT_EQ(unseen.palette, shown.palette);
+  EXPECT_EQ(unseen.composed, 0);
+  std::string expected_beeper_and_end;
+  for (const std::string& line : lines_of(expected_frames())) {
+    if (line.rfind("frame ", 0) != 0) expected_beeper_and_end += line + "\n";
+  }
+  expect_same_lines(unseen.screen + unseen.end_line, expected_beeper_and_end);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/recording_host.h"
@@ -113,6 +116,58 @@ TEST(ShiftJisTest, TwoByteCharactersAsTextMemoryHoldsThem) {
   const auto cells = double_byte_cells(0x89, 0xBD);
   EXPECT_EQ(cells[0], 0x3F12);
   EXPECT_EQ(cells[1], 0x3F92);
+}
+
+// Clears skip the cells that already hold a white space: against a plain model of the
+// cells, every write, clear and scroll leaves the same codes and attributes.
+TEST(TextDisplayTest, WritesClearsAndScrollsLeaveTheCellsOfAPlainModel) {
+  Machine machine;
+  TextDisplay& text = machine.text();
+  std::array<std::uint16_t, kTextCells> codes;
+  std::array<std::uint8_t, kTextCells> attributes;
+  codes.fill(kSpaceCode);
+  attributes.fill(kWhiteAttribute);
+  std::uint64_t state = 99;
+  auto below = [&state](int limit) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(limit));
+  };
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(::testing::Message() << "step " << step);
+    const int first = below(kTextCells);
+    const auto attribute = static_cast<std::uint8_t>(below(3) ? kWhiteAttribute : 0x41);
+    switch (below(4)) {
+      case 0: {
+        const auto code = static_cast<std::uint16_t>(below(2) ? kSpaceCode : 0x41 + below(26));
+        text.write_cell(first, code, attribute);
+        codes[first] = code, attributes[first] = attribute;
+        break;
+      }
+      case 1:
+      case 2: {
+        const int count = 1 + below(kTextCells - first);
+        text.clear_cells(first, count, attribute);
+        std::fill_n(codes.begin() + first, count, kSpaceCode);
+        std::fill_n(attributes.begin() + first, count, attribute);
+        break;
+      }
+      case 3: {
+        const int last_row = 1 + below(25), first_row = 1 + below(last_row);
+        text.scroll_up(first_row, last_row, attribute);
+        for (int row = first_row; row < last_row; ++row) {
+          for (int column = 1; column <= kTextColumns; ++column) {
+            codes[text_cell(row, column)] = codes[text_cell(row + 1, column)];
+            attributes[text_cell(row, column)] = attributes[text_cell(row + 1, column)];
+          }
+        }
+        std::fill_n(codes.begin() + text_cell(last_row, 1), kTextColumns, kSpaceCode);
+        std::fill_n(attributes.begin() + text_cell(last_row, 1), kTextColumns, attribute);
+        break;
+      }
+    }
+    ASSERT_EQ(text.codes(), codes);
+    ASSERT_EQ(text.attributes(), attributes);
+  }
 }
 
 }  // namespace

@@ -103,6 +103,16 @@ test("the page runs drops in headless Chromium", { skip: missing || false, timeo
     const pausedAt = (await waitFor(page, "the pause", (s) => s.paused)).timeUs;
     await new Promise((resolve) => setTimeout(resolve, 200));
     assert.strictEqual((await page.evaluate(() => window.dropsPage.state)).timeUs, pausedAt);
+    await combo("Control", "Alt", "KeyN");  // one refresh on: 1/56.42 s
+    const stepped = (await page.evaluate(() => window.dropsPage.state)).timeUs - pausedAt;
+    assert.ok(stepped > 17000 && stepped < 18000, `a refresh forward: ${stepped} us`);
+    await combo("Control", "Alt", "Equal");
+    assert.strictEqual((await page.evaluate(() => window.dropsPage.state)).speed, 2);
+    await combo("Control", "Alt", "Minus");
+    await combo("Control", "Alt", "Minus");
+    assert.strictEqual((await page.evaluate(() => window.dropsPage.state)).speed, 0.5);
+    await combo("Control", "Alt", "Equal");
+    assert.strictEqual(await page.$eval("#speed", (select) => select.value), "1");
     await combo("Control", "Alt", "KeyP");
     await waitFor(page, "the run going on", (s) => !s.paused && s.timeUs > pausedAt);
     const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "drops-downloads-"));

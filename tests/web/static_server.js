@@ -6,7 +6,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 
 const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
-                ".wasm": "application/wasm", ".png": "image/png" };
+                ".wasm": "application/wasm", ".png": "image/png", ".svg": "image/svg+xml" };
 
 // Serves `folder` on 127.0.0.1 at a free port; resolves to { url, close() }.
 function serve(folder) {

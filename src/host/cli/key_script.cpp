@@ -111,9 +111,10 @@ std::optional<KeyStroke> hex_character(std::string_view text) {
   unsigned value = 0;
   for (const char c : text.substr(1)) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                   ? c - '0'
-                                                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    value = value * 16 +
+            static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                      ? c - '0'
+                                      : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
   }
   if (text.size() == 3) return character(static_cast<std::uint8_t>(value));
   KeyStroke stroke = character(static_cast<std::uint8_t>(value >> 8));
@@ -254,8 +255,9 @@ void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>
 std::string format_seconds(Cycles time) {
   std::string text = std::to_string(time / platform::kCyclesPerSecond);
   // A cycle is 125 ns: nine decimals name it exactly.
-  std::string fraction = std::to_string(1'000'000'000 + (time % platform::kCyclesPerSecond) *
-                                                            (1'000'000'000 / platform::kCyclesPerSecond));
+  std::string fraction =
+      std::to_string(1'000'000'000 + (time % platform::kCyclesPerSecond) *
+                                         (1'000'000'000 / platform::kCyclesPerSecond));
   fraction.erase(0, 1);
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   if (!fraction.empty()) text += "." + fraction;
@@ -287,7 +289,8 @@ std::string format_key(const KeyStroke& stroke) {
         return text + std::string(named.name);
       }
     }
-    if (stroke.character > 0x20 && stroke.character < 0x7F) {
+    // '#' would start a comment line in a script file.
+    if (stroke.character > 0x20 && stroke.character < 0x7F && stroke.character != '#') {
       return text + static_cast<char>(stroke.character);
     }
   } else {
@@ -310,7 +313,8 @@ std::string format_key(const KeyStroke& stroke) {
 
 std::string format_key_recording(const std::vector<ScriptedKey>& keys) {
   std::string text = "# drops key recording: KEY@SECONDS of virtual time, one a line\n";
-  for (const ScriptedKey& key : keys) text += format_key(key.stroke) + "@" + format_seconds(key.at) + "\n";
+  for (const ScriptedKey& key : keys)
+    text += format_key(key.stroke) + "@" + format_seconds(key.at) + "\n";
   return text;
 }
 

@@ -35,9 +35,9 @@ struct Options {
   int window_scale = 0;                      // --scale: 0 for the largest that fits
   bool fullscreen = false;
   bool mute = false;
-  int volume = 100;                     // --volume: percent
-  platform::Cycles start_at = 0;        // --start-at: the run is shown from this virtual time
-  std::string record_keys_path;         // --record-keys: empty for none
+  int volume = 100;               // --volume: percent
+  platform::Cycles start_at = 0;  // --start-at: the run is shown from this virtual time
+  std::string record_keys_path;   // --record-keys: empty for none
 };
 
 // What the host tells the parser about the process it runs in.

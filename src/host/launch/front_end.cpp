@@ -24,7 +24,8 @@ std::unique_ptr<RunHost> make_front_end(const Options& options) {
     } else {
       std::string error;
       // The window's module, and SDL2 with it, are loaded only here.
-      const auto open = reinterpret_cast<OpenWindow>(module_symbol(kWindowModule, kOpenWindow, error));
+      const auto open =
+          reinterpret_cast<OpenWindow>(module_symbol(kWindowModule, kOpenWindow, error));
       if (open) {
         if (RunHost* window = open(options, error)) return std::unique_ptr<RunHost>(window);
       }

@@ -67,8 +67,7 @@ void add_run(QueuedFrame& frame, const std::uint8_t* row_pixels, int row, int x,
 }
 
 // The runs of row `row` where `now` differs from `before`.
-void add_changes(QueuedFrame& frame, const std::uint8_t* now, const std::uint8_t* before,
-                 int row) {
+void add_changes(QueuedFrame& frame, const std::uint8_t* now, const std::uint8_t* before, int row) {
   if (std::memcmp(now, before, kScreenWidth) == 0) return;
   int start = -1, last = -1;
   for (int x = 0; x < kScreenWidth; ++x) {
@@ -267,8 +266,8 @@ class H264Segments::Segment {
 
 H264Segments::H264Segments(int encoders)
     : most_encoders_(encoders > 0 ? static_cast<std::size_t>(encoders)
-                                  : std::clamp<std::size_t>(std::thread::hardware_concurrency(),
-                                                            1, kMostEncoders)) {}
+                                  : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
+                                                            kMostEncoders)) {}
 
 H264Segments::~H264Segments() {
   segments_.clear();
@@ -333,7 +332,8 @@ void H264Segments::add(const platform::Frame& frame, std::uint64_t periods) {
               0, kScreenWidth);
     }
   }
-  const std::uint64_t here = std::min<std::uint64_t>(periods, kSegmentFrames - frames_ % kSegmentFrames);
+  const std::uint64_t here =
+      std::min<std::uint64_t>(periods, kSegmentFrames - frames_ % kSegmentFrames);
   changed.periods = here;
   frames_ += here;
   queue(std::move(changed));

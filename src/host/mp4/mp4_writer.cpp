@@ -40,7 +40,8 @@ std::string av_message(int av_error) {
 // The AtomicFile's stream as libavformat's output.
 int write_bytes(void* opaque, std::uint8_t* bytes, int count) {
   std::FILE* stream = static_cast<std::FILE*>(opaque);
-  if (std::fwrite(bytes, 1, static_cast<std::size_t>(count), stream) != static_cast<std::size_t>(count)) {
+  if (std::fwrite(bytes, 1, static_cast<std::size_t>(count), stream) !=
+      static_cast<std::size_t>(count)) {
     return AVERROR(errno ? errno : EIO);
   }
   return count;
@@ -68,7 +69,9 @@ bool is_seekable(std::FILE* stream) {
 Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders)
     : pictures_(encoders), renderer_(timer_clock_hz) {}
 
-Mp4Writer::~Mp4Writer() { release(); }
+Mp4Writer::~Mp4Writer() {
+  release();
+}
 
 void Mp4Writer::release() {
   avcodec_free_context(&audio_);
@@ -86,7 +89,8 @@ void Mp4Writer::release() {
 }
 
 void Mp4Writer::fail(const std::string& what, int av_error) {
-  if (failure_.empty()) failure_ = av_error ? fmt::format("{}: {}", what, av_message(av_error)) : what;
+  if (failure_.empty())
+    failure_ = av_error ? fmt::format("{}: {}", what, av_message(av_error)) : what;
 }
 
 bool Mp4Writer::open_video(std::string& error) {
@@ -173,7 +177,8 @@ bool Mp4Writer::open(const std::string& path, std::string& error) {
     av_dict_set_int(&options, "video_track_timescale", kVideoTimescale, 0);
     // The sound waits in the muxer for the pictures, which come a segment at a time.
     av_dict_set_int(&options, "max_interleave_delta", 0, 0);
-    if (!seekable) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    if (!seekable)
+      av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     const int written = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (written < 0) {
@@ -237,12 +242,14 @@ void Mp4Writer::extend(std::uint64_t periods) {
 void Mp4Writer::send_samples(bool last) {
   const auto frame_size = static_cast<std::size_t>(audio_->frame_size);
   std::size_t used = 0;
-  while (failure_.empty() && (samples_.size() - used >= frame_size || (last && used < samples_.size()))) {
+  while (failure_.empty() &&
+         (samples_.size() - used >= frame_size || (last && used < samples_.size()))) {
     const int writable = av_frame_make_writable(sound_);
     if (writable < 0) return fail("no memory for sound", writable);
     const std::size_t count = std::min(frame_size, samples_.size() - used);
     auto* out = reinterpret_cast<float*>(sound_->data[0]);
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(samples_[used + i]) / 32768.0f;
+    for (std::size_t i = 0; i < count; ++i)
+      out[i] = static_cast<float>(samples_[used + i]) / 32768.0f;
     sound_->nb_samples = static_cast<int>(count);
     sound_->pts = samples_sent_;
     samples_sent_ += static_cast<std::int64_t>(count);

@@ -53,6 +53,7 @@ GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
   while (!row_differs(bottom)) --bottom;
   int left = kScreenWidth, right = -1;
   for (int y = top; y <= bottom; ++y) {
+    if (y != top && y != bottom && !row_differs(y)) continue;  // most rows: one fast compare
     const std::uint8_t* row_a = &a[y * kScreenWidth];
     const std::uint8_t* row_b = &b[y * kScreenWidth];
     int x = 0;

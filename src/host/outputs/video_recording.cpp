@@ -32,7 +32,8 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 std::unique_ptr<VideoEncoder> make_encoder(VideoFormat format, std::uint32_t timer_clock_hz,
                                            std::string& error) {
   if (format == VideoFormat::kGif) return std::make_unique<GifEncoder>();
-  const auto make = reinterpret_cast<MakeMp4Writer>(module_symbol(kMp4Module, kMakeMp4Writer, error));
+  const auto make =
+      reinterpret_cast<MakeMp4Writer>(module_symbol(kMp4Module, kMakeMp4Writer, error));
   if (!make) return nullptr;
   return std::unique_ptr<VideoEncoder>(make(timer_clock_hz));
 }
@@ -44,6 +45,11 @@ std::optional<VideoFormat> video_format_of(std::string_view path) {
     if (ends_with_ignoring_case(path, name.extension)) return name.format;
   }
   return std::nullopt;
+}
+
+bool mp4_recording_available() {
+  std::string error;
+  return module_symbol(kMp4Module, kMakeMp4Writer, error) != nullptr;
 }
 
 std::uint64_t video_frames_before(platform::Cycles time) {

@@ -116,7 +116,7 @@ class PlayerControls {
   int segments_ = 0;
   platform::Cycles target_ = 0;
   bool resumed_ = true;
-  bool rebuild_ = false;   // the seek needs a new machine
+  bool rebuild_ = false;     // the seek needs a new machine
   bool to_landing_ = false;  // a forward seek that ends at the next landing_event_
   std::string_view landing_event_;
   platform::Cycles session_at_ask_ = 0;  // session time at which the seek was asked for

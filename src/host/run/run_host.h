@@ -77,7 +77,7 @@ class RunHost : public platform::HostInterface {
   const Options& options_;
   Pacer pacer_;
   PlayerControls player_;
-  platform::Machine* machine_ = nullptr;  // the machine of the current segment
+  platform::Machine* machine_ = nullptr;   // the machine of the current segment
   std::vector<std::uint8_t> stdin_bytes_;  // redirected input read so far, for replays
   std::size_t stdin_replayed_ = 0;
   bool watches_run_ = false;

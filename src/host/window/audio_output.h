@@ -24,13 +24,14 @@ namespace drops::host {
 // The defaults suit 48 kHz, 128-sample buffers and refreshes 851 samples apart (a put
 // every 17.7 ms, a buffer taken every 2.7 ms): before each put at least 1235 - 851 = 384
 // samples still wait (8 ms), which carries the device over a put up to 5 ms late with a
-// buffer's worth to spare; at most 1363 - 851 = 512 (10.7 ms), so that with the buffer
-// being played a landing is heard within 20 ms. A device that takes larger buffers than
-// asked for gets a lead longer by the difference.
+// buffer's worth to spare; a device that falls behind may gather 512 more (10.7 ms) before
+// the oldest are dropped, back down to the least lead. A landing is heard 8 to 19 ms after
+// its time, with the buffer being played. A device that takes larger buffers than asked
+// for gets a lead longer by the difference.
 struct SampleLead {
   std::size_t least = 1235;
-  std::size_t trim_to = 1300;
-  std::size_t most = 1363;
+  std::size_t trim_to = 1235;
+  std::size_t most = 1747;
 };
 
 // The samples between the front end and the device, lock-protected; positions count every

@@ -51,8 +51,7 @@ SDL_Rect draw_osd(SDL_Surface* surface, const PictureRect& picture,
     for (std::size_t column = 0; column < line.size(); ++column) {
       const std::uint8_t* glyph = platform::ank_glyph(static_cast<std::uint8_t>(line[column]));
       const int left = box.x + (kMargin + static_cast<int>(column) * kGlyphWidth) * scale;
-      const int top =
-          box.y + (kMargin + static_cast<int>(row) * platform::kGlyphRows) * scale;
+      const int top = box.y + (kMargin + static_cast<int>(row) * platform::kGlyphRows) * scale;
       for (int y = 0; y < platform::kGlyphRows; ++y) {
         for (int x = 0; x < kGlyphWidth; ++x) {
           if ((glyph[y] & (0x80 >> x)) == 0) continue;

@@ -17,7 +17,6 @@
 
 #include "host/cli/key_script.h"
 #include "host/outputs/png.h"
-#include "host/outputs/video_ffmpeg.h"
 #include "host/run/end_signals.h"
 #include "host/window/key_mapping.h"
 #include "platform/machine.h"
@@ -194,13 +193,13 @@ void WindowHost::set_speed(double speed) {
 void WindowHost::show_status(platform::Machine& machine) {
   if (!screen_) return;
   const platform::Cycles now = machine.now();
-  const std::string where =
-      fmt::format("{:.3f} s  cycle {}  clock {}", static_cast<double>(now) / platform::kCyclesPerSecond,
-                  player().cycle_number(now), now);
+  const std::string where = fmt::format("{:.3f} s  cycle {}  clock {}",
+                                        static_cast<double>(now) / platform::kCyclesPerSecond,
+                                        player().cycle_number(now), now);
   std::string title = fmt::format("drops - cycle {} - ", player().cycle_number(now));
   if (player().seeking()) {
-    osd_.set_status(fmt::format("seeking to {} s  at {}", format_seconds(player().target()),
-                                where));
+    osd_.set_status(
+        fmt::format("seeking to {} s  at {}", format_seconds(player().target()), where));
     title += "seeking";
   } else if (player().paused()) {
     osd_.set_status("paused  " + where);

@@ -24,8 +24,8 @@ bool in_drop(double x, double y) {
   const double tip_to_centre = kBodyY - kTipY;
   const double slope = kBodyRadius / std::sqrt(tip_to_centre * tip_to_centre -
                                                kBodyRadius * kBodyRadius);  // tan of the half angle
-  const double touch_y = kTipY + (tip_to_centre * tip_to_centre - kBodyRadius * kBodyRadius) /
-                                     tip_to_centre;
+  const double touch_y =
+      kTipY + (tip_to_centre * tip_to_centre - kBodyRadius * kBodyRadius) / tip_to_centre;
   if (y < kTipY || y > touch_y) return false;
   return std::abs(dx) <= (y - kTipY) * slope;
 }
@@ -69,8 +69,7 @@ std::vector<std::uint32_t> drop_icon_argb(int size) {
 
 SDL_Surface* make_window_icon() {
   constexpr int kSize = 64;
-  SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!icon) return nullptr;
   const std::vector<std::uint32_t> pixels = drop_icon_argb(kSize);
   for (int y = 0; y < kSize; ++y) {

@@ -266,7 +266,8 @@ void WindowScreen::set_overlay(const std::vector<std::string>& lines) {
     const int scale = std::max(1, picture.width / kScreenWidth);
     const int left = std::max(0, (old_box.x - picture.x) / scale);
     const int top = std::max(0, (old_box.y - picture.y) / scale);
-    const int right = std::min(kScreenWidth, (old_box.x + old_box.w - picture.x + scale - 1) / scale);
+    const int right =
+        std::min(kScreenWidth, (old_box.x + old_box.w - picture.x + scale - 1) / scale);
     const int bottom =
         std::min(kScreenHeight, (old_box.y + old_box.h - picture.y + scale - 1) / scale);
     if (right > left && bottom > top) draw({left, top, right - left, bottom - top});

@@ -105,7 +105,8 @@ TEST(Install, TheIconAtEverySizeAndAMetainfoFileThatTheDesktopToolsAccept) {
     EXPECT_EQ(width, size);
     EXPECT_EQ(height, size);
   }
-  const std::string svg = testing::file_text(prefix + "/share/icons/hicolor/scalable/apps/drops.svg");
+  const std::string svg =
+      testing::file_text(prefix + "/share/icons/hicolor/scalable/apps/drops.svg");
   EXPECT_NE(svg.find("<svg"), std::string::npos);
 
   const std::string metainfo = prefix + "/share/metainfo/io.github.drops.metainfo.xml";

@@ -15,9 +15,9 @@ using testing::Finished;
 using testing::ScratchFolder;
 
 Finished run_with_loader_messages(const ScratchFolder& scratch, const std::string& video) {
-  return testing::run_to_end({DROPS_BINARY, "--headless", "--keys", "", "--duration", "0.5",
-                              "--record-video", video},
-                             scratch.file("drops"), testing::test_environment({"LD_DEBUG=libs"}));
+  return testing::run_to_end(
+      {DROPS_BINARY, "--headless", "--keys", "", "--duration", "0.5", "--record-video", video},
+      scratch.file("drops"), testing::test_environment({"LD_DEBUG=libs"}));
 }
 
 TEST(Modules, AHeadlessRunLoadsNeitherSdlNorLibavcodecUnlessItRecordsAnMp4) {
@@ -43,9 +43,9 @@ TEST(Modules, WithoutItsModulesTheProgramRefusesAnMp4AndRunsHeadless) {
   const std::string alone = scratch.file("bin/drops");
   std::filesystem::copy_file(DROPS_BINARY, alone);
 
-  const Finished mp4 = testing::run_to_end(
-      {alone, "--headless", "--keys", "", "--duration", "1", "--record-video", scratch.file("v.mp4")},
-      scratch.file("drops"));
+  const Finished mp4 = testing::run_to_end({alone, "--headless", "--keys", "", "--duration", "1",
+                                            "--record-video", scratch.file("v.mp4")},
+                                           scratch.file("drops"));
   EXPECT_EQ(mp4.exit_code, 2);
   EXPECT_NE(mp4.err.find("v.mp4: MP4 recording is not available (drops-mp4.so: not found"),
             std::string::npos)
@@ -53,9 +53,9 @@ TEST(Modules, WithoutItsModulesTheProgramRefusesAnMp4AndRunsHeadless) {
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"bin"});
 
   // A display that a window would open on, but no window module: the run goes on headless.
-  const Finished window = testing::run_to_end(
-      {alone, "--keys", "", "--duration", "1"}, scratch.file("drops"),
-      testing::test_environment({"DISPLAY=:4321"}));
+  const Finished window =
+      testing::run_to_end({alone, "--keys", "", "--duration", "1"}, scratch.file("drops"),
+                          testing::test_environment({"DISPLAY=:4321"}));
   EXPECT_EQ(window.exit_code, 0) << window.err;
   EXPECT_NE(window.err.find("no window (drops-window.so: not found"), std::string::npos)
       << window.err;

@@ -2,6 +2,7 @@
 // ffmpeg and giflib against the run's length, its screenshots and its sound. The program
 // itself runs no ffmpeg: its PATH has none.
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,29 @@ TEST_F(VideoFiles, AFailedWriteIsSaidAndLeavesNothing) {
   EXPECT_NE(run.err.find("v.mp4: the file could not be written: File too large"), std::string::npos)
       << run.err;
   EXPECT_TRUE(scratch.entries().empty());
+}
+
+TEST_F(VideoFiles, AnMp4IntoAPipeIsAFragmentedMp4ThatPlays) {
+  // A pipe cannot be seeked back: the MP4 then comes in fragments, each with its own index.
+  const std::string pipe = scratch.file("pipe.mp4"), copy = scratch.file("copy.mp4");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread reader([&] {
+    std::ifstream in(pipe, std::ios::binary);
+    std::ofstream(copy, std::ios::binary) << in.rdbuf();
+  });
+  const Finished run =
+      run_drops(scratch, {"--headless", "--keys", "", "--duration", "3", "--record-video", pipe});
+  reader.join();
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  auto fields = probe(scratch, copy);
+  EXPECT_EQ(fields["video.codec_name"], "h264");
+  EXPECT_EQ(fields["audio.codec_name"], "aac");
+  EXPECT_NEAR(std::stod(fields["format.duration"]), 3.0, 2 * kFrameSeconds);
+  const Finished decode = testing::run_to_end(
+      {tool_path("ffmpeg"), "-nostdin", "-v", "error", "-i", copy, "-f", "null", "-"},
+      scratch.file("ffmpeg"));
+  EXPECT_EQ(decode.exit_code, 0);
+  EXPECT_EQ(decode.err, "");
 }
 
 TEST_F(VideoFiles, SigtermDuringAPacedRecordingLeavesWholeFiles) {

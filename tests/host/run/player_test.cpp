@@ -38,8 +38,8 @@ TEST(StartAt, TheTraceFromTheTargetOnIsTheWholeRunsAndSaysWhereItStarts) {
   for (const char* start : {"712", "2.5", "0.0001"}) {
     ScratchFolder scratch;
     const std::string trace = scratch.file("trace.jsonl");
-    const drops::testing::RunResult run =
-        drops::testing::run_drops({"--headless", "--keys", "", "--start-at", start, "--trace", trace});
+    const drops::testing::RunResult run = drops::testing::run_drops(
+        {"--headless", "--keys", "", "--start-at", start, "--trace", trace});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::vector<std::string> lines = lines_of(contents(trace));
     ASSERT_GE(lines.size(), 2u) << start;
@@ -49,7 +49,8 @@ TEST(StartAt, TheTraceFromTheTargetOnIsTheWholeRunsAndSaysWhereItStarts) {
     // Then the whole run's lines from there on, to its end.
     const std::vector<std::string> after(lines.begin() + 1, lines.end());
     ASSERT_LE(after.size(), whole.size());
-    EXPECT_EQ(after, std::vector<std::string>(whole.end() - static_cast<long>(after.size()), whole.end()))
+    EXPECT_EQ(after,
+              std::vector<std::string>(whole.end() - static_cast<long>(after.size()), whole.end()))
         << "--start-at " << start;
     EXPECT_GE(time_of(after.front()), time_of(lines[0]));
   }
@@ -62,9 +63,9 @@ TEST(StartAt, TheTraceFromTheTargetOnIsTheWholeRunsAndSaysWhereItStarts) {
 TEST(StartAt, PastTheRunsEndShowsOnlyItsEndAndBadTimesAreRefused) {
   ScratchFolder scratch;
   const std::string trace = scratch.file("trace.jsonl");
-  const drops::testing::RunResult run = drops::testing::run_drops(
-      {"--headless", "--keys", "esc@3", "--start-at", "100", "--trace", trace,
-       "--record-audio", scratch.file("a.wav")});
+  const drops::testing::RunResult run =
+      drops::testing::run_drops({"--headless", "--keys", "esc@3", "--start-at", "100", "--trace",
+                                 trace, "--record-audio", scratch.file("a.wav")});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   // Nothing was shown: the trace and the sound are empty, and still whole files.
   EXPECT_EQ(contents(trace), "");

@@ -21,7 +21,7 @@ TEST(WindowLayout, PictureIsTheLargestWholeMultipleCentred) {
       {641, 401, {0, 0, 640, 400}},        // odd slack rounds to the left and top
       {320, 400, {-160, 0, 640, 400}},     // smaller than the picture: 1x, cropped, centred
       {640, 200, {0, -100, 640, 400}},
-      {321, 399, {-160, -1, 640, 400}},    // an odd pixel cut off the left and top
+      {321, 399, {-160, -1, 640, 400}},  // an odd pixel cut off the left and top
       {0, 400, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {

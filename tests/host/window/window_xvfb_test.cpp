@@ -413,8 +413,9 @@ long long trace_time(const std::string& line) {
 TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) {
   const std::string trace = scratch.file("trace.jsonl");
   // In the scratch folder, where the screenshot hotkey saves its file.
-  std::vector<std::string> argv{"/usr/bin/env", "-C", scratch.folder().string(), DROPS_BINARY,
-                                "--keys", "", "--trace", trace};
+  std::vector<std::string> argv{"/usr/bin/env", "-C",     scratch.folder().string(),
+                                DROPS_BINARY,   "--keys", "",
+                                "--trace",      trace};
   const Clock::time_point started = Clock::now();
   drops_ = spawn(argv,
                  environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
