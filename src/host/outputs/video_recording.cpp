@@ -62,11 +62,6 @@ std::uint64_t video_frames_before(platform::Cycles time) {
                                     kCyclesPerHundredSeconds);
 }
 
-bool mp4_recording_available() {
-  std::string error;
-  return module_symbol(kMp4Module, kMakeMp4Writer, error) != nullptr;
-}
-
 VideoRecording::VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz)
     : encoder_(make_encoder(format, timer_clock_hz, unavailable_)) {}
 
