@@ -171,6 +171,10 @@ TEST(WhereItRuns, EveryKindOfOutputPathIsWrittenOrRefusedBeforeTheRun) {
     through_fifo.assign(std::istreambuf_iterator<char>(in), {});
   });
   ran = run(scratch, with({"--trace", fifo}));
+  // Should the run never have opened the FIFO, its reader is let go all the same.
+  if (const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); unblock >= 0) {
+    ::close(unblock);
+  }
   reader.join();
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_TRUE(ends_whole(through_fifo));
@@ -211,6 +215,31 @@ TEST(WhereItRuns, EveryKindOfOutputPathIsWrittenOrRefusedBeforeTheRun) {
                                                          "null.wav", "socket"}));
 }
 
+// Waits until `child` has its end signals' handlers (SIGQUIT caught) and `count` files
+// open in the scratch folder (unnamed temporaries show there as "#N (deleted)").
+bool outputs_open(pid_t child, const ScratchFolder& scratch, int count) {
+  const std::string folder = std::filesystem::canonical(scratch.folder()).string() + "/";
+  for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+       std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    bool quit_caught = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigCgt:"))
+        quit_caught = (std::stoull(line.substr(7), nullptr, 16) >> (SIGQUIT - 1)) & 1;
+    }
+    int open_here = 0;
+    std::error_code failed;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", failed)) {
+      std::error_code unreadable;
+      const std::string target = std::filesystem::read_symlink(fd.path(), unreadable).string();
+      open_here += target.starts_with(folder);
+    }
+    if (quit_caught && open_here >= count) return true;
+  }
+  return false;
+}
+
 TEST(WhereItRuns, AKilledRunLeavesNoTemporaryAndSigquitEndsItAsSigtermDoes) {
   ScratchFolder scratch;
   const std::string long_name = std::string(250, 't') + ".wav";
@@ -225,7 +254,7 @@ TEST(WhereItRuns, AKilledRunLeavesNoTemporaryAndSigquitEndsItAsSigtermDoes) {
                               {null_in, err_fd, err_fd}, environment_with({}));
     ::close(null_in);
     ::close(err_fd);
-    std::this_thread::sleep_for(700ms);  // well into the run, its outputs open
+    ASSERT_TRUE(outputs_open(child, scratch, 2)) << "the run never opened its outputs";
     ::kill(child, signal_number);
     const int status = wait_status(child);
     std::filesystem::remove(err);
