@@ -1,5 +1,7 @@
 // The player's controls through the real binary, headless: --start-at shows the same run
 // from its target on, a recorded key session replays exactly, and the settings file.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,8 +69,11 @@ TEST(StartAt, PastTheRunsEndShowsOnlyItsEndAndBadTimesAreRefused) {
       drops::testing::run_drops({"--headless", "--keys", "esc@3", "--start-at", "100", "--trace",
                                  trace, "--record-audio", scratch.file("a.wav")});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  // Nothing was shown: the trace and the sound are empty, and still whole files.
-  EXPECT_EQ(contents(trace), "");
+  // Nothing was shown: the sound is empty, the trace says only how the run ended, and
+  // both are whole files.
+  const std::string traced = contents(trace);
+  EXPECT_EQ(std::count(traced.begin(), traced.end(), '\n'), 1) << traced;
+  EXPECT_NE(traced.find(R"("ev":"end","exit":0,"reason":"esc")"), std::string::npos) << traced;
   EXPECT_EQ(contents(scratch.file("a.wav")).size(), 44u);
   for (const char* bad : {"", "-1", "x", "1e3"}) {
     const drops::testing::RunResult refused =
