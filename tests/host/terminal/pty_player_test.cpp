@@ -1,12 +1,6 @@
 // The player's controls from the terminal of a headless paced run: F11 pauses (the run's
 // time stands still), Ctrl+Shift+F11 goes back to the start by a replay.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,9 +8,9 @@
 #include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/pty_session.h"
 #include "host/scratch_folder.h"
 #include "host/terminal/terminal.h"
 
@@ -28,67 +22,27 @@ using Clock = std::chrono::steady_clock;
 
 class PtyPlayer : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(openpty(&master_, &terminal_, nullptr, nullptr, nullptr), 0); }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(master_);
-    ::close(terminal_);
-  }
+  void SetUp() override { ASSERT_TRUE(pty_.open()); }
 
   void start(const std::string& trace) {
     started_ = Clock::now();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();
-      ::ioctl(terminal_, TIOCSCTTY, 0);
-      for (int fd = 0; fd < 3; ++fd) ::dup2(terminal_, fd);
-      ::close(master_);
-      ::execl(DROPS_BINARY, DROPS_BINARY, "--headless", "--speed", "1", "--trace", trace.c_str(),
-              nullptr);
-      ::_exit(127);
-    }
+    pty_.start_drops({"--headless", "--speed", "1", "--trace", trace});
     // Running once the terminal is raw.
-    for (const Clock::time_point until = Clock::now() + 10s; Clock::now() < until;) {
-      termios now{};
-      tcgetattr(terminal_, &now);
-      if (!(now.c_lflag & ICANON)) return;
-      drain(10ms);
-    }
-    ADD_FAILURE() << "the terminal never went raw";
+    if (!pty_.wait_until_raw(10s)) ADD_FAILURE() << "the terminal never went raw";
   }
   void type(const std::string& bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void drain(Clock::duration time) {
-    for (const Clock::time_point until = Clock::now() + time; Clock::now() < until;) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 10) > 0) {
-        char buffer[4096];
-        [[maybe_unused]] ssize_t n = ::read(master_, buffer, sizeof buffer);
-      }
-    }
+    ASSERT_EQ(::write(pty_.master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
   }
   int end_with_sigterm() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (const Clock::time_point until = Clock::now() + 30s; Clock::now() < until;) {
-      drain(10ms);
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-    }
-    return -1;
+    ::kill(pty_.pid(), SIGTERM);
+    return pty_.wait_exit(30s);
   }
   double seconds_since_start() const {
     return std::chrono::duration<double>(Clock::now() - started_).count();
   }
 
-  int master_ = -1, terminal_ = -1;
-  pid_t pid_ = -1;
+  testing::PtySession pty_;
   Clock::time_point started_;
 };
 
@@ -126,14 +80,14 @@ TEST_F(PtyPlayer, F11PausesTheRunsTimeAndCtrlShiftF11StartsItAgain) {
   testing::ScratchFolder scratch;
   const std::string trace = scratch.file("trace.jsonl");
   start(trace);
-  drain(2500ms);     // into the first cycle (it begins at 1.7 s)
-  type("\x1b[23~");  // F11
+  pty_.read_for(2500ms);  // into the first cycle (it begins at 1.7 s)
+  type("\x1b[23~");       // F11
   // Virtual time runs no faster than the wall clock, and the key is read at the next
   // refresh: the run's time stands at most at this (and a refresh) when it pauses.
   const double paused_by = seconds_since_start();
-  drain(3s);
+  pty_.read_for(3s);
   type("\x1b[23;6~");  // Ctrl+Shift+F11, while paused: back to the start, still paused
-  drain(1s);
+  pty_.read_for(1s);
   ASSERT_EQ(end_with_sigterm(), 0);
   const std::vector<std::string> lines = lines_of(trace);
   ASSERT_GE(lines.size(), 3u);
