@@ -4,10 +4,8 @@
 // as standard output (a desktop launcher's journal).
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "host/scratch_folder.h"
+#include "host/socket_file.h"
 
 extern char** environ;
 
@@ -191,11 +190,8 @@ TEST(WhereItRuns, EveryKindOfOutputPathIsWrittenOrRefusedBeforeTheRun) {
 
   // A folder and a socket are refused before anything runs.
   const std::string socket_path = scratch.file("socket");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int listener = testing::bind_unix_socket(socket_path);
+  ASSERT_GE(listener, 0);
   for (const std::string& refused : {scratch.folder().string(), socket_path}) {
     ran = run(scratch, with({"--trace", refused}));
     EXPECT_EQ(ran.status, 2) << refused;

@@ -212,8 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(signal_name(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });
 
-// A child process of drops with standard input from /dev/null and the given standard
-// output (or none); exit status, or 128 + the signal that ended it.
+// A child process of drops with standard input from /dev/null, the given standard output
+// (or none) and standard error (/dev/null when none is given), and `environment` added to
+// this one's without a display; exit status, or 128 + the signal that ended it.
 struct Child {
   pid_t pid = -1;
   int wait() const {
@@ -224,7 +225,8 @@ struct Child {
 };
 
 Child start_drops(const std::vector<std::string>& arguments, std::optional<int> stdout_fd,
-                  const std::vector<std::string>& environment = {}) {
+                  const std::vector<std::string>& environment = {},
+                  std::optional<int> stderr_fd = {}) {
   std::vector<std::string> argv_strings{DROPS_BINARY};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -238,8 +240,7 @@ Child start_drops(const std::vector<std::string>& arguments, std::optional<int> 
     ::unsetenv("WAYLAND_DISPLAY");
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
-    const int err = ::open("/dev/null", O_WRONLY);
-    ::dup2(err, 2);
+    ::dup2(stderr_fd ? *stderr_fd : ::open("/dev/null", O_WRONLY), 2);
     if (stdout_fd) {
       ::dup2(*stdout_fd, 1);
     } else {
@@ -408,27 +409,12 @@ TEST(NoDisplay, WithoutHeadlessTheRunStillEndsWithWholeOutputs) {
     std::vector<std::string> arguments{"--keys", "", "--speed", "max", "--duration", "3"};
     for (const std::string& argument : output_arguments(scratch)) arguments.push_back(argument);
     const int err_path = ::open(scratch.file("stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-    std::vector<std::string> argv_strings{DROPS_BINARY};
-    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argv_strings) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::putenv(const_cast<char*>(audio_driver));
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open("/dev/null", O_WRONLY);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err_path, 2);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    const int out = ::open("/dev/null", O_WRONLY);
+    const Child child = start_drops(arguments, out, {audio_driver}, err_path);
+    ::close(out);
     ::close(err_path);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(child.pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string said = contents(scratch.file("stderr.txt"));
