@@ -37,7 +37,10 @@ class PtySession {
 
   int master() const { return master_; }
   int terminal() const { return terminal_; }
-  pid_t pid() const { return pid_; }
+  // Sends `signal_number` to the child, when there is one.
+  void signal(int signal_number) const {
+    if (pid_ > 0) ::kill(pid_, signal_number);
+  }
 
   // Forks a child that starts a new session with the terminal as its controlling terminal
   // and then runs `in_child`, which ends in an exec or `_exit` and never returns.
@@ -101,18 +104,26 @@ class PtySession {
     return false;
   }
 
-  // Reads until the child ends: its exit status (128 + the signal that ended it), or -1
-  // when it is still running after `timeout`.
-  int wait_exit(Clock::duration timeout) {
+  // Reads until the child ends, or `timeout` passes and it is killed: its wait status.
+  int wait_status(Clock::duration timeout) {
     int status = 0;
     for (const Clock::time_point until = Clock::now() + timeout; Clock::now() < until;) {
       read_once(10);
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status;
       }
     }
-    return -1;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  // Reads until the child ends: its exit status, or 128 + the signal that ended it (SIGKILL
+  // when it was still running after `timeout`).
+  int wait_exit(Clock::duration timeout) {
+    const int status = wait_status(timeout);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   // Everything the program has written so far.

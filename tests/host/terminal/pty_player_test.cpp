@@ -35,7 +35,7 @@ class PtyPlayer : public ::testing::Test {
               static_cast<ssize_t>(bytes.size()));
   }
   int end_with_sigterm() {
-    ::kill(pty_.pid(), SIGTERM);
+    pty_.signal(SIGTERM);
     return pty_.wait_exit(30s);
   }
   double seconds_since_start() const {

@@ -48,7 +48,7 @@ TEST_F(PtyRun, EscTypedOnTheTerminalEndsTheRunAndTheSettingsComeBack) {
 TEST_F(PtyRun, SigtermEndsTheRunAndTheSettingsComeBack) {
   start("1");
   ASSERT_TRUE(pty_.wait_until_raw(10s));
-  ::kill(pty_.pid(), SIGTERM);
+  pty_.signal(SIGTERM);
   EXPECT_EQ(pty_.wait_exit(20s), 0);
   termios after{};
   ASSERT_EQ(tcgetattr(pty_.terminal(), &after), 0);
