@@ -36,13 +36,7 @@ namespace {
 using testing::ScratchFolder;
 
 using testing::contents;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::lines_of;
 
 bool has_event(const std::vector<std::string>& trace, const std::string& event,
                const std::string& fields = "") {

@@ -17,14 +17,8 @@ namespace drops::host {
 namespace {
 
 using testing::contents;
+using testing::lines_of;
 using testing::ScratchFolder;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> full_run() {
   return lines_of(contents(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl"));

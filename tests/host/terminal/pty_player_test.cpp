@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,13 +45,6 @@ class PtyPlayer : public ::testing::Test {
   Clock::time_point started_;
 };
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::istringstream in(testing::contents(path));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 long long time_of(const std::string& line) {
   return std::stoll(line.substr(line.find("\"t\":") + 4));
 }
@@ -89,7 +81,7 @@ TEST_F(PtyPlayer, F11PausesTheRunsTimeAndCtrlShiftF11StartsItAgain) {
   type("\x1b[23;6~");  // Ctrl+Shift+F11, while paused: back to the start, still paused
   pty_.read_for(1s);
   ASSERT_EQ(end_with_sigterm(), 0);
-  const std::vector<std::string> lines = lines_of(trace);
+  const std::vector<std::string> lines = testing::lines_of(testing::contents(trace));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_NE(lines.back().find("\"ev\":\"end\""), std::string::npos) << lines.back();
   long long last_before_seek = 0;
