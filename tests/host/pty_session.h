@@ -104,9 +104,11 @@ class PtySession {
     return false;
   }
 
-  // Reads until the child ends, or `timeout` passes and it is killed: its wait status.
+  // Reads until the child ends, or `timeout` passes and it is killed: its wait status
+  // (that of a SIGKILL when there is no child to wait for).
   int wait_status(Clock::duration timeout) {
-    int status = 0;
+    int status = SIGKILL;
+    if (pid_ <= 0) return status;
     for (const Clock::time_point until = Clock::now() + timeout; Clock::now() < until;) {
       read_once(10);
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
