@@ -93,13 +93,14 @@ TEST(RecordKeys, ASessionRecordedReplaysWithTheSameTrace) {
   const std::string recorded = contents(keys);
   EXPECT_NE(recorded.find("a@1.000000125\n"), std::string::npos) << recorded;  // its cycle
   EXPECT_NE(recorded.find("esc@2.5\n"), std::string::npos) << recorded;
-  run = drops::testing::run_drops({"--headless", "--keys", "@" + keys, "--trace", second});
+  run = drops::testing::run_drops(
+      {"--headless", "--keys", std::string("@") + keys, "--trace", second});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(contents(second), contents(first));
   EXPECT_NE(contents(first).find("\"ev\":\"key\""), std::string::npos);
 
-  const drops::testing::RunResult missing =
-      drops::testing::run_drops({"--headless", "--keys", "@" + scratch.file("none.txt")});
+  const drops::testing::RunResult missing = drops::testing::run_drops(
+      {"--headless", "--keys", std::string("@") + scratch.file("none.txt")});
   EXPECT_EQ(missing.exit_status, 2);
   EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
 }

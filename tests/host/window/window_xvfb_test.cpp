@@ -165,8 +165,8 @@ class WindowUnderXvfb : public ::testing::Test {
     if (::pipe(pipe_fds) != 0) return false;
     // -noreset: an X server otherwise starts afresh when its last client leaves (the
     // check in SetUp, a tool), and a program that connects during that reset is turned away.
-    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_,
-                   "-nolisten", "tcp", "-noreset"},
+    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten",
+                   "tcp", "-noreset"},
                   environment_with({}), "", "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     std::string number;
@@ -523,7 +523,9 @@ TEST_F(WindowUnderXvfb, SeeksShowTheSameRunAsARunThatNeverSought) {
     const auto from = static_cast<std::size_t>(first - whole.begin());
     ASSERT_LE(from + part.size(), whole.size()) << "part " << i;
     EXPECT_TRUE(std::equal(part.begin(), part.end(), first)) << "part " << i;
-    if (i + 1 == parts.size()) EXPECT_EQ(part.back(), whole.back());
+    if (i + 1 == parts.size()) {
+      EXPECT_EQ(part.back(), whole.back());
+    }
   }
 }
 
