@@ -6,38 +6,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "host/terminal/terminal.h"
-#include "platform/shift_jis.h"
+#include "keyboard_stroke_check.h"
 
 namespace drops::fuzz {
-
-[[noreturn]] inline void terminal_keys_fault(const char* what) {
-  std::fprintf(stderr, "fuzz fault: %s\n", what);
-  std::abort();
-}
-
-inline void check_terminal_stroke(const platform::KeyStroke& stroke) {
-  using platform::Key;
-  switch (stroke.key) {
-    case Key::kCharacter:
-      if (stroke.trail != 0 && !platform::is_shift_jis_lead(stroke.character)) {
-        terminal_keys_fault("a pair without a lead byte");
-      }
-      break;
-    case Key::kFunction:
-      if (stroke.number < 1 || stroke.number > 10) terminal_keys_fault("a function key number");
-      break;
-    default:
-      if (stroke.key > Key::kHelp) terminal_keys_fault("no such key");
-      break;
-  }
-}
 
 // The reads: each a length byte (0..63) and that many bytes after it.
 inline std::vector<std::span<const std::uint8_t>> terminal_reads(
@@ -57,7 +33,7 @@ inline std::vector<platform::KeyStroke> decode_reads(
     const std::vector<platform::KeyStroke> more = decoder.feed(read);
     fed += read.size();
     strokes.insert(strokes.end(), more.begin(), more.end());
-    if (strokes.size() > fed) terminal_keys_fault("more strokes than bytes");
+    if (strokes.size() > fed) keys_fault("more strokes than bytes");
   }
   return strokes;
 }
@@ -65,11 +41,11 @@ inline std::vector<platform::KeyStroke> decode_reads(
 inline void run_terminal_keys(std::span<const std::uint8_t> bytes) {
   const std::vector<std::span<const std::uint8_t>> reads = terminal_reads(bytes);
   const std::vector<platform::KeyStroke> strokes = decode_reads(reads);
-  for (const platform::KeyStroke& stroke : strokes) check_terminal_stroke(stroke);
-  if (!(decode_reads(reads) == strokes)) terminal_keys_fault("two decodings differ");
+  for (const platform::KeyStroke& stroke : strokes) check_keyboard_stroke(stroke);
+  if (!(decode_reads(reads) == strokes)) keys_fault("two decodings differ");
   // Every byte at once, as one read, decodes by the same rules.
   for (const platform::KeyStroke& stroke : host::decode_terminal_keys(bytes)) {
-    check_terminal_stroke(stroke);
+    check_keyboard_stroke(stroke);
   }
 }
 

@@ -26,7 +26,11 @@ RunResult run_drops(const std::vector<std::string>& arguments, const std::string
     if (std::strncmp(*entry, "DISPLAY=", 8) == 0 ||
         std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) == 0)
       continue;
-    environment.emplace_back(*entry);
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('=') + 1);
+    bool given_anew = false;
+    for (const std::string& extra : extra_environment) given_anew |= extra.starts_with(name);
+    if (!given_anew) environment.emplace_back(text);
   }
   for (const std::string& extra : extra_environment) environment.push_back(extra);
 

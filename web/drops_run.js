@@ -128,12 +128,24 @@
     }
   }
 
+  // The front ends' own keys, by the numbers of api/drops.h (DROPS_HOTKEY_...).
+  const HOTKEYS = ["none", "fullscreen", "screenshot", "mute", "pause", "step", "slower",
+                   "faster", "fastForward", "back", "forward", "previousCycle", "nextCycle",
+                   "nextLanding", "restart", "volumeDown", "volumeUp", "recording"];
+
+  // What the key at a usage does for the front end with { alt, ctrl } held, from the
+  // window's own table: one of HOTKEYS, or null for a key that is the program's.
+  function hotkeyForUsage(module, usage, modifiers = {}) {
+    const hotkey = HOTKEYS[module._drops_hotkey_for_usage(usage, modifierBits(modifiers))];
+    return hotkey === "none" ? null : hotkey;
+  }
+
   function modifierBits(modifiers) {
     return (modifiers.shift ? MOD.shift : 0) | (modifiers.capsLock ? MOD.capsLock : 0) |
            (modifiers.alt ? MOD.alt : 0) | (modifiers.ctrl ? MOD.ctrl : 0);
   }
 
   DropsRun.KEY_SIZE = KEY_SIZE;
-  if (typeof module === "object" && module.exports) module.exports = { DropsRun, keyForUsage };
-  else Object.assign(root, { DropsRun, keyForUsage });
+  if (typeof module === "object" && module.exports) module.exports = { DropsRun, keyForUsage, hotkeyForUsage };
+  else Object.assign(root, { DropsRun, keyForUsage, hotkeyForUsage });
 })(typeof self !== "undefined" ? self : this);

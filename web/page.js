@@ -1,6 +1,7 @@
 // The page's front end: the run paced by the page's clock, its frames on the canvas at
 // whole-number scales, its beeper through an AudioWorklet once a click or key allows
-// sound, the keyboard by position, and the window's controls on the same keys: Alt+Enter
+// sound, the keyboard by position, and the window's controls on the same keys (its table,
+// through the C API): Alt+Enter
 // fullscreen, Ctrl+Alt+S screenshot, Ctrl+Alt+M mute, Ctrl+Alt+9/0 volume, Ctrl+Alt+P or
 // Pause, Ctrl+Alt+N a refresh forward while paused, Ctrl+Alt+-/= speed, Ctrl+Alt+F fast
 // forward while held, Ctrl+Alt+R back to the start.
@@ -232,18 +233,21 @@
 
   // --- keys ----------------------------------------------------------------------------
 
-  // The page's own keys sit on combinations the program never reads, as in the window.
+  // The page's own keys are the window's (the same table, through the C API), on
+  // combinations the program never reads. Seeks and recordings are the window's alone.
+  const hotkeyActions = {
+    fullscreen: toggleFullscreen, screenshot: saveScreenshot, mute: () => setMuted(!audio.muted),
+    pause: () => setPaused(!paused), step, slower: () => setSpeed(speed / 2),
+    faster: () => setSpeed(speed * 2), fastForward: () => { fastForward = true; }, restart,
+    volumeDown: () => setVolume(audio.volume - 10), volumeUp: () => setVolume(audio.volume + 10),
+  };
+
   function hostKey(event) {
-    if (event.code === "Pause" && !event.altKey && !event.ctrlKey) return () => setPaused(!paused);
-    if (!event.altKey) return null;
-    if ((event.code === "Enter" || event.code === "NumpadEnter") && !event.ctrlKey) return toggleFullscreen;
-    if (!event.ctrlKey) return null;
-    return {
-      KeyS: saveScreenshot, KeyM: () => setMuted(!audio.muted), KeyP: () => setPaused(!paused),
-      KeyN: step, Minus: () => setSpeed(speed / 2), Equal: () => setSpeed(speed * 2),
-      KeyF: () => { fastForward = true; }, KeyR: restart,
-      Digit9: () => setVolume(audio.volume - 10), Digit0: () => setVolume(audio.volume + 10),
-    }[event.code] || null;
+    const usage = hidUsageOf(event.code);
+    if (usage === undefined || !module) return null;
+    const hotkey = hotkeyForUsage(module, usage, { alt: event.altKey, ctrl: event.ctrlKey });
+    if (!hotkey) return null;
+    return hotkeyActions[hotkey] || (() => { status.textContent = "Seeking and recording are the window's"; });
   }
 
   function held(event) {

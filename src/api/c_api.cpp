@@ -3,6 +3,7 @@
 #include <new>
 
 #include "api/drops.h"
+#include "api/hotkeys.h"
 #include "api/key_table.h"
 #include "api/run_session.h"
 
@@ -36,6 +37,18 @@ drops::platform::Cycles cycles_of(double microseconds) {
   return static_cast<drops::platform::Cycles>(microseconds) *
          drops::platform::kCyclesPerMicrosecond;
 }
+
+// The C numbers of the hotkeys are HostHotkey's, one up.
+using drops::api::HostHotkey;
+constexpr int hotkey_number(HostHotkey hotkey) {
+  return static_cast<int>(hotkey) + 1;
+}
+static_assert(hotkey_number(HostHotkey::kToggleFullscreen) == DROPS_HOTKEY_FULLSCREEN);
+static_assert(hotkey_number(HostHotkey::kToggleMute) == DROPS_HOTKEY_MUTE);
+static_assert(hotkey_number(HostHotkey::kPause) == DROPS_HOTKEY_PAUSE);
+static_assert(hotkey_number(HostHotkey::kFastForward) == DROPS_HOTKEY_FAST_FORWARD);
+static_assert(hotkey_number(HostHotkey::kRestart) == DROPS_HOTKEY_RESTART);
+static_assert(hotkey_number(HostHotkey::kToggleRecording) == DROPS_HOTKEY_RECORDING);
 
 }  // namespace
 
@@ -85,6 +98,12 @@ int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key) {
                    .grph = stroke->grph,
                    .ctrl = stroke->ctrl};
   return 1;
+}
+
+int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers) {
+  const std::optional<HostHotkey> hotkey = drops::api::hotkey_for_usage(
+      usage, (modifiers & DROPS_MOD_ALT) != 0, (modifiers & DROPS_MOD_CTRL) != 0);
+  return hotkey ? hotkey_number(*hotkey) : DROPS_HOTKEY_NONE;
 }
 
 void drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key) {

@@ -73,6 +73,31 @@ int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key);
 /* Virtual times are microseconds since the run's start, as doubles (whole numbers, exact up
    to 2^53), so that a script passes and gets them as plain numbers. */
 
+/* The front ends' own keys (api/hotkeys.h, the window's too): what the key at a USB HID
+   usage does with DROPS_MOD_ALT and DROPS_MOD_CTRL held or not (Shift makes no
+   difference), or DROPS_HOTKEY_NONE for a key that is the program's. */
+enum {
+  DROPS_HOTKEY_NONE = 0,
+  DROPS_HOTKEY_FULLSCREEN,
+  DROPS_HOTKEY_SCREENSHOT,
+  DROPS_HOTKEY_MUTE,
+  DROPS_HOTKEY_PAUSE,
+  DROPS_HOTKEY_STEP,
+  DROPS_HOTKEY_SLOWER,
+  DROPS_HOTKEY_FASTER,
+  DROPS_HOTKEY_FAST_FORWARD,
+  DROPS_HOTKEY_BACK,
+  DROPS_HOTKEY_FORWARD,
+  DROPS_HOTKEY_PREVIOUS_CYCLE,
+  DROPS_HOTKEY_NEXT_CYCLE,
+  DROPS_HOTKEY_NEXT_LANDING,
+  DROPS_HOTKEY_RESTART,
+  DROPS_HOTKEY_VOLUME_DOWN,
+  DROPS_HOTKEY_VOLUME_UP,
+  DROPS_HOTKEY_RECORDING,
+};
+int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
+
 /* A key pressed at virtual time `at_us` (before the first advance, for keys_closed). */
 void drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
 /* A key pressed now, at the current virtual time. */

@@ -113,20 +113,21 @@ void write_plane_row(std::uint8_t* row, const std::uint8_t* segment, int segment
   }
 }
 
-// Replace mode for a segment of at most three bytes whose pixels all land within four
-// screen bytes: the whole plane row as one 32-bit merge. The drop's rows are all like this.
-bool replace_narrow_plane_row(std::uint8_t* row, const std::uint8_t* segment, int segment_bytes,
-                              int x, int left, int right) {
-  const int column = x / 8;
-  if (left != x || x < 0 || segment_bytes > 3 || column + 4 > kPlaneBytesPerRow) return false;
+// The bits of four screen bytes that a narrow segment drawn from x to right covers.
+std::uint32_t narrow_mask(int x, int right) {
+  const int drawn = right - x + 1;  // 1..24 pixels
+  return (~std::uint32_t{0} << (32 - drawn)) >> (x & 7);
+}
+
+// Replace mode for a segment of at most three bytes in the four screen bytes at `out`: the
+// segment's bytes from the top of a 32-bit word, moved right by x mod 8, merged in one go
+// where `mask` is set.
+void replace_narrow(std::uint8_t* out, const std::uint8_t* segment, int segment_bytes, int x,
+                    std::uint32_t mask) {
   std::uint32_t block = std::uint32_t{segment[0]} << 24;
   if (segment_bytes > 1) block |= std::uint32_t{segment[1]} << 16;
   if (segment_bytes > 2) block |= std::uint32_t{segment[2]} << 8;
-  const int shift = x & 7;
-  const int drawn = right - x + 1;  // 1..24 pixels
-  const std::uint32_t mask = (~std::uint32_t{0} << (32 - drawn)) >> shift;
-  block >>= shift;
-  std::uint8_t* out = row + column;
+  block >>= x & 7;
   const std::uint32_t screen = std::uint32_t{out[0]} << 24 | std::uint32_t{out[1]} << 16 |
                                std::uint32_t{out[2]} << 8 | out[3];
   const std::uint32_t result = (screen & ~mask) | (block & mask);
@@ -134,6 +135,15 @@ bool replace_narrow_plane_row(std::uint8_t* row, const std::uint8_t* segment, in
   out[1] = static_cast<std::uint8_t>(result >> 16);
   out[2] = static_cast<std::uint8_t>(result >> 8);
   out[3] = static_cast<std::uint8_t>(result);
+}
+
+// Replace mode for a segment of at most three bytes whose pixels all land within four
+// screen bytes: the whole plane row as one 32-bit merge. The drop's rows are all like this.
+bool replace_narrow_plane_row(std::uint8_t* row, const std::uint8_t* segment, int segment_bytes,
+                              int x, int left, int right) {
+  const int column = x / 8;
+  if (left != x || x < 0 || segment_bytes > 3 || column + 4 > kPlaneBytesPerRow) return false;
+  replace_narrow(row + column, segment, segment_bytes, x, narrow_mask(x, right));
   return true;
 }
 
@@ -225,25 +235,12 @@ bool GraphicsBios::replace_narrow_rows(int x, int y, const std::uint8_t* block_r
       column + 4 > kPlaneBytesPerRow || y < view_.y1 || y + rows - 1 > view_.y2) {
     return false;
   }
-  const int shift = x & 7;
-  const int drawn = right - x + 1;  // 1..24 pixels
-  const std::uint32_t mask = (~std::uint32_t{0} << (32 - drawn)) >> shift;
+  const std::uint32_t mask = narrow_mask(x, right);
   for (int plane = 0; plane < colour_planes(); ++plane) {
     std::uint8_t* out = vram_.rows_to_write(page_drawn_, plane, y, y + rows - 1) + column;
     const std::uint8_t* segment = block_rows + plane * segment_bytes;
     for (int row = 0; row < rows; ++row, out += kPlaneBytesPerRow, segment += row_bytes) {
-      // The segment's bytes from the top of a 32-bit word, moved right by x mod 8.
-      std::uint32_t block = std::uint32_t{segment[0]} << 24;
-      if (segment_bytes > 1) block |= std::uint32_t{segment[1]} << 16;
-      if (segment_bytes > 2) block |= std::uint32_t{segment[2]} << 8;
-      block >>= shift;
-      const std::uint32_t screen = std::uint32_t{out[0]} << 24 | std::uint32_t{out[1]} << 16 |
-                                   std::uint32_t{out[2]} << 8 | out[3];
-      const std::uint32_t result = (screen & ~mask) | (block & mask);
-      out[0] = static_cast<std::uint8_t>(result >> 24);
-      out[1] = static_cast<std::uint8_t>(result >> 16);
-      out[2] = static_cast<std::uint8_t>(result >> 8);
-      out[3] = static_cast<std::uint8_t>(result);
+      replace_narrow(out, segment, segment_bytes, x, mask);
     }
   }
   return true;

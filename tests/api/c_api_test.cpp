@@ -185,6 +185,18 @@ TEST(CApi, RefusesMachinesItDoesNotRun) {
   EXPECT_EQ(drops_run_create(nullptr), nullptr);
 }
 
+TEST(CApi, HotkeysByUsageComeFromTheWindowsTable) {
+  constexpr std::uint32_t kCtrlAlt = DROPS_MOD_CTRL | DROPS_MOD_ALT;
+  EXPECT_EQ(drops_hotkey_for_usage(0x28, DROPS_MOD_ALT), DROPS_HOTKEY_FULLSCREEN);  // Enter
+  EXPECT_EQ(drops_hotkey_for_usage(0x16, kCtrlAlt), DROPS_HOTKEY_SCREENSHOT);       // S
+  EXPECT_EQ(drops_hotkey_for_usage(0x16, kCtrlAlt | DROPS_MOD_SHIFT), DROPS_HOTKEY_SCREENSHOT);
+  EXPECT_EQ(drops_hotkey_for_usage(0x13, kCtrlAlt), DROPS_HOTKEY_PAUSE);      // P
+  EXPECT_EQ(drops_hotkey_for_usage(0x48, 0), DROPS_HOTKEY_PAUSE);             // Pause
+  EXPECT_EQ(drops_hotkey_for_usage(0x19, kCtrlAlt), DROPS_HOTKEY_RECORDING);  // V
+  EXPECT_EQ(drops_hotkey_for_usage(0x16, DROPS_MOD_ALT), DROPS_HOTKEY_NONE);  // GRPH+S
+  EXPECT_EQ(drops_hotkey_for_usage(0x28, 0), DROPS_HOTKEY_NONE);              // Return
+}
+
 TEST(CApi, KeysByUsageComeFromTheWindowsTable) {
   drops_key key{};
   ASSERT_EQ(drops_key_for_usage(0x04, DROPS_MOD_SHIFT, &key), 1);  // A

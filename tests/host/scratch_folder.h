@@ -62,4 +62,12 @@ inline std::string contents(const std::string& path) {
   return text.str();
 }
 
+// The lines of `text`, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace drops::host::testing

@@ -8,7 +8,7 @@ const path = require("node:path");
 
 const site = process.env.DROPS_SITE || path.resolve(__dirname, "../../build-web/site");
 const createDropsModule = require(path.join(site, "drops.js"));
-const { keyForUsage } = require(path.join(site, "drops_run.js"));
+const { keyForUsage, hotkeyForUsage } = require(path.join(site, "drops_run.js"));
 const { hidUsageOf } = require(path.join(site, "hid_usages.js"));
 
 const KEY_FUNCTION = 1;
@@ -42,6 +42,15 @@ test("codes map by position to the PC-98 keys of the window's table", async () =
   const editing = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Insert", "Delete",
                    "PageDown", "PageUp", "Home", "End"].map((code) => keyForUsage(module, hidUsageOf(code)).key);
   assert.deepStrictEqual(editing, [2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+  // The window's own keys, from its table.
+  const ctrlAlt = { ctrl: true, alt: true };
+  assert.strictEqual(hotkeyForUsage(module, hidUsageOf("Enter"), { alt: true }), "fullscreen");
+  assert.strictEqual(hotkeyForUsage(module, hidUsageOf("KeyM"), ctrlAlt), "mute");
+  assert.strictEqual(hotkeyForUsage(module, hidUsageOf("Pause")), "pause");
+  assert.strictEqual(hotkeyForUsage(module, hidUsageOf("BracketLeft"), ctrlAlt), "back");
+  assert.strictEqual(hotkeyForUsage(module, hidUsageOf("KeyM"), { alt: true }), null);  // GRPH+M
+  assert.strictEqual(hotkeyForUsage(module, hidUsageOf("Escape"), ctrlAlt), null);
+
   // Keys the PC-98 keyboard lacks, and codes no table names.
   for (const code of ["F11", "F12", "CapsLock"]) assert.strictEqual(keyForUsage(module, hidUsageOf(code)), null, code);
   for (const code of ["ShiftLeft", "AltRight", "MetaLeft", "Unidentified"]) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -55,6 +56,22 @@ std::string folder_of(const std::string& path) {
 
 std::string why(const std::string& path, int error_number) {
   return fmt::format("{}: {}", path == "-" ? "standard output" : path, std::strerror(error_number));
+}
+
+// A write stream on `fd`, which it then owns; none, with `error` and `fd` closed, when
+// the stream cannot be made.
+std::FILE* stream_on(int fd, const std::string& path, std::string& error) {
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (!stream) {
+    error = why(path, errno);
+    ::close(fd);
+  }
+  return stream;
+}
+
+// The name an open file has in /proc while this process holds `fd`.
+std::string proc_path(int fd) {
+  return fmt::format("/proc/{}/fd/{}", ::getpid(), fd);
 }
 
 // Makes the rename itself durable; a failure here loses nothing that was asked for.
@@ -182,14 +199,10 @@ bool AtomicFile::open_unnamed(const std::string& folder, std::string& error) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) error = why(path_, errno);
     return false;
   }
-  stream_ = ::fdopen(fd, "wb");
-  if (!stream_) {
-    error = why(path_, errno);
-    ::close(fd);
-    return false;
-  }
+  stream_ = stream_on(fd, path_, error);
+  if (!stream_) return false;
   unnamed_ = true;
-  temporary_ = fmt::format("/proc/{}/fd/{}", ::getpid(), fd);
+  temporary_ = proc_path(fd);
   return true;
 }
 
@@ -202,10 +215,8 @@ bool AtomicFile::open_named(const std::string& folder, std::string& error) {
       error = why(path_, errno);
       return false;
     }
-    stream_ = ::fdopen(fd, "wb");
+    stream_ = stream_on(fd, path_, error);
     if (!stream_) {
-      error = why(path_, errno);
-      ::close(fd);
       ::unlink(temporary.c_str());
       return false;
     }
@@ -227,13 +238,9 @@ bool AtomicFile::open_stream(const OutputTarget& target, std::string& error) {
     error = why(path_, errno);
     return false;
   }
-  stream_ = ::fdopen(fd, "wb");
-  if (!stream_) {
-    error = why(path_, errno);
-    ::close(fd);
-    return false;
-  }
-  temporary_ = fmt::format("/proc/{}/fd/{}", ::getpid(), fd);
+  stream_ = stream_on(fd, path_, error);
+  if (!stream_) return false;
+  temporary_ = proc_path(fd);
   return true;
 }
 

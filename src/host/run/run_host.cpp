@@ -175,7 +175,8 @@ bool RunHost::read_stdin_byte(std::uint8_t& byte) {
 void RunHost::on_trace(const platform::TraceEvent& event) {
   const platform::Cycles now = machine_ ? machine_->now() : 0;
   player_.on_trace(now, event.event);
-  if (player_.holding_back(now)) return;
+  // A run that ends before the time it was to be shown from still says how it ended.
+  if (player_.holding_back(now) && event.event != "end") return;
   if (progress_ && event.event == "cycle") progress_->count_cycle();
   if (trace_) trace_->write(event);
 }

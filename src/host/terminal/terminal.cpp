@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -73,6 +74,23 @@ constexpr std::array kTildeKeys = {
     TildeKey{19, function(8)},
     TildeKey{20, function(9)},
     TildeKey{21, function(10)},
+};
+
+// xterm's and the Linux console's F11 and F12, with xterm's modifiers 2 Shift, 5 Ctrl,
+// 6 both.
+struct HotkeySequence {
+  std::string_view bytes;
+  TerminalHotkey hotkey;
+};
+constexpr std::array kHotkeySequences = {
+    HotkeySequence{"\x1b[23~", TerminalHotkey::kF11},
+    HotkeySequence{"\x1b[23;2~", TerminalHotkey::kShiftF11},
+    HotkeySequence{"\x1b[23;5~", TerminalHotkey::kCtrlF11},
+    HotkeySequence{"\x1b[23;6~", TerminalHotkey::kCtrlShiftF11},
+    HotkeySequence{"\x1b[24~", TerminalHotkey::kF12},
+    HotkeySequence{"\x1b[24;2~", TerminalHotkey::kShiftF12},
+    HotkeySequence{"\x1b[24;5~", TerminalHotkey::kCtrlF12},
+    HotkeySequence{"\x1b[24;6~", TerminalHotkey::kCtrlShiftF12},
 };
 
 // Parameters "n;m" of a sequence; nothing when they are not plain numbers.
@@ -196,12 +214,25 @@ std::vector<KeyStroke> TerminalKeyDecoder::feed(std::span<const std::uint8_t> by
   std::vector<KeyStroke> strokes;
   std::string_view in = pending_;
   while (!in.empty()) {
+    if (const auto hotkey = std::ranges::find_if(
+            kHotkeySequences, [&](const HotkeySequence& h) { return in.starts_with(h.bytes); });
+        hotkey != kHotkeySequences.end()) {
+      hotkeys_.push_back(hotkey->hotkey);
+      in.remove_prefix(hotkey->bytes.size());
+      continue;
+    }
     const std::size_t taken = decode_one(in, strokes);
     if (taken == 0) break;
     in.remove_prefix(taken);
   }
   pending_ = std::string(in);
   return strokes;
+}
+
+std::vector<TerminalHotkey> TerminalKeyDecoder::take_hotkeys() {
+  std::vector<TerminalHotkey> taken;
+  taken.swap(hotkeys_);
+  return taken;
 }
 
 std::vector<KeyStroke> decode_terminal_keys(std::span<const std::uint8_t> bytes) {
@@ -266,6 +297,12 @@ std::vector<KeyStroke> TerminalKeySource::read_available() {
     strokes.insert(strokes.end(), more.begin(), more.end());
   }
   return strokes;
+}
+
+void TerminalKeySource::wait_for_input(int milliseconds) const {
+  if (!active() || ended_) return;
+  pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+  poll(&ready, 1, milliseconds);
 }
 
 void TerminalKeySource::pump(platform::Keyboard& keyboard) {

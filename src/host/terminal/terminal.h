@@ -18,12 +18,29 @@ namespace drops::host {
 // where the sequence carries them, and UTF-8 text as Shift-JIS characters. An escape
 // sequence or a UTF-8 character cut off at the end of one read is completed by the next;
 // an Esc at the end of a read is a press of Esc.
+//
+// F11 and F12, which the PC-98 keyboard lacks, alone or with Shift, Ctrl or both, are the
+// host's own keys (a headless run's player controls): kept aside, never given as keys.
+enum class TerminalHotkey : std::uint8_t {
+  kF11,
+  kShiftF11,
+  kCtrlF11,
+  kCtrlShiftF11,
+  kF12,
+  kShiftF12,
+  kCtrlF12,
+  kCtrlShiftF12,
+};
+
 class TerminalKeyDecoder {
  public:
   std::vector<platform::KeyStroke> feed(std::span<const std::uint8_t> bytes);
+  // The host's keys fed since the last call, in order.
+  std::vector<TerminalHotkey> take_hotkeys();
 
  private:
   std::string pending_;
+  std::vector<TerminalHotkey> hotkeys_;
 };
 
 // The keys of one read on its own.
@@ -62,6 +79,10 @@ class TerminalKeySource {
 
   // Everything typed since the last call, without waiting.
   std::vector<platform::KeyStroke> read_available();
+  // The host's keys among it (see TerminalKeyDecoder).
+  std::vector<TerminalHotkey> take_hotkeys() { return decoder_.take_hotkeys(); }
+  // Waits up to `milliseconds` for something to read (a paused run's idle wait).
+  void wait_for_input(int milliseconds) const;
   // The same, pressed on the keyboard.
   void pump(platform::Keyboard& keyboard);
 

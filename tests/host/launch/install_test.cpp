@@ -14,12 +14,17 @@
 namespace drops::host {
 namespace {
 
+// cmake --install of this build into `prefix`; its output kept under `scratch_name`.
+testing::Finished install_into(const std::string& prefix, const std::string& scratch_name) {
+  const std::string build = std::filesystem::path(DROPS_BINARY).parent_path().string();
+  return testing::run_to_end({"/usr/bin/env", "cmake", "--install", build, "--prefix", prefix},
+                             scratch_name);
+}
+
 TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
   testing::ScratchFolder scratch;
   const std::string prefix = scratch.file("prefix");
-  const std::string build = std::filesystem::path(DROPS_BINARY).parent_path().string();
-  const testing::Finished install = testing::run_to_end(
-      {"/usr/bin/env", "cmake", "--install", build, "--prefix", prefix}, scratch.file("cmake"));
+  const testing::Finished install = install_into(prefix, scratch.file("cmake"));
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
 
   const std::string binary = prefix + "/bin/drops";
@@ -89,9 +94,7 @@ bool tool_installed(const std::string& name) {
 TEST(Install, TheIconAtEverySizeAndAMetainfoFileThatTheDesktopToolsAccept) {
   testing::ScratchFolder scratch;
   const std::string prefix = scratch.file("prefix");
-  const std::string build = std::filesystem::path(DROPS_BINARY).parent_path().string();
-  const testing::Finished install = testing::run_to_end(
-      {"/usr/bin/env", "cmake", "--install", build, "--prefix", prefix}, scratch.file("cmake"));
+  const testing::Finished install = install_into(prefix, scratch.file("cmake"));
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
 
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {

@@ -1,66 +1,41 @@
 // The built program run as a script would run it.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/outputs/png.h"
 #include "host/scratch_folder.h"
+#include "host/video_run.h"
 
 namespace drops::host {
 namespace {
 
 using testing::ScratchFolder;
 
-struct Finished {
-  int exit_code = -1;  // -1 when ended by a signal
-  std::string out;
-  std::string err;
-};
-
 using testing::contents;
+using testing::Finished;
 
 // Runs drops with `arguments`, standard input from /dev/null and the outputs into files of
-// `scratch`; sends SIGINT after `interrupt_after` when it is given.
+// `scratch` (removed before it returns); sends SIGINT after `interrupt_after` when it is
+// given.
 Finished run_drops(const ScratchFolder& scratch, const std::vector<std::string>& arguments,
                    std::optional<std::chrono::milliseconds> interrupt_after = {}) {
-  const std::string out_path = scratch.file("stdout.txt"), err_path = scratch.file("stderr.txt");
-  std::vector<std::string> argv_strings{DROPS_BINARY};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : argv_strings) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  std::vector<std::string> argv{DROPS_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  testing::Child child(argv, testing::test_environment(), scratch.file("stdout.txt"),
+                       scratch.file("stderr.txt"));
   if (interrupt_after) {
     std::this_thread::sleep_for(*interrupt_after);
-    ::kill(child, SIGINT);
+    child.signal(SIGINT);
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  Finished finished;
-  if (WIFEXITED(status)) finished.exit_code = WEXITSTATUS(status);
-  finished.out = contents(out_path);
-  finished.err = contents(err_path);
-  std::filesystem::remove(out_path);
-  std::filesystem::remove(err_path);
-  return finished;
+  return child.wait();
 }
 
 TEST(Launcher, ScreenshotOfTheStartIsABlackScreen) {

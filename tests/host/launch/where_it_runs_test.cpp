@@ -4,10 +4,8 @@
 // as standard output (a desktop launcher's journal).
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "host/scratch_folder.h"
+#include "host/socket_file.h"
 
 extern char** environ;
 
@@ -171,6 +170,10 @@ TEST(WhereItRuns, EveryKindOfOutputPathIsWrittenOrRefusedBeforeTheRun) {
     through_fifo.assign(std::istreambuf_iterator<char>(in), {});
   });
   ran = run(scratch, with({"--trace", fifo}));
+  // Should the run never have opened the FIFO, its reader is let go all the same.
+  if (const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); unblock >= 0) {
+    ::close(unblock);
+  }
   reader.join();
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_TRUE(ends_whole(through_fifo));
@@ -187,11 +190,8 @@ TEST(WhereItRuns, EveryKindOfOutputPathIsWrittenOrRefusedBeforeTheRun) {
 
   // A folder and a socket are refused before anything runs.
   const std::string socket_path = scratch.file("socket");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int listener = testing::bind_unix_socket(socket_path);
+  ASSERT_GE(listener, 0);
   for (const std::string& refused : {scratch.folder().string(), socket_path}) {
     ran = run(scratch, with({"--trace", refused}));
     EXPECT_EQ(ran.status, 2) << refused;
@@ -211,6 +211,31 @@ TEST(WhereItRuns, EveryKindOfOutputPathIsWrittenOrRefusedBeforeTheRun) {
                                                          "null.wav", "socket"}));
 }
 
+// Waits until `child` has its end signals' handlers (SIGQUIT caught) and `count` files
+// open in the scratch folder (unnamed temporaries show there as "#N (deleted)").
+bool outputs_open(pid_t child, const ScratchFolder& scratch, int count) {
+  const std::string folder = std::filesystem::canonical(scratch.folder()).string() + "/";
+  for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+       std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    bool quit_caught = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigCgt:"))
+        quit_caught = (std::stoull(line.substr(7), nullptr, 16) >> (SIGQUIT - 1)) & 1;
+    }
+    int open_here = 0;
+    std::error_code failed;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", failed)) {
+      std::error_code unreadable;
+      const std::string target = std::filesystem::read_symlink(fd.path(), unreadable).string();
+      open_here += target.starts_with(folder);
+    }
+    if (quit_caught && open_here >= count) return true;
+  }
+  return false;
+}
+
 TEST(WhereItRuns, AKilledRunLeavesNoTemporaryAndSigquitEndsItAsSigtermDoes) {
   ScratchFolder scratch;
   const std::string long_name = std::string(250, 't') + ".wav";
@@ -225,7 +250,7 @@ TEST(WhereItRuns, AKilledRunLeavesNoTemporaryAndSigquitEndsItAsSigtermDoes) {
                               {null_in, err_fd, err_fd}, environment_with({}));
     ::close(null_in);
     ::close(err_fd);
-    std::this_thread::sleep_for(700ms);  // well into the run, its outputs open
+    ASSERT_TRUE(outputs_open(child, scratch, 2)) << "the run never opened its outputs";
     ::kill(child, signal_number);
     const int status = wait_status(child);
     std::filesystem::remove(err);

@@ -2,10 +2,8 @@
 // followed and stays a link, a device, a FIFO or "-" takes the bytes as a stream and stays
 // what it is, and what cannot be written is refused before anything is.
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 
 #include "host/outputs/atomic_file.h"
 #include "host/scratch_folder.h"
+#include "host/socket_file.h"
 
 namespace drops::host {
 namespace {
@@ -115,11 +114,8 @@ TEST(OutputKinds, ANameOfTheLongestLengthIsWrittenAndNothingElseIsLeft) {
 TEST(OutputKinds, WhatCannotBeAnOutputIsRefused) {
   ScratchFolder scratch;
   const std::string socket_path = scratch.file("socket");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int listener = testing::bind_unix_socket(socket_path);
+  ASSERT_GE(listener, 0);
   std::filesystem::create_directory(scratch.file("folder"));
   std::filesystem::create_directory_symlink("folder", scratch.file("folder-link"));
   std::filesystem::create_symlink("loop", scratch.file("loop"));

@@ -3,10 +3,7 @@
 // cleanly: exit status 0, the terminal as it was, every output file whole and nothing
 // else left beside it.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +23,7 @@
 
 #include "animation/test_module.h"
 #include "host/cli/options.h"
+#include "host/pty_session.h"
 #include "host/run/end_signals.h"
 #include "host/run/headless.h"
 #include "host/scratch_folder.h"
@@ -38,13 +36,7 @@ namespace {
 using testing::ScratchFolder;
 
 using testing::contents;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::lines_of;
 
 bool has_event(const std::vector<std::string>& trace, const std::string& event,
                const std::string& fields = "") {
@@ -212,8 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(signal_name(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });
 
-// A child process of drops with standard input from /dev/null and the given standard
-// output (or none); exit status, or 128 + the signal that ended it.
+// A child process of drops with standard input from /dev/null, the given standard output
+// (or none) and standard error (/dev/null when none is given), and `environment` added to
+// this one's without a display; exit status, or 128 + the signal that ended it.
 struct Child {
   pid_t pid = -1;
   int wait() const {
@@ -224,7 +217,8 @@ struct Child {
 };
 
 Child start_drops(const std::vector<std::string>& arguments, std::optional<int> stdout_fd,
-                  const std::vector<std::string>& environment = {}) {
+                  const std::vector<std::string>& environment = {},
+                  std::optional<int> stderr_fd = {}) {
   std::vector<std::string> argv_strings{DROPS_BINARY};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -238,8 +232,7 @@ Child start_drops(const std::vector<std::string>& arguments, std::optional<int> 
     ::unsetenv("WAYLAND_DISPLAY");
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
-    const int err = ::open("/dev/null", O_WRONLY);
-    ::dup2(err, 2);
+    ::dup2(stderr_fd ? *stderr_fd : ::open("/dev/null", O_WRONLY), 2);
     if (stdout_fd) {
       ::dup2(*stdout_fd, 1);
     } else {
@@ -305,69 +298,30 @@ class SignalAtThePrompt : public ::testing::TestWithParam<int> {};
 TEST_P(SignalAtThePrompt, EndsWithExitZeroTheTerminalAsItWasAndWholeOutputs) {
   const int signal_number = GetParam();
   ScratchFolder scratch;
-  int master = -1, terminal = -1;
-  ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  testing::PtySession pty;
+  ASSERT_TRUE(pty.open());
   termios before{};
-  ASSERT_EQ(::tcgetattr(terminal, &before), 0);
+  ASSERT_EQ(::tcgetattr(pty.terminal(), &before), 0);
 
-  std::vector<std::string> argv_strings{DROPS_BINARY, "--headless", "--text-lines",
-                                        "20",         "--speed",    "max"};
-  for (const std::string& argument : output_arguments(scratch)) argv_strings.push_back(argument);
-  std::vector<char*> argv;
-  for (std::string& argument : argv_strings) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setsid();
-    ::ioctl(terminal, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; ++fd) ::dup2(terminal, fd);
-    ::close(master);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  std::vector<std::string> arguments{"--headless", "--text-lines", "20", "--speed", "max"};
+  for (const std::string& argument : output_arguments(scratch)) arguments.push_back(argument);
+  pty.start_drops(arguments);
 
   // Reads the terminal until the prompt has been shown and raw mode is on.
   const std::string prompt = "何かキーを押してください";
-  std::string shown;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  auto raw_mode = [&] {
-    termios now{};
-    ::tcgetattr(terminal, &now);
-    return !(now.c_lflag & ICANON);
-  };
-  while (std::chrono::steady_clock::now() < deadline &&
-         (shown.find(prompt) == std::string::npos || !raw_mode())) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 10) > 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n > 0) shown.append(buffer, static_cast<std::size_t>(n));
-    }
+  if (pty.wait_for_text(prompt, std::chrono::seconds(20))) {
+    pty.wait_until_raw(std::chrono::seconds(20));
   }
-  EXPECT_NE(shown.find("(ERR=5)"), std::string::npos) << shown;
-  EXPECT_NE(shown.find(prompt), std::string::npos) << shown;
-  ::kill(child, signal_number);
+  EXPECT_NE(pty.seen().find("(ERR=5)"), std::string::npos) << pty.seen();
+  EXPECT_NE(pty.seen().find(prompt), std::string::npos) << pty.seen();
+  pty.signal(signal_number);
 
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      break;
-    }
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 10) > 0) {
-      char buffer[4096];
-      [[maybe_unused]] const ssize_t n = ::read(master, buffer, sizeof buffer);
-    }
-  }
+  const int status = pty.wait_status(std::chrono::seconds(20));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   termios after{};
-  ASSERT_EQ(::tcgetattr(terminal, &after), 0);
+  ASSERT_EQ(::tcgetattr(pty.terminal(), &after), 0);
   EXPECT_TRUE(same_settings(before, after));
-  ::close(master);
-  ::close(terminal);
 
   expect_whole_outputs(scratch);
   const std::vector<std::string> trace = lines_of(contents(scratch.file("trace.jsonl")));
@@ -408,27 +362,12 @@ TEST(NoDisplay, WithoutHeadlessTheRunStillEndsWithWholeOutputs) {
     std::vector<std::string> arguments{"--keys", "", "--speed", "max", "--duration", "3"};
     for (const std::string& argument : output_arguments(scratch)) arguments.push_back(argument);
     const int err_path = ::open(scratch.file("stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-    std::vector<std::string> argv_strings{DROPS_BINARY};
-    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argv_strings) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::putenv(const_cast<char*>(audio_driver));
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open("/dev/null", O_WRONLY);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err_path, 2);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    const int out = ::open("/dev/null", O_WRONLY);
+    const Child child = start_drops(arguments, out, {audio_driver}, err_path);
+    ::close(out);
     ::close(err_path);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(child.pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string said = contents(scratch.file("stderr.txt"));

@@ -1,5 +1,7 @@
 // The player's controls through the real binary, headless: --start-at shows the same run
 // from its target on, a recorded key session replays exactly, and the settings file.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,14 +17,8 @@ namespace drops::host {
 namespace {
 
 using testing::contents;
+using testing::lines_of;
 using testing::ScratchFolder;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> full_run() {
   return lines_of(contents(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl"));
@@ -67,8 +63,11 @@ TEST(StartAt, PastTheRunsEndShowsOnlyItsEndAndBadTimesAreRefused) {
       drops::testing::run_drops({"--headless", "--keys", "esc@3", "--start-at", "100", "--trace",
                                  trace, "--record-audio", scratch.file("a.wav")});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  // Nothing was shown: the trace and the sound are empty, and still whole files.
-  EXPECT_EQ(contents(trace), "");
+  // Nothing was shown: the sound is empty, the trace says only how the run ended, and
+  // both are whole files.
+  const std::string traced = contents(trace);
+  EXPECT_EQ(std::count(traced.begin(), traced.end(), '\n'), 1) << traced;
+  EXPECT_NE(traced.find(R"("ev":"end","exit":0,"reason":"esc")"), std::string::npos) << traced;
   EXPECT_EQ(contents(scratch.file("a.wav")).size(), 44u);
   for (const char* bad : {"", "-1", "x", "1e3"}) {
     const drops::testing::RunResult refused =
@@ -94,13 +93,14 @@ TEST(RecordKeys, ASessionRecordedReplaysWithTheSameTrace) {
   const std::string recorded = contents(keys);
   EXPECT_NE(recorded.find("a@1.000000125\n"), std::string::npos) << recorded;  // its cycle
   EXPECT_NE(recorded.find("esc@2.5\n"), std::string::npos) << recorded;
-  run = drops::testing::run_drops({"--headless", "--keys", "@" + keys, "--trace", second});
+  run = drops::testing::run_drops(
+      {"--headless", "--keys", std::string("@") + keys, "--trace", second});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(contents(second), contents(first));
   EXPECT_NE(contents(first).find("\"ev\":\"key\""), std::string::npos);
 
-  const drops::testing::RunResult missing =
-      drops::testing::run_drops({"--headless", "--keys", "@" + scratch.file("none.txt")});
+  const drops::testing::RunResult missing = drops::testing::run_drops(
+      {"--headless", "--keys", std::string("@") + scratch.file("none.txt")});
   EXPECT_EQ(missing.exit_status, 2);
   EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
 }

@@ -2,11 +2,7 @@
 // waits in wall time (its recording grows no faster than the clock), the progress line
 // never overwrites the console's text, and a run in the background of its shell leaves
 // the terminal alone.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,11 +12,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/pty_session.h"
 #include "host/scratch_folder.h"
 
 namespace drops::host {
@@ -67,72 +62,26 @@ std::vector<std::string> screen_lines(const std::string& bytes) {
 class PtyPrompt : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(openpty(&master_, &terminal_, nullptr, nullptr, nullptr), 0);
-    ASSERT_EQ(tcgetattr(terminal_, &before_), 0);
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(master_);
-    ::close(terminal_);
+    ASSERT_TRUE(pty_.open());
+    ASSERT_EQ(tcgetattr(pty_.terminal(), &before_), 0);
   }
 
-  // Reads what the program writes for up to `milliseconds`.
-  void drain(int milliseconds) {
-    pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, milliseconds) > 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n > 0) seen_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
-  int wait_exit(Clock::duration timeout) {
-    const auto deadline = Clock::now() + timeout;
-    int status = 0;
-    while (Clock::now() < deadline) {
-      drain(10);
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-    }
-    return -1;
-  }
-
-  int master_ = -1, terminal_ = -1;
-  pid_t pid_ = -1;
+  testing::PtySession pty_;
   termios before_{};
-  std::string seen_;
 };
 
 TEST_F(PtyPrompt, AtSpeedMaxThePromptWaitsInWallTimeAndNothingOverwritesTheReport) {
   ScratchFolder scratch;
   const std::string wav = scratch.file("run.wav"), trace = scratch.file("run.jsonl");
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::setsid();
-    ::ioctl(terminal_, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; ++fd) ::dup2(terminal_, fd);
-    ::close(master_);
-    ::execl(DROPS_BINARY, DROPS_BINARY, "--headless", "--speed", "max", "--record-audio",
-            wav.c_str(), "--trace", trace.c_str(), nullptr);
-    ::_exit(127);
-  }
+  pty_.start_drops({"--headless", "--speed", "max", "--record-audio", wav, "--trace", trace});
   // The whole run to the error report, at full speed (longer in a sanitized build).
-  for (const auto deadline = Clock::now() + 600s;
-       seen_.find(kPrompt) == std::string::npos && Clock::now() < deadline;) {
-    drain(50);
-  }
-  ASSERT_NE(seen_.find(kPrompt), std::string::npos) << "no key prompt";
+  ASSERT_TRUE(pty_.wait_for_text(kPrompt, 600s)) << "no key prompt";
   const Clock::time_point prompt_seen = Clock::now();
-  const std::size_t at_prompt = seen_.size();
-  while (Clock::now() - prompt_seen < 1500ms) drain(20);
-  const std::string while_waiting = seen_.substr(at_prompt);
-  ASSERT_EQ(::write(master_, "a", 1), 1);
-  EXPECT_EQ(wait_exit(60s), 0);
+  const std::size_t at_prompt = pty_.seen().size();
+  pty_.read_until(prompt_seen + 1500ms);
+  const std::string while_waiting = pty_.seen().substr(at_prompt);
+  ASSERT_EQ(::write(pty_.master(), "a", 1), 1);
+  EXPECT_EQ(pty_.wait_exit(60s), 0);
   const double waited = std::chrono::duration<double>(Clock::now() - prompt_seen).count();
 
   // The recording went on past the report by no more than the wall time the prompt was
@@ -156,28 +105,27 @@ TEST_F(PtyPrompt, AtSpeedMaxThePromptWaitsInWallTimeAndNothingOverwritesTheRepor
 
   // No progress line at the prompt, and the report and the prompt read whole.
   EXPECT_EQ(while_waiting.find("drops:"), std::string::npos) << while_waiting;
-  const std::vector<std::string> shown = screen_lines(seen_);
+  const std::vector<std::string> shown = screen_lines(pty_.seen());
   auto shows = [&](const std::string& text) {
     for (const std::string& line : shown) {
       if (line == text) return true;
     }
     return false;
   };
-  EXPECT_TRUE(shows("module=TEST     at address 0E2A:025B")) << seen_.substr(seen_.size() / 2);
-  EXPECT_TRUE(shows(kPrompt)) << seen_.substr(seen_.size() / 2);
+  EXPECT_TRUE(shows("module=TEST     at address 0E2A:025B"))
+      << pty_.seen().substr(pty_.seen().size() / 2);
+  EXPECT_TRUE(shows(kPrompt)) << pty_.seen().substr(pty_.seen().size() / 2);
 }
 
 TEST_F(PtyPrompt, ARunInTheBackgroundOfItsShellLeavesTheTerminalAlone) {
   // A session with the terminal, as a shell has, and the program in a process group of
   // its own that is not the terminal's foreground group (as `drops ... &`).
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::setsid();
-    ::ioctl(terminal_, TIOCSCTTY, 0);
+  const int terminal = pty_.terminal();
+  pty_.fork_session([terminal] {
     const pid_t program = ::fork();
     if (program == 0) {
       ::setpgid(0, 0);
-      for (int fd = 0; fd < 3; ++fd) ::dup2(terminal_, fd);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(terminal, fd);
       ::execl(DROPS_BINARY, DROPS_BINARY, "--headless", "--duration", "2", nullptr);
       ::_exit(127);
     }
@@ -188,10 +136,10 @@ TEST_F(PtyPrompt, ARunInTheBackgroundOfItsShellLeavesTheTerminalAlone) {
       ::_exit(99);  // stopped by the terminal (SIGTTOU)
     }
     ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 98);
-  }
-  EXPECT_EQ(wait_exit(60s), 0) << "99: the program was stopped for taking the terminal";
+  });
+  EXPECT_EQ(pty_.wait_exit(60s), 0) << "99: the program was stopped for taking the terminal";
   termios after{};
-  ASSERT_EQ(tcgetattr(terminal_, &after), 0);
+  ASSERT_EQ(tcgetattr(pty_.terminal(), &after), 0);
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
 }

@@ -165,8 +165,8 @@ class WindowUnderXvfb : public ::testing::Test {
     if (::pipe(pipe_fds) != 0) return false;
     // -noreset: an X server otherwise starts afresh when its last client leaves (the
     // check in SetUp, a tool), and a program that connects during that reset is turned away.
-    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_,
-                   "-nolisten", "tcp", "-noreset"},
+    xvfb_ = spawn({"/usr/bin/env", "Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten",
+                   "tcp", "-noreset"},
                   environment_with({}), "", "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     std::string number;
@@ -416,12 +416,19 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
   std::vector<std::string> argv{"/usr/bin/env", "-C",     scratch.folder().string(),
                                 DROPS_BINARY,   "--keys", "",
                                 "--trace",      trace};
-  const Clock::time_point started = Clock::now();
-  drops_ = spawn(argv,
-                 environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
-                                   "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}),
-                 "", scratch.file("stderr.txt"));
-  const std::string window = find_window();
+  Clock::time_point started;
+  std::string window;
+  // A server that a busy machine keeps from answering a new client at once is tried
+  // again, as the fixture does for starting it.
+  for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+    if (drops_ > 0) wait_for_drops(0s);
+    started = Clock::now();
+    drops_ = spawn(argv,
+                   environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}),
+                   "", scratch.file("stderr.txt"));
+    window = find_window();
+  }
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   std::this_thread::sleep_for(1s);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
@@ -516,7 +523,9 @@ TEST_F(WindowUnderXvfb, SeeksShowTheSameRunAsARunThatNeverSought) {
     const auto from = static_cast<std::size_t>(first - whole.begin());
     ASSERT_LE(from + part.size(), whole.size()) << "part " << i;
     EXPECT_TRUE(std::equal(part.begin(), part.end(), first)) << "part " << i;
-    if (i + 1 == parts.size()) EXPECT_EQ(part.back(), whole.back());
+    if (i + 1 == parts.size()) {
+      EXPECT_EQ(part.back(), whole.back());
+    }
   }
 }
 

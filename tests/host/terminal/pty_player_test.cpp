@@ -1,0 +1,104 @@
+// The player's controls from the terminal of a headless paced run: F11 pauses (the run's
+// time stands still), Ctrl+Shift+F11 goes back to the start by a replay.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "host/pty_session.h"
+#include "host/scratch_folder.h"
+#include "host/terminal/terminal.h"
+
+namespace drops::host {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class PtyPlayer : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pty_.open()); }
+
+  void start(const std::string& trace) {
+    started_ = Clock::now();
+    pty_.start_drops({"--headless", "--speed", "1", "--trace", trace});
+    // Running once the terminal is raw.
+    if (!pty_.wait_until_raw(10s)) ADD_FAILURE() << "the terminal never went raw";
+  }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(::write(pty_.master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  int end_with_sigterm() {
+    pty_.signal(SIGTERM);
+    return pty_.wait_exit(30s);
+  }
+  double seconds_since_start() const {
+    return std::chrono::duration<double>(Clock::now() - started_).count();
+  }
+
+  testing::PtySession pty_;
+  Clock::time_point started_;
+};
+
+long long time_of(const std::string& line) {
+  return std::stoll(line.substr(line.find("\"t\":") + 4));
+}
+
+TEST(TerminalHotkeys, F11AndF12AreTakenAsideAlsoWhenCutBetweenReads) {
+  TerminalKeyDecoder decoder;
+  const std::string first = "a\x1b[23~\x1b[24;5~\x1b[2";
+  const std::string second = "3;6~b\x1b[24~";
+  auto bytes = [](const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  const auto keys_one = decoder.feed(bytes(first));
+  const auto keys_two = decoder.feed(bytes(second));
+  ASSERT_EQ(keys_one.size(), 1u);
+  EXPECT_EQ(keys_one[0].character, 'a');
+  ASSERT_EQ(keys_two.size(), 1u);
+  EXPECT_EQ(keys_two[0].character, 'b');
+  EXPECT_EQ(decoder.take_hotkeys(),
+            (std::vector{TerminalHotkey::kF11, TerminalHotkey::kCtrlF12,
+                         TerminalHotkey::kCtrlShiftF11, TerminalHotkey::kF12}));
+  EXPECT_TRUE(decoder.take_hotkeys().empty());
+}
+
+TEST_F(PtyPlayer, F11PausesTheRunsTimeAndCtrlShiftF11StartsItAgain) {
+  testing::ScratchFolder scratch;
+  const std::string trace = scratch.file("trace.jsonl");
+  start(trace);
+  pty_.read_for(2500ms);  // into the first cycle (it begins at 1.7 s)
+  type("\x1b[23~");       // F11
+  // Virtual time runs no faster than the wall clock, and the key is read at the next
+  // refresh: the run's time stands at most at this (and a refresh) when it pauses.
+  const double paused_by = seconds_since_start();
+  pty_.read_for(3s);
+  type("\x1b[23;6~");  // Ctrl+Shift+F11, while paused: back to the start, still paused
+  pty_.read_for(1s);
+  ASSERT_EQ(end_with_sigterm(), 0);
+  const std::vector<std::string> lines = testing::lines_of(testing::contents(trace));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_NE(lines.back().find("\"ev\":\"end\""), std::string::npos) << lines.back();
+  long long last_before_seek = 0;
+  bool seek = false;
+  for (const std::string& line : lines) {
+    if (line.find("\"ev\":\"seek\"") != std::string::npos) {
+      seek = true;
+      EXPECT_LT(time_of(line), 100'000) << line;  // the start's first refresh
+    } else if (!seek) {
+      last_before_seek = time_of(line);
+    }
+  }
+  EXPECT_TRUE(seek);
+  EXPECT_LT(last_before_seek, static_cast<long long>((paused_by + 0.1) * 1e6));
+  // No key reached the program: F11 and F12 are the host's.
+  for (const std::string& line : lines) EXPECT_EQ(line.find("\"ev\":\"key\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace drops::host
