@@ -3,6 +3,7 @@
 #include "platform/graphics_bios.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -22,9 +23,17 @@ std::uint16_t power_on_colour_code(int number, bool sixteen_colours) {
   return static_cast<std::uint16_t>((red * level) << 8 | (green * level) << 4 | blue * level);
 }
 
+// A word's bytes swapped between memory order and big-endian order (on a little-endian
+// host; the identity on a big-endian one).
+std::uint32_t big_endian_word(std::uint32_t word) {
+  if constexpr (std::endian::native == std::endian::big) return word;
+  return __builtin_bswap32(word);
+}
+
 }  // namespace
 
 std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
+  write_pending_rows();
   const int offset = y * kPlaneBytesPerRow + x / 8;
   const int shift = 7 - (x & 7);
   std::uint8_t colour = 0;
@@ -35,6 +44,7 @@ std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
 }
 
 void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
+  write_pending_rows();
   if (colour != 0) note_rows_written(page, y, y);
   const int offset = y * kPlaneBytesPerRow + x / 8;
   const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
@@ -45,6 +55,7 @@ void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
 }
 
 void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colour) {
+  write_pending_rows();
   if (colour != 0) note_rows_written(page, y, y);
   const int first = x1 / 8, last = x2 / 8;
   const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x1 & 7));
@@ -66,6 +77,7 @@ void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colou
 }
 
 void GraphicsVram::fill_rows(int page, int y1, int y2, int x1, int x2, std::uint8_t colour) {
+  write_pending_rows();
   if (x1 != 0 || x2 != kScreenWidth - 1) {
     for (int y = y1; y <= y2; ++y) fill_span(page, y, x1, x2, colour);
     return;
@@ -83,6 +95,7 @@ void GraphicsVram::fill_rows(int page, int y1, int y2, int x1, int x2, std::uint
 }
 
 void GraphicsVram::clear_rows(int page, int y1, int y2) {
+  write_pending_rows();
   RowRange& range = rows_with_bits_[page];
   const int first = std::max(y1, range.first), last = std::min(y2, range.last);
   if (first > last) return;
@@ -98,6 +111,51 @@ void GraphicsVram::clear_rows(int page, int y1, int y2) {
   } else if (y2 >= range.last) {
     range.last = y1 - 1;
   }
+}
+
+void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_t mask,
+                                       int segment_bytes, int y, int rows,
+                                       const std::uint8_t* block_rows) {
+  if (page != pending_.page || planes != pending_.planes || x != pending_.x ||
+      mask != pending_.mask || segment_bytes != pending_.segment_bytes) {
+    write_pending_rows();
+    pending_.page = page, pending_.planes = planes, pending_.x = x, pending_.mask = mask;
+    pending_.segment_bytes = segment_bytes;
+  }
+  note_rows_written(page, y, y + rows - 1);
+  pending_.first = std::min(pending_.first, y);
+  pending_.last = std::max(pending_.last, y + rows - 1);
+  std::fill_n(&pending_.pending[y], rows, true);
+  const int row_bytes = kPlanes * segment_bytes;
+  std::memcpy(&pending_.block_rows[y * row_bytes], block_rows,
+              static_cast<std::size_t>(rows * row_bytes));
+}
+
+void GraphicsVram::merge_pending_rows() const {
+  // Locals, so that the byte stores below do not make the compiler reload them.
+  const std::uint32_t keep = ~pending_.mask;
+  const int planes = pending_.planes, last = pending_.last, shift = pending_.x & 7;
+  const int segment_bytes = pending_.segment_bytes, row_bytes = kPlanes * segment_bytes;
+  std::uint8_t* first_byte = &planes_[pending_.page][0][pending_.x / 8];
+  for (int y = pending_.first; y <= last; ++y) {
+    if (!pending_.pending[y]) continue;
+    pending_.pending[y] = false;
+    std::uint8_t* out = first_byte + y * kPlaneBytesPerRow;
+    const std::uint8_t* segment = &pending_.block_rows[y * row_bytes];
+    for (int plane = 0; plane < planes; ++plane, out += kPlaneBytes, segment += segment_bytes) {
+      // The segment's bytes from the top of a word, moved into place.
+      std::uint32_t block = std::uint32_t{segment[0]} << 24;
+      if (segment_bytes > 1) block |= std::uint32_t{segment[1]} << 16;
+      if (segment_bytes > 2) block |= std::uint32_t{segment[2]} << 8;
+      block = (block >> shift) & pending_.mask;
+      // The four screen bytes as one big-endian word: the leftmost pixel in the top bit.
+      std::uint32_t bytes;
+      std::memcpy(&bytes, out, sizeof bytes);
+      const std::uint32_t result = big_endian_word((big_endian_word(bytes) & keep) | block);
+      std::memcpy(out, &result, sizeof result);
+    }
+  }
+  pending_.first = kScreenHeight, pending_.last = -1;
 }
 
 GraphicsBios::GraphicsBios(Machine& machine)

@@ -129,7 +129,10 @@ class GraphicsVram {
   using Plane = std::array<std::uint8_t, kPlaneBytes>;
   using Page = std::array<Plane, kPlanes>;
 
-  const std::array<Page, kPages>& planes() const { return planes_; }
+  const std::array<Page, kPages>& planes() const {
+    write_pending_rows();
+    return planes_;
+  }
   std::uint8_t pixel(int page, int x, int y) const;
   void set_pixel(int page, int x, int y, std::uint8_t colour);
   // Pixels x1..x2 of row y (on the plane, x1 <= x2) take the colour, a byte at a time.
@@ -138,11 +141,37 @@ class GraphicsVram {
   void fill_rows(int page, int y1, int y2, int x1, int x2, std::uint8_t colour);
   // Row y1 of a plane, for writing rows y1..y2 of it directly (block writes).
   std::uint8_t* rows_to_write(int page, int plane, int y1, int y2) {
+    write_pending_rows();
     note_rows_written(page, y1, y2);
     return &planes_[page][plane][y1 * kPlaneBytesPerRow];
   }
+  // Replace mode for rows y..y + rows - 1 of a block's rows (`segment_bytes` of at most
+  // three per plane, four planes to a row) on the first `planes` planes: in each, the four
+  // bytes from x / 8 take the bits of `mask` from the segment moved right by x mod 8. The
+  // rows are kept pending, as a copy of the block's bytes, while nothing else touches the
+  // VRAM, so that a row written again at the same x with the same mask (the blank put over
+  // the drop) is merged into the planes once: the later write replaces every bit the
+  // earlier one set. Every other access writes the pending rows first, so no reader can
+  // tell.
+  void replace_narrow_rows(int page, int planes, int x, std::uint32_t mask, int segment_bytes,
+                           int y, int rows, const std::uint8_t* block_rows);
 
  private:
+  // Rows of narrow replace writes not yet merged into the planes (see replace_narrow_rows).
+  struct PendingRows {
+    int page = 0, planes = 0, x = 0, segment_bytes = 0;
+    std::uint32_t mask = 0;
+    int first = kScreenHeight, last = -1;       // no row outside first..last is pending
+    std::array<bool, kScreenHeight> pending{};  // by row
+    // By row, kPlanes * segment_bytes bytes each: the block's row as it was given.
+    std::array<std::uint8_t, kScreenHeight * kPlanes * 3> block_rows{};
+  };
+  // Merges the pending rows into the planes; const because readers call it first.
+  void write_pending_rows() const {
+    if (pending_.first <= pending_.last) merge_pending_rows();
+  }
+  void merge_pending_rows() const;
+
   // Rows first..last may hold a set bit on some plane; none do when first > last.
   struct RowRange {
     int first = kScreenHeight, last = -1;
@@ -154,8 +183,10 @@ class GraphicsVram {
   // Rows y1..y2 become 0 on every plane: only those in the range need the memset.
   void clear_rows(int page, int y1, int y2);
 
-  std::array<Page, kPages> planes_{};
+  // Mutable: a reader first merges the pending rows, which changes no byte it can see.
+  mutable std::array<Page, kPages> planes_{};
   std::array<RowRange, kPages> rows_with_bits_{};
+  mutable PendingRows pending_;
 };
 
 // A rectangle of the plane, both corners included; empty when x1 > x2 or y1 > y2.
@@ -247,9 +278,10 @@ class GraphicsBios {
                       std::uint8_t mode, int left, int right);
   // Replace mode for `rows` rows of a block that is drawn from its first pixel, all in the
   // view, with segments of at most three bytes (the drop's): each plane row as one 32-bit
-  // merge. False, with nothing drawn, for any other block.
-  bool replace_narrow_rows(int x, int y, const std::uint8_t* block_rows, int row_bytes,
-                           int segment_bytes, std::uint8_t mode, int left, int right, int rows);
+  // merge, through the VRAM's pending rows. False, with nothing drawn, for any other block.
+  // The rows follow each other in `block_rows`, kPlanes * segment_bytes bytes each.
+  bool replace_narrow_rows(int x, int y, const std::uint8_t* block_rows, int segment_bytes,
+                           std::uint8_t mode, int left, int right, int rows);
 
   Machine& machine_;
   GraphicsVram vram_;

@@ -119,32 +119,12 @@ std::uint32_t narrow_mask(int x, int right) {
   return (~std::uint32_t{0} << (32 - drawn)) >> (x & 7);
 }
 
-// Replace mode for a segment of at most three bytes in the four screen bytes at `out`: the
-// segment's bytes from the top of a 32-bit word, moved right by x mod 8, merged in one go
-// where `mask` is set.
-void replace_narrow(std::uint8_t* out, const std::uint8_t* segment, int segment_bytes, int x,
-                    std::uint32_t mask) {
-  std::uint32_t block = std::uint32_t{segment[0]} << 24;
-  if (segment_bytes > 1) block |= std::uint32_t{segment[1]} << 16;
-  if (segment_bytes > 2) block |= std::uint32_t{segment[2]} << 8;
-  block >>= x & 7;
-  const std::uint32_t screen = std::uint32_t{out[0]} << 24 | std::uint32_t{out[1]} << 16 |
-                               std::uint32_t{out[2]} << 8 | out[3];
-  const std::uint32_t result = (screen & ~mask) | (block & mask);
-  out[0] = static_cast<std::uint8_t>(result >> 24);
-  out[1] = static_cast<std::uint8_t>(result >> 16);
-  out[2] = static_cast<std::uint8_t>(result >> 8);
-  out[3] = static_cast<std::uint8_t>(result);
-}
-
-// Replace mode for a segment of at most three bytes whose pixels all land within four
-// screen bytes: the whole plane row as one 32-bit merge. The drop's rows are all like this.
-bool replace_narrow_plane_row(std::uint8_t* row, const std::uint8_t* segment, int segment_bytes,
-                              int x, int left, int right) {
-  const int column = x / 8;
-  if (left != x || x < 0 || segment_bytes > 3 || column + 4 > kPlaneBytesPerRow) return false;
-  replace_narrow(row + column, segment, segment_bytes, x, narrow_mask(x, right));
-  return true;
+// Whether replace mode can write the block's plane rows as 32-bit merges: drawn from its
+// first pixel, segments of at most three bytes whose pixels all land within four screen
+// bytes. The drop's rows are all like this.
+bool is_narrow_replace(std::uint8_t mode, int segment_bytes, int x, int left, int right) {
+  return mode == 0 && left == x && x >= 0 && left <= right && segment_bytes <= 3 &&
+         x / 8 + 4 <= kPlaneBytesPerRow;
 }
 
 }  // namespace
@@ -152,12 +132,14 @@ bool replace_narrow_plane_row(std::uint8_t* row, const std::uint8_t* segment, in
 void GraphicsBios::draw_block_row(int x, int y, const std::uint8_t* segments, int segment_bytes,
                                   std::uint8_t mode, int left, int right) {
   if (y < view_.y1 || y > view_.y2 || left > right) return;
+  if (replace_narrow_rows(x, y, segments, segment_bytes, mode, left, right, 1)) {
+    return;
+  }
   for (int plane = 0; plane < colour_planes(); ++plane) {
     const std::uint8_t* segment = segments + plane * segment_bytes;
     std::uint8_t* row = vram_.rows_to_write(page_drawn_, plane, y, y);
     if (mode == 0) {
       // Replace, the mode the program draws with, without the indirect call.
-      if (replace_narrow_plane_row(row, segment, segment_bytes, x, left, right)) continue;
       write_plane_row(row, segment, segment_bytes, x, left, right,
                       [](std::uint8_t, std::uint8_t block) { return block; });
     } else {
@@ -216,7 +198,7 @@ int GraphicsBios::block_write_quiet_rows(const BlockWriteCall& call, const std::
   const int left = std::max<int>(call.x, view_.x1);
   const int right = std::min<int>(call.x + static_cast<int>(width) - 1, view_.x2);
   const int row_bytes = kPlanes * segment_bytes;
-  if (!replace_narrow_rows(call.x, call.y, block_rows, row_bytes, segment_bytes, mode, left, right,
+  if (!replace_narrow_rows(call.x, call.y, block_rows, segment_bytes, mode, left, right,
                            quiet_rows)) {
     for (int row = 0; row < quiet_rows; ++row) {
       draw_block_row(call.x, call.y + row, block_rows + row * row_bytes, segment_bytes, mode, left,
@@ -227,22 +209,15 @@ int GraphicsBios::block_write_quiet_rows(const BlockWriteCall& call, const std::
   return quiet_rows;
 }
 
-bool GraphicsBios::replace_narrow_rows(int x, int y, const std::uint8_t* block_rows, int row_bytes,
+bool GraphicsBios::replace_narrow_rows(int x, int y, const std::uint8_t* block_rows,
                                        int segment_bytes, std::uint8_t mode, int left, int right,
                                        int rows) {
-  const int column = x / 8;
-  if (mode != 0 || left != x || x < 0 || left > right || segment_bytes > 3 ||
-      column + 4 > kPlaneBytesPerRow || y < view_.y1 || y + rows - 1 > view_.y2) {
+  if (!is_narrow_replace(mode, segment_bytes, x, left, right) || y < view_.y1 ||
+      y + rows - 1 > view_.y2) {
     return false;
   }
-  const std::uint32_t mask = narrow_mask(x, right);
-  for (int plane = 0; plane < colour_planes(); ++plane) {
-    std::uint8_t* out = vram_.rows_to_write(page_drawn_, plane, y, y + rows - 1) + column;
-    const std::uint8_t* segment = block_rows + plane * segment_bytes;
-    for (int row = 0; row < rows; ++row, out += kPlaneBytesPerRow, segment += row_bytes) {
-      replace_narrow(out, segment, segment_bytes, x, mask);
-    }
-  }
+  vram_.replace_narrow_rows(page_drawn_, colour_planes(), x, narrow_mask(x, right), segment_bytes,
+                            y, rows, block_rows);
   return true;
 }
 
