@@ -102,5 +102,70 @@ TEST(GraphicsVram, EveryWriterAndClearLeavesTheBytesOfThePlainModel) {
   }
 }
 
+// Narrow replace rows wait in the VRAM until something else touches it, and a later write
+// with the same x and mask replaces the waiting bytes: every reader (the planes, a pixel)
+// still sees what writing them at once would have left.
+TEST(GraphicsVram, NarrowReplaceRowsLeaveTheBytesOfThePlainModel) {
+  auto vram = std::make_unique<GraphicsVram>();
+  auto model = std::make_unique<ModelVram>();
+  Numbers numbers;
+  std::array<std::uint8_t, kScreenHeight * kPlanes * 3> block{};
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(::testing::Message() << "step " << step);
+    const int page = numbers.below(4) == 0 ? 1 : 0;
+    const int y = numbers.below(kScreenHeight), rows = 1 + numbers.below(kScreenHeight - y);
+    switch (numbers.below(8)) {
+      case 0: {
+        const int x = numbers.below(kScreenWidth);
+        const auto colour = static_cast<std::uint8_t>(numbers.below(16));
+        vram->set_pixel(page, x, y, colour);
+        model->set_pixel(page, x, y, colour);
+        break;
+      }
+      case 1:
+        vram->fill_rows(page, y, y + rows - 1, 0, kScreenWidth - 1, 0);
+        model->fill(page, y, y + rows - 1, 0, kScreenWidth - 1, 0);
+        break;
+      case 2: {
+        const int x = numbers.below(kScreenWidth);
+        std::uint8_t colour = 0;
+        for (int plane = 0; plane < kPlanes; ++plane) {
+          const std::uint8_t byte = model->planes[page][plane][y * kPlaneBytesPerRow + x / 8];
+          colour |= static_cast<std::uint8_t>(((byte >> (7 - x % 8)) & 1) << plane);
+        }
+        ASSERT_EQ(vram->pixel(page, x, y), colour);
+        break;
+      }
+      default: {
+        // Few places and shapes, so that writes often fall on the rows waiting before them.
+        const int x = 308 + numbers.below(3) * 5, segment_bytes = 2 + numbers.below(2);
+        const int width = segment_bytes == 2 ? 15 : 16 + numbers.below(2);
+        const int planes = numbers.below(3) == 0 ? 3 : 4;
+        for (int i = 0; i < rows * kPlanes * segment_bytes; ++i) {
+          block[i] = static_cast<std::uint8_t>(numbers.below(256));
+        }
+        const std::uint32_t mask = (~std::uint32_t{0} << (32 - width)) >> (x % 8);
+        vram->replace_narrow_rows(page, planes, x, mask, segment_bytes, y, rows, block.data());
+        for (int row = 0; row < rows; ++row) {
+          for (int plane = 0; plane < planes; ++plane) {
+            const std::uint8_t* segment = &block[(row * kPlanes + plane) * segment_bytes];
+            for (int i = 0; i < width; ++i) {
+              const auto bit = static_cast<std::uint8_t>(0x80 >> ((x + i) % 8));
+              std::uint8_t& byte =
+                  model->planes[page][plane][(y + row) * kPlaneBytesPerRow + (x + i) / 8];
+              byte = (segment[i / 8] >> (7 - i % 8)) & 1 ? byte | bit : byte & ~bit;
+            }
+          }
+        }
+        break;
+      }
+    }
+    if (numbers.below(5) == 0) {
+      ASSERT_TRUE(vram->planes() == model->planes);
+    }
+  }
+  ASSERT_TRUE(vram->planes() == model->planes);
+}
+
 }  // namespace
 }  // namespace drops::platform
