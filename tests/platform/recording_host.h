@@ -32,7 +32,7 @@ class RecordingHost : public HostInterface {
   void on_trace(const TraceEvent& event) override {
     std::string line(event.event);
     for (const TraceField& field : event.fields) {
-      line += " " + std::string(field.name) + "=";
+      line.append(" ").append(field.name).append("=");
       if (const auto* hex = std::get_if<TraceHex>(&field.value)) {
         for (unsigned char c : hex->bytes)
           line += "0123456789abcdef"[c >> 4], line += "0123456789abcdef"[c & 15];
