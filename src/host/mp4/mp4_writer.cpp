@@ -285,12 +285,7 @@ bool Mp4Writer::finish(platform::Cycles end, std::string& error) {
   } else {
     fail("not open", 0);
   }
-  if (!failure_.empty()) {
-    error = fmt::format("{}: {}", file_.path(), failure_);
-    file_.abandon();
-    return false;
-  }
-  return file_.commit(error);
+  return file_.commit_unless(failure_, error);
 }
 
 }  // namespace drops::host

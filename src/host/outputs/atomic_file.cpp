@@ -282,6 +282,13 @@ bool AtomicFile::put_in_place(int& failure) {
   return false;
 }
 
+bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
+  if (failure.empty()) return commit(error);
+  error = path_ + ": " + failure;
+  abandon();
+  return false;
+}
+
 bool AtomicFile::commit(std::string& error) {
   if (!stream_) {
     error = fmt::format("{}: not open", path_);

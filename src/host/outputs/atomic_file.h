@@ -62,6 +62,9 @@ class AtomicFile {
   // stream is flushed). False with `error` on failure, and then nothing of this file is
   // left.
   bool commit(std::string& error);
+  // The end of a writer that noted its first `failure` (empty: none): commits the file, or
+  // abandons it and says "PATH: failure" in `error`.
+  bool commit_unless(const std::string& failure, std::string& error);
   // Closes and removes the temporary; the target is untouched (a stream keeps what it
   // was sent).
   void abandon();

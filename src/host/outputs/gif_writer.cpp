@@ -215,12 +215,7 @@ bool GifEncoder::finish(platform::Cycles end, std::string& error) {
   const int closed = EGifCloseFile(gif_, &gif_error);
   gif_ = nullptr;
   if (closed == GIF_ERROR) fail(gif_error);
-  if (!failure_.empty()) {
-    error = fmt::format("{}: {}", file_.path(), failure_);
-    file_.abandon();
-    return false;
-  }
-  return file_.commit(error);
+  return file_.commit_unless(failure_, error);
 }
 
 }  // namespace drops::host
