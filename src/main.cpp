@@ -18,8 +18,10 @@
 #include "host/cli/options.h"
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
+#include "host/outputs/atomic_file.h"
 #include "host/run/replay.h"
 #include "host/run/standard_descriptors.h"
+#include "host/terminal/shown_text.h"
 #include "lifetime/program.h"
 #include "platform/machine.h"
 
@@ -81,16 +83,46 @@ int run(platform::Machine& machine) {
   }
 }
 
+// A fault of the program itself (memory run out, a bug): no output is committed, as after a
+// second signal, and the run ends with kExitHostFailure. The message needs no memory
+// beyond what it has, as the fault may be that there is none.
+int internal_error(const char* what) noexcept {
+  host::AtomicFile::abandon_all();
+  try {
+    say(stderr, host::error_report(std::string("internal error: ") + what +
+                                   "\nno output was written"));
+  } catch (...) {
+    std::fputs("drops: internal error: ", stderr);
+    std::fputs(what, stderr);
+    std::fputs("\ndrops: no output was written\n", stderr);
+  }
+  return kExitHostFailure;
+}
+
+int launch(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    return launch(argc, argv);
+  } catch (const std::exception& fault) {
+    return internal_error(fault.what());
+  } catch (...) {
+    return internal_error("an unknown exception");
+  }
+}
+
+namespace {
+
+int launch(int argc, char** argv) {
   // Before any file is opened: a closed standard output must not become the trace file.
   host::open_closed_standard_descriptors();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const host::ParsedCommandLine command =
       host::parse_command_line(arguments, host_setting(), launcher_texts());
   if (!say(stdout, command.out_text)) {
-    say(stderr, "drops: standard output: " + std::string(std::strerror(errno)) + "\n");
+    say(stderr, host::error_report("standard output: " + std::string(std::strerror(errno))));
     return kExitHostFailure;
   }
   say(stderr, command.err_text);
@@ -99,24 +131,18 @@ int main(int argc, char** argv) {
   const std::unique_ptr<host::RunHost> front_end = host::make_front_end(command.options);
   std::string error;
   if (!front_end->open_outputs(error)) {
-    say(stderr, "drops: " + error + "\n");
+    say(stderr, host::error_report(error));
     return host::kExitCommandLineRefused;
   }
-  int exit_code = kExitHostFailure;
-  {
-    // A seek gives the run a new machine; the last one is the one the run ended on.
-    std::unique_ptr<platform::Machine> machine;
-    try {
-      exit_code = host::run_with_seeks(*front_end, run, machine);
-    } catch (const std::exception& fault) {
-      say(stderr, std::string("drops: internal error: ") + fault.what() + "\n");
-    } catch (...) {
-      say(stderr, "drops: internal error\n");
-    }
-    if (machine && !front_end->finish(*machine, error)) {
-      say(stderr, "drops: " + error + "\n");
-      exit_code = kExitHostFailure;
-    }
+  // A seek gives the run a new machine; the last one is the one the run ended on. A fault
+  // in the run or its finish reaches main(), which gives up every output.
+  std::unique_ptr<platform::Machine> machine;
+  int exit_code = host::run_with_seeks(*front_end, run, machine);
+  if (machine && !front_end->finish(*machine, error)) {
+    say(stderr, host::error_report(error));
+    exit_code = kExitHostFailure;
   }
   return exit_code;
 }
+
+}  // namespace

@@ -20,6 +20,7 @@ extern "C" {
 
 #include "platform/display.h"
 #include "platform/graphics_bios.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -187,7 +188,7 @@ bool Mp4Writer::open(const std::string& path, std::string& error) {
     }
   }
   if (!ready) {
-    error = fmt::format("{}: {}", path, why);
+    error = fmt::format("{}: {}", shown_text(path), why);
     release();
     file_.abandon();
     return false;

@@ -1,4 +1,5 @@
 #include "host/outputs/gif_writer.h"
+#include "host/terminal/shown_text.h"
 
 #include <gif_lib.h>
 
@@ -22,7 +23,7 @@ constexpr int kColourResolutionBits = 8;
 
 int write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
   auto* file = static_cast<AtomicFile*>(gif->UserData);
-  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), file->stream()));
+  return file->write({bytes, static_cast<std::size_t>(count)}) ? count : 0;
 }
 
 struct ColourMap {
@@ -75,7 +76,7 @@ bool GifEncoder::open(const std::string& path, std::string& error) {
   int gif_error = 0;
   gif_ = EGifOpen(&file_, &write_bytes, &gif_error);
   if (!gif_) {
-    error = fmt::format("{}: {}", path, GifErrorString(gif_error));
+    error = fmt::format("{}: {}", shown_text(path), GifErrorString(gif_error));
     file_.abandon();
     return false;
   }

@@ -3,10 +3,12 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 
 #include <fmt/format.h>
 
 #include "host/outputs/atomic_file.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -21,7 +23,14 @@ void on_png_error(png_structp png, png_const_charp message) {
 }
 void on_png_warning(png_structp, png_const_charp) {}
 
-bool encode(std::FILE* stream, const IndexedImage& image, char* error) {
+// The bytes go through the AtomicFile, which keeps the errno of a write that fails.
+void on_png_write(png_structp png, png_bytep bytes, png_size_t count) {
+  auto* file = static_cast<AtomicFile*>(png_get_io_ptr(png));
+  if (!file->write({bytes, count})) png_error(png, "cannot write");
+}
+void on_png_flush(png_structp) {}
+
+bool encode(AtomicFile& file, const IndexedImage& image, char* error) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
   if (!png) {
@@ -33,7 +42,7 @@ bool encode(std::FILE* stream, const IndexedImage& image, char* error) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, stream);
+  png_set_write_fn(png, &file, on_png_write, on_png_flush);
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
@@ -57,20 +66,21 @@ bool write_png(const std::string& path, const IndexedImage& image, std::string& 
   const std::size_t area = static_cast<std::size_t>(image.width) * image.height;
   if (image.width <= 0 || image.height <= 0 || image.pixels.size() != area ||
       image.palette.empty() || image.palette.size() > 256) {
-    error = fmt::format("{}: not a valid picture", path);
+    error = fmt::format("{}: not a valid picture", shown_text(path));
     return false;
   }
   for (std::uint8_t index : image.pixels) {
     if (index >= image.palette.size()) {
-      error = fmt::format("{}: colour {} is not in the palette", path, index);
+      error = fmt::format("{}: colour {} is not in the palette", shown_text(path), index);
       return false;
     }
   }
   AtomicFile file;
   if (!file.open(path, error)) return false;
   char message[256] = {};
-  if (!encode(file.stream(), image, message)) {
-    error = fmt::format("{}: {}", path, message);
+  if (!encode(file, image, message)) {
+    error = file.failure() ? fmt::format("{}: {}", shown_text(path), std::strerror(file.failure()))
+                           : fmt::format("{}: {}", shown_text(path), message);
     return false;  // the temporary goes with `file`
   }
   return file.commit(error);

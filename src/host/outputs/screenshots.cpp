@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/png.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -30,7 +31,7 @@ void ScreenshotSchedule::take_at_end(const platform::Frame& frame, platform::Cyc
   for (; next_ < shots_.size(); ++next_) {
     errors.push_back(
         fmt::format("{}: not written: the run ended at {:.3f} s, before {:.3f} s",
-                    shots_[next_].path, static_cast<double>(end) / platform::kCyclesPerSecond,
+                    shown_text(shots_[next_].path), static_cast<double>(end) / platform::kCyclesPerSecond,
                     static_cast<double>(shots_[next_].at) / platform::kCyclesPerSecond));
   }
 }

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <new>
 #include <stdexcept>
 
 namespace drops::host {
@@ -15,7 +16,10 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 iconv_t open_converter(const char* to, const char* from) {
   const iconv_t converter = iconv_open(to, from);
   // Every glibc ships the CP932 table; without it the build host is broken.
-  if (converter == kNoConverter) throw std::runtime_error("iconv has no CP932 table");
+  if (converter == kNoConverter) {
+    if (errno == ENOMEM) throw std::bad_alloc();
+    throw std::runtime_error("iconv has no CP932 table");
+  }
   return converter;
 }
 
