@@ -89,8 +89,8 @@ int run(platform::Machine& machine) {
 int internal_error(const char* what) noexcept {
   host::AtomicFile::abandon_all();
   try {
-    say(stderr, host::error_report(std::string("internal error: ") + what +
-                                   "\nno output was written"));
+    say(stderr,
+        host::error_report(std::string("internal error: ") + what + "\nno output was written"));
   } catch (...) {
     std::fputs("drops: internal error: ", stderr);
     std::fputs(what, stderr);

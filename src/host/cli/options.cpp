@@ -14,9 +14,9 @@
 
 #include "host/cli/settings_file.h"
 #include "host/cli/shown_value.h"
-#include "host/terminal/shown_text.h"
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -186,10 +186,10 @@ void dos_version(const std::string& text, platform::MachineConfig& machine) {
   // MS-DOS 1 had no version query to ask (the program would end at once without a word);
   // 2.00 to 2.09 run it to its "2.10 or later" message.
   if (machine.dos_major < 2) {
-    throw Refusal{fmt::format(
-        "--dos-version: {} is older than any MS-DOS that can tell its version (2.00); "
-        "2.00 to 2.09 show the program's too-old message",
-        shown_value(text))};
+    throw Refusal{
+        fmt::format("--dos-version: {} is older than any MS-DOS that can tell its version (2.00); "
+                    "2.00 to 2.09 show the program's too-old message",
+                    shown_value(text))};
   }
 }
 

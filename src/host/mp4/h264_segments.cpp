@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -173,17 +174,24 @@ class H264Segments::Segment {
  private:
   void run() {
     std::string error;
-    AVCodecContext* codec = open_h264_encoder(kSegmentFrames, error);
-    AVFrame* picture = av_frame_alloc();
-    if (codec && picture) {
-      picture->format = AV_PIX_FMT_YUV420P;
-      picture->width = kWidth;
-      picture->height = kHeight;
-      if (av_frame_get_buffer(picture, 0) < 0) error = "no memory for a picture";
-    } else if (codec) {
-      error = "no memory for a picture";
+    AVCodecContext* codec = nullptr;
+    AVFrame* picture = nullptr;
+    // Memory running out on this thread fails the recording (a short message needs none).
+    try {
+      codec = open_h264_encoder(kSegmentFrames, error);
+      picture = av_frame_alloc();
+      if (codec && picture) {
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = kWidth;
+        picture->height = kHeight;
+        if (av_frame_get_buffer(picture, 0) < 0) error = "no memory for a picture";
+      } else if (codec) {
+        error = "no memory for a picture";
+      }
+      if (error.empty()) encode_all(codec, picture, error);
+    } catch (const std::bad_alloc&) {
+      error = "out of memory";
     }
-    if (error.empty()) encode_all(codec, picture, error);
     // What is left in the queue (after a failure) is let go.
     std::deque<QueuedFrame> rest;
     {

@@ -18,9 +18,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "host/terminal/shown_text.h"
 #include "platform/display.h"
 #include "platform/graphics_bios.h"
-#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 

@@ -127,7 +127,8 @@ void keep_attributes(int fd, const std::string& target) {
   }
   bool group_kept = old.st_gid == now.st_gid;
   if (old.st_uid != now.st_uid || !group_kept) {
-    if (::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
       group_kept = true;
     }
   }
@@ -386,7 +387,8 @@ bool AtomicFile::put_in_place(int& failure) {
 
 bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
   if (failure.empty()) return commit(error);
-  error = shown(path_) + ": " + failure;
+  // A write that failed is the cause of what the writer noted after it.
+  error = shown(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
   abandon();
   return false;
 }
@@ -404,7 +406,8 @@ bool AtomicFile::commit(std::string& error) {
   // The first write that failed says why, rather than whatever errno holds by now.
   int failure = failure_;
   errno = 0;
-  if ((std::fflush(stream_) != 0 || std::ferror(stream_)) && !failure) failure = errno ? errno : EIO;
+  if ((std::fflush(stream_) != 0 || std::ferror(stream_)) && !failure)
+    failure = errno ? errno : EIO;
   if (kind_ == OutputKind::kFile) {
     if (!failure) keep_attributes(::fileno(stream_), target_);
     if (!failure && ::fsync(::fileno(stream_)) != 0) failure = errno;

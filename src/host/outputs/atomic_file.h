@@ -74,7 +74,8 @@ class AtomicFile {
   // left.
   bool commit(std::string& error);
   // The end of a writer that noted its first `failure` (empty: none): commits the file, or
-  // abandons it and says "PATH: failure" in `error`.
+  // abandons it and says "PATH: failure" in `error` (the errno of a failed write in place
+  // of `failure`, when there was one).
   bool commit_unless(const std::string& failure, std::string& error);
   // Closes and removes the temporary; the target is untouched (a stream keeps what it
   // was sent).
@@ -102,7 +103,7 @@ class AtomicFile {
   bool unnamed_ = false;   // the temporary is an O_TMPFILE with no name yet
   std::FILE* stream_ = nullptr;
   int failure_ = 0;  // see failure()
-  int slot_ = -1;  // in the table of named temporaries that the signal path reads
+  int slot_ = -1;    // in the table of named temporaries that the signal path reads
 };
 
 // Whether an output can be written at `path` (see resolve_output_path). False with

@@ -29,10 +29,10 @@ void ScreenshotSchedule::take_at_end(const platform::Frame& frame, platform::Cyc
                                      std::vector<std::string>& errors) {
   take(frame, end + 1, errors);
   for (; next_ < shots_.size(); ++next_) {
-    errors.push_back(
-        fmt::format("{}: not written: the run ended at {:.3f} s, before {:.3f} s",
-                    shown_text(shots_[next_].path), static_cast<double>(end) / platform::kCyclesPerSecond,
-                    static_cast<double>(shots_[next_].at) / platform::kCyclesPerSecond));
+    errors.push_back(fmt::format(
+        "{}: not written: the run ended at {:.3f} s, before {:.3f} s",
+        shown_text(shots_[next_].path), static_cast<double>(end) / platform::kCyclesPerSecond,
+        static_cast<double>(shots_[next_].at) / platform::kCyclesPerSecond));
   }
 }
 
