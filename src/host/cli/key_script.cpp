@@ -10,6 +10,7 @@
 #include "host/cli/shown_value.h"
 #include "host/terminal/console_encoding.h"
 #include "platform/machine.h"
+#include "platform/shift_jis.h"
 
 namespace drops::host {
 
@@ -103,7 +104,8 @@ std::optional<KeyStroke> shift_jis_character(std::string_view text) {
   return stroke;
 }
 
-// "xHH": the character byte HH; "xHHHH": a Shift-JIS pair.
+// "xHH": the character byte HH; "xHHHH": a Shift-JIS pair (a lead byte and a trail byte,
+// as the keyboard gives no other pair).
 std::optional<KeyStroke> hex_character(std::string_view text) {
   if ((text.size() != 3 && text.size() != 5) || (text[0] != 'x' && text[0] != 'X')) {
     return std::nullopt;
@@ -119,7 +121,20 @@ std::optional<KeyStroke> hex_character(std::string_view text) {
   if (text.size() == 3) return character(static_cast<std::uint8_t>(value));
   KeyStroke stroke = character(static_cast<std::uint8_t>(value >> 8));
   stroke.trail = static_cast<std::uint8_t>(value & 0xFF);
+  if (!platform::is_shift_jis_lead(stroke.character) ||
+      !platform::is_shift_jis_trail(stroke.trail)) {
+    return std::nullopt;
+  }
   return stroke;
+}
+
+// The named key that gives `stroke`'s key (SHIFT and the other modifiers aside), if any.
+const NamedKey* named_key_of(const KeyStroke& stroke) {
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.stroke.key != stroke.key || named.stroke.number != stroke.number) continue;
+    if (stroke.key != Key::kCharacter || named.stroke.character == stroke.character) return &named;
+  }
+  return nullptr;
 }
 
 // The key part of an item; on failure `error` says what is wrong with it.
@@ -262,6 +277,22 @@ std::string format_seconds(Cycles time) {
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   if (!fraction.empty()) text += "." + fraction;
   return text;
+}
+
+std::string_view scripted_stroke_fault(const KeyStroke& stroke) {
+  const NamedKey* named = named_key_of(stroke);
+  if (stroke.key == Key::kCharacter) {
+    if (stroke.trail != 0 && (!platform::is_shift_jis_lead(stroke.character) ||
+                              !platform::is_shift_jis_trail(stroke.trail))) {
+      return "a pair that is no Shift-JIS character";
+    }
+  } else if (!named) {
+    return "a key that has no name";
+  }
+  if (stroke.shift && !(named && named->takes_shift && stroke.trail == 0)) {
+    return "shift with a key that takes none";
+  }
+  return {};
 }
 
 std::string format_key(const KeyStroke& stroke) {
