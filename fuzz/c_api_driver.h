@@ -27,8 +27,9 @@ namespace drops::fuzz {
   std::abort();
 }
 
-// The most virtual time one input may ask for: the whole run is 712 s.
-constexpr double kMostMicroseconds = 800e6;
+// The most virtual time one input may ask for, so that an input takes a fraction of a
+// second (the whole run, 712 s, is the command-line target's to reach).
+constexpr double kMostMicroseconds = 40e6;
 
 // What a run gave back, to compare two runs of the same calls.
 struct ApiRunRecord {
@@ -60,6 +61,7 @@ inline drops_config config_from(FuzzInput& in, bool& valid) {
     switch (in.byte() % 4) {
       case 0:
         config.text_lines = static_cast<int>(in.int32()) | 1;
+        valid = config.text_lines == 25;  // an odd draw that is valid after all
         break;
       case 1:
         config.colours = 4;
@@ -71,7 +73,6 @@ inline drops_config config_from(FuzzInput& in, bool& valid) {
         config.dos_version = -1 - static_cast<int>(in.uint16());
         break;
     }
-    if (config.text_lines == 25) valid = true;  // an odd draw that is valid after all
   }
   return config;
 }
@@ -162,13 +163,17 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
       case 5: {
         const std::uint8_t* frame = drops_run_frame_rgba(run);
         if (!frame) api_fault("no frame");
-        std::uint32_t sum = 0;
-        for (std::size_t i = 0; i < std::size_t{DROPS_FRAME_WIDTH} * DROPS_FRAME_HEIGHT; ++i) {
-          if (frame[4 * i + 3] != 255) api_fault("a pixel that is not opaque");
-          sum = sum * 31 + frame[4 * i] + frame[4 * i + 1] * 7u + frame[4 * i + 2] * 13u;
+        const std::uint32_t number = drops_run_frame_number(run);
+        // A frame already looked at is the same frame (the whole picture is costly to read).
+        if (record.frame_numbers.empty() || record.frame_numbers.back() != number) {
+          std::uint32_t sum = 0;
+          for (std::size_t i = 0; i < std::size_t{DROPS_FRAME_WIDTH} * DROPS_FRAME_HEIGHT; ++i) {
+            if (frame[4 * i + 3] != 255) api_fault("a pixel that is not opaque");
+            sum = sum * 31 + frame[4 * i] + frame[4 * i + 1] * 7u + frame[4 * i + 2] * 13u;
+          }
+          record.frame_numbers.push_back(number);
+          record.frame_sums.push_back(sum);
         }
-        record.frame_numbers.push_back(drops_run_frame_number(run));
-        record.frame_sums.push_back(sum);
         break;
       }
       case 6: {

@@ -190,7 +190,7 @@ class H264Segments::Segment {
       }
       if (error.empty()) encode_all(codec, picture, error);
     } catch (const std::bad_alloc&) {
-      error = "out of memory";
+      error = H264Segments::kOutOfMemory;
     }
     // What is left in the queue (after a failure) is let go.
     std::deque<QueuedFrame> rest;

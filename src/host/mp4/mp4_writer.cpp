@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -90,6 +91,8 @@ void Mp4Writer::release() {
 }
 
 void Mp4Writer::fail(const std::string& what, int av_error) {
+  // Memory that runs out ends the run, as it does anywhere else.
+  if (av_error == AVERROR(ENOMEM) || what == H264Segments::kOutOfMemory) throw std::bad_alloc();
   if (failure_.empty())
     failure_ = av_error ? fmt::format("{}: {}", what, av_message(av_error)) : what;
 }

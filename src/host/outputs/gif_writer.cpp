@@ -1,12 +1,14 @@
 #include "host/outputs/gif_writer.h"
-#include "host/terminal/shown_text.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
+
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -85,6 +87,8 @@ bool GifEncoder::open(const std::string& path, std::string& error) {
 }
 
 void GifEncoder::fail(int gif_error) {
+  // Memory that runs out ends the run, as it does anywhere else.
+  if (gif_error == E_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
   if (failure_.empty()) {
     const char* text = GifErrorString(gif_error);
     failure_ = text ? text : "GIF error";

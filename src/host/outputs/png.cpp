@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -23,6 +25,17 @@ void on_png_error(png_structp png, png_const_charp message) {
 }
 void on_png_warning(png_structp, png_const_charp) {}
 
+// libpng's memory, from malloc; a request it cannot meet is noted, for the run to end as
+// any other that runs out of memory does.
+png_voidp on_png_malloc(png_structp png, png_alloc_size_t size) {
+  png_voidp memory = std::malloc(size);
+  if (!memory) *static_cast<bool*>(png_get_mem_ptr(png)) = true;
+  return memory;
+}
+void on_png_free(png_structp, png_voidp memory) {
+  std::free(memory);
+}
+
 // The bytes go through the AtomicFile, which keeps the errno of a write that fails.
 void on_png_write(png_structp png, png_bytep bytes, png_size_t count) {
   auto* file = static_cast<AtomicFile*>(png_get_io_ptr(png));
@@ -30,11 +43,12 @@ void on_png_write(png_structp png, png_bytep bytes, png_size_t count) {
 }
 void on_png_flush(png_structp) {}
 
-bool encode(AtomicFile& file, const IndexedImage& image, char* error) {
+bool encode(AtomicFile& file, const IndexedImage& image, char* error, bool& out_of_memory) {
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
+      png_create_write_struct_2(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning,
+                                &out_of_memory, on_png_malloc, on_png_free);
   if (!png) {
-    std::snprintf(error, 256, "out of memory");
+    out_of_memory = true;
     return false;
   }
   png_infop info = png_create_info_struct(png);
@@ -63,6 +77,12 @@ bool encode(AtomicFile& file, const IndexedImage& image, char* error) {
 }  // namespace
 
 bool write_png(const std::string& path, const IndexedImage& image, std::string& error) {
+  AtomicFile file;
+  return write_png_uncommitted(file, path, image, error) && file.commit(error);
+}
+
+bool write_png_uncommitted(AtomicFile& file, const std::string& path, const IndexedImage& image,
+                           std::string& error) {
   const std::size_t area = static_cast<std::size_t>(image.width) * image.height;
   if (image.width <= 0 || image.height <= 0 || image.pixels.size() != area ||
       image.palette.empty() || image.palette.size() > 256) {
@@ -75,15 +95,21 @@ bool write_png(const std::string& path, const IndexedImage& image, std::string& 
       return false;
     }
   }
-  AtomicFile file;
   if (!file.open(path, error)) return false;
   char message[256] = {};
-  if (!encode(file, image, message)) {
+  bool out_of_memory = false;
+  const bool encoded = encode(file, image, message, out_of_memory);
+  if (out_of_memory) {
+    file.abandon();
+    throw std::bad_alloc();
+  }
+  if (!encoded) {
     error = file.failure() ? fmt::format("{}: {}", shown_text(path), std::strerror(file.failure()))
                            : fmt::format("{}: {}", shown_text(path), message);
-    return false;  // the temporary goes with `file`
+    file.abandon();
+    return false;
   }
-  return file.commit(error);
+  return true;
 }
 
 bool read_png_rgb(const std::string& path, int& width, int& height,

@@ -36,22 +36,24 @@ TEST(OutOfMemory, AnInternalErrorCommitsNothingAndNeverAborts) {
   GTEST_SKIP() << "AddressSanitizer needs far more address space than these limits give";
 #else
   // From limits at which the program cannot even start to ones at which the whole run
-  // fits: each run either writes every output or, out of memory, says so and leaves none.
+  // fits: each run either writes every output or, out of memory, says so and leaves none
+  // (not even the screenshot taken before memory ran out).
   ScratchFolder scratch;
   int internal_errors = 0, whole_runs = 0;
   for (int kilobytes = 7600; kilobytes <= 13200; kilobytes += 400) {
     const std::string s = scratch.folder().string();
-    const ShellRun run = run_shell("(ulimit -v " + std::to_string(kilobytes) +
-                                   "; exec $DROPS --headless --speed max --keys '' --duration 5 "
-                                   "--trace " +
-                                   s + "/t.jsonl --record-audio " + s + "/a.wav --record-video " +
-                                   s + "/v.gif --record-keys " + s + "/k.keys)");
+    const ShellRun run =
+        run_shell("(ulimit -v " + std::to_string(kilobytes) +
+                  "; exec $DROPS --headless --speed max --keys '' --duration 5 "
+                  "--trace " +
+                  s + "/t.jsonl --record-audio " + s + "/a.wav --record-video " + s +
+                  "/v.gif --record-keys " + s + "/k.keys --screenshot " + s + "/s.png@1)");
     const std::string at = "at " + std::to_string(kilobytes) + " kB: " + run.output;
     if (run.exit_status == 127) continue;  // the loader could not map the libraries
     if (run.exit_status == 0) {
       ++whole_runs;
       EXPECT_EQ(scratch.entries(),
-                (std::vector<std::string>{"a.wav", "k.keys", "t.jsonl", "v.gif"}))
+                (std::vector<std::string>{"a.wav", "k.keys", "s.png", "t.jsonl", "v.gif"}))
           << at;
       EXPECT_NE(contents(s + "/t.jsonl").find("\"end\""), std::string::npos) << at;
     } else {
