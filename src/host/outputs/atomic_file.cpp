@@ -122,7 +122,8 @@ constexpr int kNameAttempts = 64;
 void keep_attributes(int fd, const std::string& target) {
   struct stat old {};
   struct stat now {};
-  if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fstat(fd, &now) != 0) {
+  // Not through a link put in the file's place since the run began.
+  if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fstat(fd, &now) != 0) {
     return;
   }
   bool group_kept = old.st_gid == now.st_gid;
