@@ -104,8 +104,8 @@ std::optional<KeyStroke> shift_jis_character(std::string_view text) {
   return stroke;
 }
 
-// "xHH": the character byte HH; "xHHHH": a Shift-JIS pair (a lead byte and a trail byte,
-// as the keyboard gives no other pair).
+// "xHH": the character byte HH; "xHHHH": a pair, which the keyboard has only after a
+// Shift-JIS lead byte (its second byte, which is not 00, as it comes).
 std::optional<KeyStroke> hex_character(std::string_view text) {
   if ((text.size() != 3 && text.size() != 5) || (text[0] != 'x' && text[0] != 'X')) {
     return std::nullopt;
@@ -121,10 +121,7 @@ std::optional<KeyStroke> hex_character(std::string_view text) {
   if (text.size() == 3) return character(static_cast<std::uint8_t>(value));
   KeyStroke stroke = character(static_cast<std::uint8_t>(value >> 8));
   stroke.trail = static_cast<std::uint8_t>(value & 0xFF);
-  if (!platform::is_shift_jis_lead(stroke.character) ||
-      !platform::is_shift_jis_trail(stroke.trail)) {
-    return std::nullopt;
-  }
+  if (!platform::is_shift_jis_lead(stroke.character) || stroke.trail == 0) return std::nullopt;
   return stroke;
 }
 
@@ -282,9 +279,8 @@ std::string format_seconds(Cycles time) {
 std::string_view scripted_stroke_fault(const KeyStroke& stroke) {
   const NamedKey* named = named_key_of(stroke);
   if (stroke.key == Key::kCharacter) {
-    if (stroke.trail != 0 && (!platform::is_shift_jis_lead(stroke.character) ||
-                              !platform::is_shift_jis_trail(stroke.trail))) {
-      return "a pair that is no Shift-JIS character";
+    if (stroke.trail != 0 && !platform::is_shift_jis_lead(stroke.character)) {
+      return "a pair without a Shift-JIS lead byte";
     }
   } else if (!named) {
     return "a key that has no name";

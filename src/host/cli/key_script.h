@@ -6,7 +6,8 @@
 //   BASE   := a printable ASCII character, one character of Shift-JIS written in UTF-8,
 //             or a name: esc space comma at f1..f10 up down left right ins del rollup
 //             rolldown home help enter tab bs (names in any case), xHH: the
-//             character byte HH in hexadecimal, or xHHHH: a Shift-JIS pair
+//             character byte HH in hexadecimal, or xHHHH: a pair after a Shift-JIS
+//             lead byte
 //   SECONDS:= a decimal number (digits, optionally a point and more digits)
 #pragma once
 
@@ -50,7 +51,7 @@ void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>
 // @FILE), times in seconds with the nine decimals that name their clock cycle.
 std::string format_key_recording(const std::vector<ScriptedKey>& keys);
 // What keeps `stroke` from being a key that a script gives, by the tables the parser reads
-// (empty: nothing): a pair that is no Shift-JIS character, a key that has no name, SHIFT
+// (empty: nothing): a pair without a Shift-JIS lead byte, a key that has no name, SHIFT
 // with a key that takes none. Every parsed key passes, and format_key() of one that
 // passes parses back to it; tests and the fuzzer hold the parser to both.
 std::string_view scripted_stroke_fault(const platform::KeyStroke& stroke);

@@ -121,9 +121,9 @@ TEST(KeyScript, BadItemsAreNamedInTheError) {
       {"a@99999999999999999999",
        "bad --keys item 1 \"a@99999999999999999999\": time \"99999999999999999999\" is too large"},
       {"a@1@2", "bad --keys item 1 \"a@1@2\": unknown key \"a@1\""},
-      // A pair is a Shift-JIS lead byte and a trail byte, as the keyboard gives no other.
+      // A pair starts with a Shift-JIS lead byte, as the keyboard gives no other.
       {"x4142@1", "bad --keys item 1 \"x4142@1\": unknown key \"x4142\""},
-      {"x8120@1", "bad --keys item 1 \"x8120@1\": unknown key \"x8120\""},
+      {"x8100@1", "bad --keys item 1 \"x8100@1\": unknown key \"x8100\""},
   };
   for (const auto& [script, message] : cases) {
     const KeyScriptParse parse = parse_key_script(script);
@@ -145,8 +145,7 @@ TEST(KeyScript, EveryParsedKeyPassesTheTablesChecksAndReadsBackTheSame) {
     EXPECT_EQ(back.keys[0].stroke, key.stroke) << format_key(key.stroke);
   }
   const std::pair<KeyStroke, std::string_view> faults[] = {
-      {{.character = 0x41, .trail = 0x42}, "a pair that is no Shift-JIS character"},
-      {{.character = 0x82, .trail = 0x20}, "a pair that is no Shift-JIS character"},
+      {{.character = 0x41, .trail = 0x42}, "a pair without a Shift-JIS lead byte"},
       {{.key = Key::kFunction, .number = 11}, "a key that has no name"},
       {{.character = 'a', .shift = true}, "shift with a key that takes none"},
       {{.key = Key::kUp, .shift = true}, "shift with a key that takes none"},
