@@ -192,14 +192,14 @@ class H264Segments::Segment {
     } catch (const std::bad_alloc&) {
       error = H264Segments::kOutOfMemory;
     }
-    // What is left in the queue (after a failure) is let go.
-    std::deque<QueuedFrame> rest;
+    // What is left in the queue (after a failure) is let go, without taking memory (a new
+    // deque would), as memory may be what failed.
+    std::size_t freed = 0;
     {
       const std::lock_guard lock(guard_);
-      rest.swap(queue_);
+      for (const QueuedFrame& frame : queue_) freed += bytes_of(frame);
+      queue_.clear();
     }
-    std::size_t freed = 0;
-    for (const QueuedFrame& frame : rest) freed += bytes_of(frame);
     owner_.release(freed, error);
     av_frame_free(&picture);
     avcodec_free_context(&codec);
@@ -285,7 +285,15 @@ H264Segments::~H264Segments() {
 void H264Segments::release(std::size_t bytes, const std::string& error) {
   const std::lock_guard lock(bytes_guard_);
   queued_bytes_ -= std::min(queued_bytes_, bytes);
-  if (!error.empty() && failure_.empty()) failure_ = error;
+  if (!error.empty() && failure_.empty()) {
+    // On an encoder's thread: a copy that cannot be made says why in a short string, which
+    // needs no memory of its own.
+    try {
+      failure_ = error;
+    } catch (const std::bad_alloc&) {
+      failure_ = kOutOfMemory;
+    }
+  }
   bytes_freed_.notify_all();
 }
 
