@@ -6,10 +6,11 @@
 // Unwinds the stack to the page, which keeps the function that rewinds it (Asyncify).
 EM_JS(void, drops_web_suspend, (),
       { return Asyncify.handleSleep(function(wake_up) { Module["dropsResume"] = wake_up; }); });
-#else
+#elif defined(DROPS_BOOST_CONTEXT)
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <boost/context/detail/fcontext.hpp>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -47,7 +48,11 @@ void ProgramStack::suspend() {
   drops_web_suspend();
 }
 
-#else
+#elif defined(DROPS_BOOST_CONTEXT)
+
+namespace fcontext = boost::context::detail;
+
+struct ProgramStack::Transfer : fcontext::transfer_t {};
 
 namespace {
 
@@ -62,9 +67,9 @@ ProgramStack::~ProgramStack() {
   if (stack_) ::munmap(stack_, stack_bytes_);
 }
 
-void ProgramStack::enter(unsigned high, unsigned low) {
-  auto* self = reinterpret_cast<ProgramStack*>((static_cast<std::uintptr_t>(high) << 32) |
-                                               static_cast<std::uintptr_t>(low));
+void ProgramStack::enter(Transfer transfer) {
+  auto* self = static_cast<ProgramStack*>(transfer.data);
+  self->caller_context_ = transfer.fctx;
 #ifdef DROPS_ASAN_FIBERS
   __sanitizer_finish_switch_fiber(nullptr, &self->caller_stack_bottom_, &self->caller_stack_size_);
 #endif
@@ -74,28 +79,32 @@ void ProgramStack::enter(unsigned high, unsigned low) {
   // This stack is left for good: nothing of it needs keeping.
   __sanitizer_start_switch_fiber(nullptr, self->caller_stack_bottom_, self->caller_stack_size_);
 #endif
-  ::setcontext(&self->caller_);
-  std::abort();  // setcontext returns only on failure
+  fcontext::jump_fcontext(self->caller_context_, nullptr);
+  std::abort();  // a finished body is never entered again
 }
 
-void ProgramStack::switch_to(ucontext_t& from, ucontext_t& to, bool to_body) {
+void ProgramStack::jump(bool to_body) {
 #ifdef DROPS_ASAN_FIBERS
   void* fake_stack = nullptr;
+  const std::size_t page = static_cast<std::size_t>(::getpagesize());
   if (to_body) {
-    __sanitizer_start_switch_fiber(&fake_stack, static_cast<char*>(stack_) + ::getpagesize(),
-                                   stack_bytes_ - ::getpagesize());
+    __sanitizer_start_switch_fiber(&fake_stack, static_cast<char*>(stack_) + page,
+                                   stack_bytes_ - page);
   } else {
     __sanitizer_start_switch_fiber(&fake_stack, caller_stack_bottom_, caller_stack_size_);
   }
-  ::swapcontext(&from, &to);
+#endif
+  if (to_body) {
+    body_context_ = fcontext::jump_fcontext(body_context_, this).fctx;
+  } else {
+    caller_context_ = fcontext::jump_fcontext(caller_context_, nullptr).fctx;
+  }
+#ifdef DROPS_ASAN_FIBERS
   if (to_body) {
     __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
   } else {
     __sanitizer_finish_switch_fiber(fake_stack, &caller_stack_bottom_, &caller_stack_size_);
   }
-#else
-  (void)to_body;
-  ::swapcontext(&from, &to);
 #endif
 }
 
@@ -112,21 +121,61 @@ ProgramStack::Step ProgramStack::resume() {
       throw std::bad_alloc();
     }
     ::mprotect(stack_, page, PROT_NONE);  // a guard page: an overflow faults at once
-    ::getcontext(&body_context_);
-    body_context_.uc_stack.ss_sp = static_cast<char*>(stack_) + page;
-    body_context_.uc_stack.ss_size = kStackBytes;
-    body_context_.uc_link = nullptr;
-    const auto address = reinterpret_cast<std::uintptr_t>(this);
-    ::makecontext(&body_context_, reinterpret_cast<void (*)()>(&ProgramStack::enter), 2,
-                  static_cast<unsigned>(address >> 32), static_cast<unsigned>(address));
+    // The stack grows down from its top.
+    body_context_ = fcontext::make_fcontext(static_cast<char*>(stack_) + stack_bytes_,
+                                            kStackBytes, [](fcontext::transfer_t transfer) {
+                                              enter(Transfer{transfer});
+                                            });
   }
-  switch_to(caller_, body_context_, /*to_body=*/true);
+  jump(/*to_body=*/true);
   return finished_ ? Step::kFinished : Step::kSuspended;
 }
 
 void ProgramStack::suspend() {
-  switch_to(body_context_, caller_, /*to_body=*/false);
+  jump(/*to_body=*/false);
 }
+
+#else
+
+ProgramStack::ProgramStack(std::function<void()> body) : body_(std::move(body)) {}
+
+ProgramStack::~ProgramStack() {
+  if (thread_.joinable()) thread_.join();
+}
+
+ProgramStack::Step ProgramStack::resume() {
+  std::unique_lock lock(mutex_);
+  if (finished_) return Step::kFinished;
+  if (!started_) {
+    started_ = true;
+    thread_ = std::thread([this] {
+      {
+        std::unique_lock body_lock(mutex_);
+        turn_changed_.wait(body_lock, [this] { return body_turn_; });
+      }
+      body_();
+      {
+        const std::lock_guard body_lock(mutex_);
+        finished_ = true;
+        body_turn_ = false;
+      }
+      turn_changed_.notify_all();
+    });
+  }
+  body_turn_ = true;
+  turn_changed_.notify_all();
+  turn_changed_.wait(lock, [this] { return !body_turn_; });
+  return finished_ ? Step::kFinished : Step::kSuspended;
+}
+
+void ProgramStack::suspend() {
+  std::unique_lock lock(mutex_);
+  body_turn_ = false;
+  turn_changed_.notify_all();
+  turn_changed_.wait(lock, [this] { return body_turn_; });
+}
+
+
 
 #endif
 

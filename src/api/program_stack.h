@@ -1,15 +1,19 @@
 // A function run on a stack of its own, left at any point (suspend) and entered again
 // where it was left (resume): the program's blocking thread of control, driven step by
-// step by the session. Natively the stack is a fiber (ucontext) that the caller switches
-// to and back from, on the caller's thread. In the web build it is the caller's own stack,
-// unwound to the page and rewound by Asyncify; the page resumes it (web/drops_run.js).
+// step by the session. Natively the stack is a fiber (Boost.Context) that the caller
+// switches to and back from, on the caller's thread; where Boost.Context is not built in (a
+// cross build of the core alone) it is a thread that takes turns with the caller, never
+// both running at once. In the web build it is the caller's own stack, unwound to the page
+// and rewound by Asyncify; the page resumes it (web/drops_run.js).
 #pragma once
 
 #include <cstddef>
 #include <functional>
 
-#ifndef __EMSCRIPTEN__
-#include <ucontext.h>
+#if !defined(__EMSCRIPTEN__) && !defined(DROPS_BOOST_CONTEXT)
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 namespace drops::api {
@@ -38,19 +42,24 @@ class ProgramStack {
   std::function<void()> body_;
   bool started_ = false;
   bool finished_ = false;
-#ifndef __EMSCRIPTEN__
-  static void enter(unsigned high, unsigned low);
-  // Switches from `from` to `to`, telling the address sanitizer whose stack runs next.
-  void switch_to(ucontext_t& from, ucontext_t& to, bool to_body);
+#if defined(DROPS_BOOST_CONTEXT)
+  struct Transfer;
+  static void enter(Transfer transfer);
+  // Jumps to the other side, telling the address sanitizer whose stack runs next.
+  void jump(bool to_body);
 
   void* stack_ = nullptr;  // mmap'd, with a guard page below it
   std::size_t stack_bytes_ = 0;
-  ucontext_t caller_{};
-  ucontext_t body_context_{};
+  void* body_context_ = nullptr;    // where the body goes on (a Boost.Context fcontext)
+  void* caller_context_ = nullptr;  // where the caller goes on
   // The caller's stack as the address sanitizer knows it, for switching back.
   const void* caller_stack_bottom_ = nullptr;
   std::size_t caller_stack_size_ = 0;
-  void* fake_stack_ = nullptr;
+#elif !defined(__EMSCRIPTEN__)
+  std::mutex mutex_;
+  std::condition_variable turn_changed_;
+  bool body_turn_ = false;  // whose turn it is: the body's thread or the caller's
+  std::thread thread_;
 #endif
 };
 

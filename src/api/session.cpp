@@ -87,7 +87,8 @@ void Session::remove_recorder(Recorder* recorder) {
 }
 
 void Session::update_tracing() {
-  traced_ = std::ranges::any_of(recorders_, [](const Recorder* r) { return r->wants_trace(); });
+  traced_ = std::any_of(recorders_.begin(), recorders_.end(),
+                        [](const Recorder* r) { return r->wants_trace(); });
 }
 
 // --- The loop's step --------------------------------------------------------------------
