@@ -166,6 +166,26 @@ std::int64_t Session::wall_time_of_next_refresh(std::int64_t wall_us) const {
 
 // --- Where the run stands -----------------------------------------------------------------
 
+const platform::Frame& Session::frame() const {
+  picture_changes();
+  return shown_;
+}
+
+std::uint64_t Session::picture_changes() const {
+  // Held back while a seek runs: the picture is the one shown before it.
+  if (shown_stop_ == stops_ || seeking()) return picture_changes_;
+  shown_stop_ = stops_;
+  run_->machine.display().compose(composed_);
+  const bool changed = picture_changes_ == 0 || composed_.palette != shown_.palette ||
+                       std::memcmp(composed_.pixels.data(), shown_.pixels.data(),
+                                   composed_.pixels.size()) != 0;
+  if (changed) {
+    std::swap(shown_, composed_);
+    ++picture_changes_;
+  }
+  return picture_changes_;
+}
+
 ProgramStack& Session::stack() {
   return run_->stack;
 }
@@ -396,7 +416,7 @@ void Session::on_refresh(platform::Machine& machine) {
 bool Session::wants_frame(Cycles /*now*/) {
   if (discarding_) return false;
   const Moment at = moment();
-  bool wanted = stopping_ && shows_frames_;
+  bool wanted = false;
   wanting_.clear();
   for (Recorder* recorder : recorders_) {
     wanting_.push_back(recorder->wants_frame(at));
@@ -410,21 +430,12 @@ void Session::on_frame(const platform::Frame& frame, Cycles /*now*/) {
   for (std::size_t index = 0; index < recorders_.size() && index < wanting_.size(); ++index) {
     if (wanting_[index]) recorders_[index]->on_frame(frame, at);
   }
-  if (stopping_ && shows_frames_ && !at.held_back) {
-    const bool changed = picture_changes_ == 0 || frame.palette != shown_.palette ||
-                         std::memcmp(frame.pixels.data(), shown_.pixels.data(),
-                                     frame.pixels.size()) != 0;
-    if (changed) {
-      shown_.palette = frame.palette;
-      std::memcpy(shown_.pixels.data(), frame.pixels.data(), frame.pixels.size());
-      ++picture_changes_;
-    }
-  }
 }
 
 void Session::after_refresh(platform::Machine& /*machine*/) {
   if (!stopping_) return;
   stopping_ = false;
+  ++stops_;
   run_->stack.suspend();
 }
 

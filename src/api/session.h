@@ -119,8 +119,6 @@ class Session final : private platform::HostInterface {
   // A flag (set by a signal handler) that asks the run to end at the next refresh once it
   // is set, however far the current advance was to go.
   void watch_end_flag(const volatile std::sig_atomic_t* flag) { end_flag_ = flag; }
-  // Whether each stop composes the frame for frame() (a front end that shows it).
-  void set_shows_frames(bool shows) { shows_frames_ = shows; }
 
   // --- The loop's step. Runs the program to the first refresh at or after virtual time
   // `target`, as the player allows: nothing while paused but one refresh for a step; a
@@ -160,9 +158,11 @@ class Session final : private platform::HostInterface {
 
   // The picture of the last stop that composed one, its refresh number, and how many
   // different pictures the stops have shown (a front end redraws when that changes).
-  const platform::Frame& frame() const { return shown_; }
+  // The picture is composed when first asked for at a stop (the machine stands still
+  // there), so a caller that never looks pays nothing.
+  const platform::Frame& frame() const;
   std::uint64_t frame_number() const { return frame_number_; }
-  std::uint64_t picture_changes() const { return picture_changes_; }
+  std::uint64_t picture_changes() const;
 
   // The sound as the player plays it: the beeper's samples at 48 kHz up to the current
   // session time, resampled for the speed (silent while fast-forward is held, while
@@ -249,7 +249,6 @@ class Session final : private platform::HostInterface {
   std::unique_ptr<Run> run_;
   std::vector<Recorder*> recorders_;
   bool traced_ = false;
-  bool shows_frames_ = true;
   const volatile std::sig_atomic_t* end_flag_ = nullptr;
 
   // The run.
@@ -266,9 +265,12 @@ class Session final : private platform::HostInterface {
   std::vector<bool> wanting_;  // which recorders want this refresh's frame
 
   // What the front end takes.
-  platform::Frame shown_;
+  mutable platform::Frame shown_;
+  mutable platform::Frame composed_;
   std::uint64_t frame_number_ = 0;
-  std::uint64_t picture_changes_ = 0;
+  std::uint64_t stops_ = 0;                // stops the run has made
+  mutable std::uint64_t shown_stop_ = 0;   // the stop shown_ was composed at
+  mutable std::uint64_t picture_changes_ = 0;
   BeeperRenderer sound_renderer_;
   SpeedResampler resampler_;
   std::vector<std::int16_t> rendered_;
