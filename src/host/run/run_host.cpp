@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "api/hotkeys.h"
 #include "host/outputs/atomic_file.h"
 
 namespace drops::host {
@@ -89,22 +90,44 @@ platform::Cycles RunHost::recording_end(platform::Cycles now) const {
   return std::min(duration_session_, now);
 }
 
-void RunHost::show_progress_on_terminal() {
+void RunHost::show_progress_on_terminal(bool always) {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
                             !options_.audio_path.empty() || !options_.video_path.empty();
-  if (writes_files && ::isatty(2) == 1) progress_.emplace(2, ProgressLine::WallClock::now());
+  if ((always || writes_files) && ::isatty(2) == 1) {
+    progress_.emplace(2, ProgressLine::WallClock::now());
+  }
+}
+
+void RunHost::show_player_status(const api::Session& session) {
+  if (!progress_) return;
+  player_status_ = true;
+  std::string state;
+  if (session.seeking()) {
+    state = "seeking to " + format_seconds(session.seek_target()) + " s";
+  } else if (session.ended()) {
+    state = "ended";
+  } else if (session.paused()) {
+    state = "paused";
+  } else if (session.awaiting_person()) {
+    state = "waiting for a key";
+  } else {
+    state = "speed " + api::speed_text(session.pace());
+  }
+  progress_->set_player(session.cycle_number(), state);
+  // Kept off the console's unfinished line, such as the key prompt.
+  if (console_.at_line_start()) progress_->update(session.position(), ProgressLine::WallClock::now());
 }
 
 void RunHost::on_refresh(const api::Moment& moment) {
   if (moment.held_back) {
-    if (progress_ && console_.at_line_start()) {
+    if (progress_ && !player_status_ && console_.at_line_start()) {
       progress_->update(moment.now, ProgressLine::WallClock::now());
     }
     return;
   }
   if (audio_) audio_->catch_up(recording_end(moment.session));
   if (video_) video_->catch_up(moment.session);
-  if (progress_ && console_.at_line_start()) {
+  if (progress_ && !player_status_ && console_.at_line_start()) {
     progress_->update(moment.now, ProgressLine::WallClock::now());
   }
 }
@@ -166,7 +189,9 @@ void RunHost::on_stdout(std::span<const std::uint8_t> bytes) {
 }
 
 void RunHost::on_run_event(platform::RunEvent event, const api::Moment& /*moment*/) {
-  if (progress_ && event == platform::RunEvent::kCycle) progress_->count_cycle();
+  if (progress_ && event == platform::RunEvent::kCycle && !player_status_) {
+    progress_->count_cycle();
+  }
 }
 
 void RunHost::on_trace(const platform::TraceEvent& event) {

@@ -73,8 +73,11 @@ class RunHost : public api::Recorder {
   virtual void loop(api::Session& session) = 0;
   // The end signals and --duration: asks the session to end once. Call in every loop.
   void end_if_signalled(api::Session& session);
-  // A progress line on standard error while the run writes files, when it is a terminal.
-  void show_progress_on_terminal();
+  // A progress line on standard error while the run writes files (or, `always`, whether
+  // it does or not), when standard error is a terminal.
+  void show_progress_on_terminal(bool always = false);
+  // The line says where the player stands (a run a person controls from the terminal).
+  void show_player_status(const api::Session& session);
   // Recordings end at --duration, though the run's end sequence goes on a little.
   platform::Cycles recording_end(platform::Cycles now) const;
 
@@ -95,6 +98,7 @@ class RunHost : public api::Recorder {
   ConsoleStream redirected_;  // the program's standard output when redirected
   bool stdout_is_output_;     // an output is "-": the console's text is not written there
   int segments_ = 1;          // the stretches the session has shown (each seek starts one)
+  bool player_status_ = false;  // the loop keeps the progress line (show_player_status)
   bool ended_before_target_ = false;  // a seek had not reached its target at the end
   std::vector<std::string> errors_;
 };
