@@ -112,6 +112,7 @@ enum {
   DROPS_HOTKEY_VOLUME_DOWN,
   DROPS_HOTKEY_VOLUME_UP,
   DROPS_HOTKEY_RECORDING,
+  DROPS_HOTKEY_KEYS, /* the list of the hotkeys over the picture, or not */
 };
 int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 

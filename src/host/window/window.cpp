@@ -223,8 +223,10 @@ void WindowHost::present(api::Session& session) {
   if (!screen_ || session.picture_changes() == shown_picture_) return;
   // One frame per refresh of the host's display, on average: the first frame after each
   // of its refresh times is shown (a long pause does not make up for the frames missed).
+  // Paused, the picture of the stop is shown at once: the one a screenshot of this time
+  // gives.
   const WallClock::time_point wall_now = WallClock::now();
-  if (wall_now < next_present_) return;
+  if (wall_now < next_present_ && !session.paused()) return;
   next_present_ = std::max(next_present_ + present_interval_, wall_now - present_interval_);
   shown_picture_ = session.picture_changes();
   screen_->show(session.frame());
@@ -245,9 +247,10 @@ void WindowHost::show_status(api::Session& session) {
     osd_.set_status("paused  " + where);
     title += "paused";
   } else {
-    osd_.set_status("");
+    osd_.set_status(recording_ ? "REC " + recording_->name : "");
     title += speed_text(session.pace());
   }
+  if (recording_) title += " - recording";
   screen_->set_title(title);
   screen_->set_overlay(osd_.lines(WallClock::now()));
 }
@@ -285,6 +288,9 @@ void WindowHost::handle(const SDL_Event& event, api::Session& session) {
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
+      // F while fast-forward is held is the control's own, also once Ctrl and Alt are let
+      // go before it: its repeats are no key of the program's.
+      if (session.fast_forward() && key.scancode == SDL_SCANCODE_F) break;
       if (const std::optional<HostHotkey> hotkey = host_hotkey_for(key.scancode, key.mod)) {
         if (!event.key.repeat) use_hotkey(*hotkey, session);
         break;
@@ -331,6 +337,20 @@ void WindowHost::use_hotkey(HostHotkey hotkey, api::Session& session) {
     case HostHotkey::kToggleRecording:
       toggle_recording(session);
       break;
+    case HostHotkey::kShowKeys: {
+      std::vector<std::string> panel;
+      if (!osd_.has_panel()) {
+        panel.emplace_back("Keys of the window (Ctrl+Alt+H again hides this):");
+        for (const Hotkey& key : hotkeys()) {
+          if (key.keys.empty()) continue;
+          std::string keys(key.keys);
+          keys.resize(std::max<std::size_t>(keys.size(), 11), ' ');
+          panel.push_back(" " + keys + " " + std::string(key.what));
+        }
+      }
+      osd_.set_panel(std::move(panel));
+      break;
+    }
     default:
       break;
   }
