@@ -10,20 +10,18 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "animation/test_module.h"
 #include "api/hotkeys.h"
+#include "api/session.h"
 #include "host/cli/options.h"
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
 #include "host/outputs/atomic_file.h"
-#include "host/run/replay.h"
 #include "host/run/standard_descriptors.h"
 #include "host/terminal/shown_text.h"
-#include "lifetime/program.h"
-#include "platform/machine.h"
 
 extern char** environ;
 
@@ -73,16 +71,6 @@ bool say(std::FILE* stream, const std::string& text) {
   return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
-// The program on the machine. An end the host asked for that reaches this far (the program
-// had not started its own end yet) is a normal end.
-int run(platform::Machine& machine) {
-  try {
-    return lifetime::run_program(machine, animation::run_test_module);
-  } catch (const platform::HostEndRequest&) {
-    return 0;
-  }
-}
-
 // A fault of the program itself (memory run out, a bug): no output is committed, as after a
 // second signal, and the run ends with kExitHostFailure. The message needs no memory
 // beyond what it has, as the fault may be that there is none.
@@ -103,6 +91,8 @@ int launch(int argc, char** argv);
 
 }  // namespace
 
+// A fault anywhere reaches here, the front end and the session gone (the terminal as it
+// was), and gives up every output.
 int main(int argc, char** argv) {
   try {
     return launch(argc, argv);
@@ -134,11 +124,13 @@ int launch(int argc, char** argv) {
     say(stderr, host::error_report(error));
     return host::kExitCommandLineRefused;
   }
-  // A seek gives the run a new machine; the last one is the one the run ended on. A fault
-  // in the run or its finish reaches main(), which gives up every output.
-  std::unique_ptr<platform::Machine> machine;
-  int exit_code = host::run_with_seeks(*front_end, run, machine);
-  if (machine && !front_end->finish(*machine, error)) {
+  // A fault in the run (on the program's stack, kept by the session) or in its finish goes
+  // to main(), which gives up every output.
+  api::Session session(front_end->session_config());
+  front_end->run(session);
+  if (session.fault()) throw std::runtime_error(*session.fault());
+  int exit_code = session.exit_code();
+  if (!front_end->finish(session, error)) {
     say(stderr, host::error_report(error));
     exit_code = kExitHostFailure;
   }

@@ -40,7 +40,7 @@ TEST(OutOfMemory, AnInternalErrorCommitsNothingAndNeverAborts) {
   // (not even the screenshot taken before memory ran out).
   ScratchFolder scratch;
   int internal_errors = 0, whole_runs = 0;
-  for (int kilobytes = 7600; kilobytes <= 13200; kilobytes += 400) {
+  for (int kilobytes = 7600; kilobytes <= 24000; kilobytes += 200) {
     const std::string s = scratch.folder().string();
     const ShellRun run =
         run_shell("(ulimit -v " + std::to_string(kilobytes) +

@@ -529,6 +529,54 @@ TEST_F(WindowUnderXvfb, SeeksShowTheSameRunAsARunThatNeverSought) {
   }
 }
 
+// A seek with nothing left to reach lands at the end: at the key prompt after the report,
+// on to the next landing and to the next cycle each land at once, and a key ends the run.
+TEST_F(WindowUnderXvfb, ASeekAtThePromptLandsThereAndTheKeyStillEndsTheRun) {
+  start_drops({"--start-at", "712.95"}, "");  // a console: the prompt waits for a key
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  std::this_thread::sleep_for(1500ms);  // the report, the pause, then the prompt's wait
+  for (const char* key : {"ctrl+alt+l", "ctrl+alt+period", "ctrl+alt+bracketright"}) {
+    tool({"xdotool", "key", "--window", window, key});
+    std::this_thread::sleep_for(300ms);
+  }
+  std::string title;
+  for (int tries = 0; tries < 20; ++tries) {
+    title = tool({"xdotool", "getwindowname", window}, true);
+    if (title.find("seeking") == std::string::npos) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(title.find("seeking"), std::string::npos) << title;
+  tool({"xdotool", "key", "--window", window, "a"});
+  ASSERT_EQ(wait_for_drops(10s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+}
+
+// Ctrl+Alt+H lists every hotkey over the picture (a box as tall as the list), and again
+// hides it.
+TEST_F(WindowUnderXvfb, CtrlAltHListsTheKeysOverThePicture) {
+  start_drops({"--keys", "", "--duration", "20"}, "");
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  constexpr platform::Rgb kDisplayBox{24, 24, 48};
+  auto box_height = [&] { return bounds_of(capture(window), kDisplayBox).height; };
+  std::this_thread::sleep_for(500ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});
+  int shown = 0;
+  for (const Clock::time_point until = Clock::now() + 10s; shown < 300 && Clock::now() < until;) {
+    shown = box_height();
+  }
+  // Eighteen keys and a heading, 16 rows of pixels each.
+  EXPECT_GE(shown, 300);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});
+  int hidden = shown;
+  for (const Clock::time_point until = Clock::now() + 10s; hidden >= 300 && Clock::now() < until;) {
+    hidden = box_height();
+  }
+  EXPECT_LT(hidden, 300);
+  ::kill(drops_, SIGTERM);
+  ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+}
+
 TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   const std::string trace = scratch.file("trace.jsonl");
   const std::string keys = scratch.file("keys.txt");
