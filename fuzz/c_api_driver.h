@@ -2,8 +2,11 @@
 // makes them: runs created on every machine the configuration allows (and refused on
 // others), keys scheduled and pressed (from the key table by USB usage, or any key the
 // keyboard has), modifiers held, advances by random steps, frames, samples and traces
-// taken, ends requested, runs destroyed at any point. Each call must keep what drops.h
-// promises; the same calls on a second run must give the same frames, samples and trace.
+// taken, ends requested, runs destroyed at any point; and bad calls among them (null
+// pointers, times that are no number, negative or infinite, keys the keyboard lacks, a
+// destroyed run), each of which must be refused and change nothing. Each call must keep
+// what drops.h promises; the same calls on a second run must give the same frames,
+// samples and trace.
 // Anything else aborts, for the fuzzer to report. Shared by the fuzz target and the
 // regression tests.
 #pragma once
@@ -110,6 +113,82 @@ inline bool key_from(FuzzInput& in, drops_key& key) {
   return true;
 }
 
+// A call the API must refuse, with DROPS_ERROR or what drops.h gives for it, leaving the
+// run as it was.
+inline void bad_call(FuzzInput& in, drops_run* run, std::uint8_t what) {
+  const double time = drops_run_time_us(run);
+  const double nan = __builtin_nan(""), infinity = __builtin_inf();
+  static constexpr double kBadTimes[] = {-1.0, -1e300, 0.0, 0.0};  // the zeros become NaN, -inf
+  double bad_time = kBadTimes[what % 4];
+  if (what % 4 == 2) bad_time = nan;
+  if (what % 4 == 3) bad_time = -infinity;
+  drops_key key{};
+  key_from(in, key);
+  drops_key no_key = key;
+  if (what & 0x10) {
+    no_key.key =
+        static_cast<std::uint8_t>(static_cast<int>(platform::Key::kHelp) + 1 + in.byte() % 100);
+  } else {
+    no_key = drops_key{.key = DROPS_KEY_FUNCTION,
+                       .number = static_cast<std::uint8_t>(what & 0x20 ? 0 : 11)};
+  }
+  std::size_t count = 7;
+  bool refused = true;
+  switch (what % 12) {
+    case 0:
+      refused = drops_run_advance(run, bad_time) == DROPS_ERROR;
+      break;
+    case 1:
+      refused = drops_run_advance(nullptr, 1e6) == DROPS_ERROR;
+      break;
+    case 2:
+      refused = drops_run_schedule_key(run, bad_time, &key) == DROPS_ERROR;
+      break;
+    case 3:
+      refused = drops_run_schedule_key(run, 1e6, nullptr) == DROPS_ERROR;
+      break;
+    case 4:
+      refused = drops_run_schedule_key(run, 1e6, &no_key) == DROPS_ERROR;
+      break;
+    case 5:
+      refused = drops_run_press_key(run, nullptr) == DROPS_ERROR;
+      break;
+    case 6:
+      refused = drops_run_press_key(run, &no_key) == DROPS_ERROR;
+      break;
+    case 7:
+      refused = drops_run_take_samples(run, nullptr) == nullptr;
+      break;
+    case 8:
+      refused = drops_run_take_samples(nullptr, &count) == nullptr && count == 0;
+      break;
+    case 9:
+      refused = drops_run_take_trace(nullptr, &count) == nullptr && count == 0;
+      break;
+    case 10:
+      refused = drops_run_frame_rgba(nullptr) == nullptr && drops_run_time_us(nullptr) == -1;
+      break;
+    default:
+      refused = drops_run_set_held(nullptr, 0) == DROPS_ERROR &&
+                drops_run_request_end(nullptr) == DROPS_ERROR;
+      break;
+  }
+  if (!refused) api_fault("a bad call that was not refused");
+  if (drops_run_time_us(run) != time) api_fault("a bad call that moved the run");
+}
+
+// After drops_run_destroy: the handle is refused by every call, and destroying it again
+// does nothing.
+inline void check_dead_handle(drops_run* dead) {
+  std::size_t count = 7;
+  if (drops_run_advance(dead, 1e6) != DROPS_ERROR || drops_run_time_us(dead) != -1 ||
+      drops_run_frame_rgba(dead) != nullptr || drops_run_take_samples(dead, &count) != nullptr ||
+      count != 0 || drops_run_request_end(dead) != DROPS_ERROR) {
+    api_fault("a destroyed run still answered");
+  }
+  drops_run_destroy(dead);
+}
+
 // One run of the calls in `bytes`; what it gave back goes to `record`.
 inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& record) {
   FuzzInput in(bytes);
@@ -142,10 +221,10 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
         break;
       case 3:
       case 4: {
-        // Steps from a refresh to a few seconds; now and then a long way.
+        // Steps from within a refresh to two seconds; now and then up to half a minute.
         const std::uint16_t step = in.uint16();
         const double until =
-            drops_run_time_us(run) + (step & 0x8000 ? (step & 0x7FFF) * 25'000.0 : step * 30.0);
+            drops_run_time_us(run) + (step & 0x8000 ? (step & 0x7FFF) * 1'000.0 : step * 30.0);
         if (until > kMostMicroseconds) break;
         const int said = drops_run_advance(run, until);
         advanced = true;
@@ -200,13 +279,17 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
       case 8:
         drops_run_request_end(run);
         break;
-      default:
-        if (in.byte() < 16) {
-          // Destroyed while it may still be going.
+      default: {
+        const std::uint8_t what = in.byte();
+        if (what < 16) {
+          // Destroyed while it may still be going; the handle is refused from then on.
           drops_run_destroy(run);
+          check_dead_handle(run);
           return;
         }
+        if (what < 96) bad_call(in, run, what);
         break;
+      }
     }
     if (drops_run_time_us(run) < before) api_fault("virtual time went back");
   }
