@@ -311,7 +311,7 @@ void describe(CLI::App& app, RawOptions& raw) {
   app.add_option("--colors", raw.colours, "Graphics colours (default 16)")->type_name("8|16");
   app.add_option("--timer-clock", raw.timer_clock, "Interval timer clock in Hz (default 2457600)")
       ->type_name("2457600|1996800");
-  app.add_option("--dos-version", raw.dos_version, "MS-DOS version reported (default 5.00)")
+  app.add_option("--dos-version", raw.dos_version, "MS-DOS version reported, 2.00 or later (default 5.00)")
       ->type_name("X.YY");
   app.add_option("--console-encoding", raw.console_encoding,
                  "Console text on standard output (default utf-8)")
