@@ -65,9 +65,9 @@ InputFileRead read_input_file(const std::string& path, const InputFileRules& rul
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return refused(std::string("cannot be read: ") + std::strerror(errno));
   struct stat opened {};
-  std::string kind = ::fstat(fd, &opened) != 0 ? std::string("cannot be read: ") +
-                                                     std::strerror(errno)
-                                               : kind_refused(opened.st_mode, rules.pipes_allowed);
+  std::string kind = ::fstat(fd, &opened) != 0
+                         ? std::string("cannot be read: ") + std::strerror(errno)
+                         : kind_refused(opened.st_mode, rules.pipes_allowed);
   if (kind.empty() && S_ISFIFO(opened.st_mode) != S_ISFIFO(info.st_mode)) {
     kind = "changed while it was opened";
   }

@@ -158,17 +158,25 @@ int volume(const std::string& text) {
   return percent;
 }
 
-// --keys @FILE: the script is the file's text.
-std::string key_script_text(const std::string& value) {
-  if (!value.starts_with('@')) return value;
-  const std::string path = value.substr(1);
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (file) text << file.rdbuf();
-  if (!file || file.bad()) {
-    throw Refusal{fmt::format("--keys: the script file \"{}\" cannot be read", path)};
+// --keys: the script given, or with @FILE the script file's.
+std::vector<ScriptedKey> key_script(const std::string& value) {
+  if (!value.starts_with('@')) {
+    KeyScriptParse script = parse_key_script(value);
+    if (!script.ok()) throw Refusal{"--keys: " + script.error};
+    return std::move(script.keys);
   }
-  return script_of_file(text.str());
+  const std::string path = value.substr(1);
+  const InputFileRead read =
+      read_input_file(path, {.most_bytes = kMostKeyScriptFileBytes, .pipes_allowed = true});
+  if (read.outcome == InputFileRead::Outcome::kMissing) {
+    throw Refusal{fmt::format("--keys: the script file {} does not exist", shown_value(path))};
+  }
+  if (read.outcome == InputFileRead::Outcome::kRefused) {
+    throw Refusal{fmt::format("--keys: {}: {}", path, read.reason)};
+  }
+  KeyScriptParse script = parse_key_script_file(read.text);
+  if (!script.ok()) throw Refusal{fmt::format("--keys: {}:{}", path, script.error)};
+  return std::move(script.keys);
 }
 
 // "X.YY": the major version in one or two digits, the minor in two.
@@ -242,11 +250,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   platform::MachineConfig& machine = options.machine;
   options.headless = raw.headless;
   if (!raw.speed.empty()) options.speed = speed(raw.speed);
-  if (raw.keys) {
-    KeyScriptParse script = parse_key_script(key_script_text(*raw.keys));
-    if (!script.ok()) throw Refusal{"--keys: " + script.error};
-    options.keys = std::move(script.keys);
-  }
+  if (raw.keys) options.keys = key_script(*raw.keys);
   if (!raw.trace.empty()) check_output("--trace", raw.trace, "");
   options.trace_path = raw.trace;
   for (const std::string& text : raw.screenshots) options.screenshots.push_back(screenshot(text));
@@ -368,8 +372,7 @@ std::optional<std::string> settings_text(const RawOptions& raw, const HostSettin
     use.state += " (read)";
     return texts.settings_text;
   }
-  InputFileRead read =
-      read_input_file(texts.settings_path, {.most_bytes = kMostSettingsFileBytes});
+  InputFileRead read = read_input_file(texts.settings_path, {.most_bytes = kMostSettingsFileBytes});
   if (read.outcome == InputFileRead::Outcome::kRefused) {
     throw Refusal{fmt::format("{}: {} (--no-config leaves the settings file out)",
                               texts.settings_path, read.reason)};
@@ -427,18 +430,20 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
     return speed == kUnthrottled ? std::string("max") : fmt::format("{}", speed);
   };
   const std::pair<std::string_view, std::string> values[] = {
-      {"scale", options.window_scale == 0 ? "the largest that fits"
-                                          : std::to_string(options.window_scale)},
+      {"scale",
+       options.window_scale == 0 ? "the largest that fits" : std::to_string(options.window_scale)},
       {"fullscreen", flag(options.fullscreen)},
       {"volume", std::to_string(options.volume)},
       {"mute", flag(options.mute)},
-      {"speed", options.speed ? speed_text(*options.speed) : use.headless ? "max" : "1"},
+      {"speed", options.speed  ? speed_text(*options.speed)
+                : use.headless ? "max"
+                               : "1"},
   };
   std::string text = "settings file: " + use.state + "\n";
   for (const auto& [key, value] : values) {
     const std::string option = "--" + std::string(key);
     const auto origin = use.origin.find(std::string(key));
-    const std::string from = app.count(option) > 0   ? "the command line"
+    const std::string from = app.count(option) > 0        ? "the command line"
                              : origin != use.origin.end() ? origin->second
                                                           : "default";
     text += fmt::format("  {:<11} {:<22} {}\n", key, value, from);
@@ -472,13 +477,15 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
   CLI::App app{"drops: a drop falls down the screen of an emulated PC-98", "drops"};
   RawOptions raw;
   describe(app, raw);
-  std::string footer = "SCRIPT:\n  " + std::string(key_script_help()) + "\n";
+  std::string footer = "SCRIPT:\n" + std::string(key_script_help());
   if (!texts.hotkeys_help.empty()) footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help;
   footer +=
       "\nSETTINGS:\n"
       "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a window\n"
       "  (a headless run reads none of it): lines of key = value for scale, fullscreen, volume,\n"
-      "  mute and speed, '#' starting a comment; a yes/no value is " + setting_flag_words() + "\n"
+      "  mute and speed, '#' starting a comment; a yes/no value is " +
+      setting_flag_words() +
+      "\n"
       "  (in any case); the command line wins, and --show-settings shows what a run takes\n"
       "\nEXIT STATUS:\n"
       "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"

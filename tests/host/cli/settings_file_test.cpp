@@ -194,14 +194,13 @@ testing::Finished run_with_settings(const std::vector<std::string>& arguments,
                                     bool as_another_user = false) {
   std::vector<std::string> argv = {"/usr/bin/timeout", "20"};
   if (as_another_user) {
-    argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                             "--clear-groups", "--"});
+    argv.insert(argv.end(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
   argv.push_back(DROPS_BINARY);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return testing::run_to_end(argv, scratch_file,
-                             testing::test_environment({"XDG_CONFIG_HOME=" + config,
-                                                        "DISPLAY=:0"}));
+  return testing::run_to_end(
+      argv, scratch_file, testing::test_environment({"XDG_CONFIG_HOME=" + config, "DISPLAY=:0"}));
 }
 
 TEST(SettingsFile, WhatCannotBeASettingsFileIsRefusedByNameAndNeverReadForVersionOrHelp) {
@@ -246,8 +245,8 @@ TEST(SettingsFile, WhatCannotBeASettingsFileIsRefusedByNameAndNeverReadForVersio
     SCOPED_TRACE(c.name);
     clear();
     c.make();
-    const testing::Finished shown = run_with_settings({"--show-settings"}, config,
-                                                      scratch.file("show"), c.as_another_user);
+    const testing::Finished shown =
+        run_with_settings({"--show-settings"}, config, scratch.file("show"), c.as_another_user);
     if (*c.reason == '\0') {
       EXPECT_EQ(shown.exit_code, 0) << shown.err;
       EXPECT_NE(shown.out.find("mute        true                   " + path + ":1\n"),
@@ -256,8 +255,8 @@ TEST(SettingsFile, WhatCannotBeASettingsFileIsRefusedByNameAndNeverReadForVersio
       continue;
     }
     EXPECT_EQ(shown.exit_code, kExitCommandLineRefused);
-    EXPECT_EQ(shown.err, "drops: " + path + ": " + c.reason +
-                             " (--no-config leaves the settings file out)\n");
+    EXPECT_EQ(shown.err,
+              "drops: " + path + ": " + c.reason + " (--no-config leaves the settings file out)\n");
     EXPECT_EQ(shown.out, "");
     // Left out, or never needed: the file is not read at all.
     for (const std::vector<std::string>& arguments :
