@@ -289,8 +289,9 @@ void describe(CLI::App& app, RawOptions& raw) {
   app.set_version_flag("--version", "drops " DROPS_VERSION, "Print the version and exit");
   app.add_flag("--headless", raw.headless, "No window and no audio device");
   app.add_option("--speed", raw.speed,
-                 "Virtual time at F times wall time (0.01 to 1000), or max: unthrottled but "
-                 "for key waits only a person can answer (default 1 in a window, max headless)")
+                 "Virtual time at F times wall time (0.01 to 1000), or max: unthrottled\n"
+                 "but for key waits only a person can answer (default 1 in a window,\n"
+                 "max headless)")
       ->type_name("F|max");
   app.add_option("--keys", raw.keys, "The keyboard is this script of KEY@SECONDS items")
       ->type_name("SCRIPT");
@@ -323,15 +324,16 @@ void describe(CLI::App& app, RawOptions& raw) {
   app.add_option("--volume", raw.volume, "Sound volume in percent (default 100)")
       ->type_name("0..100");
   app.add_option("--start-at", raw.start_at,
-                 "Show the run from this virtual time on (the part before is run at once, "
-                 "unseen)")
+                 "Show the run from this virtual time on (the part before is run at\n"
+                 "once, unseen)")
       ->type_name("SECONDS");
   app.add_option("--record-keys", raw.record_keys,
                  "Write every key the keyboard got, as a script for --keys @FILE")
       ->type_name("FILE");
   app.add_flag("--no-config", raw.no_config, "Do not read the settings file");
   app.add_flag("--show-settings", raw.show_settings,
-               "Print the settings a run would take and where each comes from, and exit");
+               "Print the settings a run would take, each with where it comes from,\n"
+               "and exit");
 }
 
 bool display_in(const std::vector<std::string>& environment) {
@@ -481,12 +483,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
   if (!texts.hotkeys_help.empty()) footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help;
   footer +=
       "\nSETTINGS:\n"
-      "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a window\n"
-      "  (a headless run reads none of it): lines of key = value for scale, fullscreen, volume,\n"
-      "  mute and speed, '#' starting a comment; a yes/no value is " +
+      "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n"
+      "  window (a headless run reads none of it): lines of key = value for scale,\n"
+      "  fullscreen, volume, mute and speed, '#' starting a comment; a yes/no value is\n"
+      "  " +
       setting_flag_words() +
-      "\n"
-      "  (in any case); the command line wins, and --show-settings shows what a run takes\n"
+      " (in any case); the command line wins,\n"
+      "  and --show-settings shows what a run takes\n"
       "\nEXIT STATUS:\n"
       "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"
       "       the window closed)\n"

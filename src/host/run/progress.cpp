@@ -42,7 +42,9 @@ void ProgressLine::update(platform::Cycles now, WallClock::time_point wall) {
   last_ = wall;
   shown_ = true;
   const double wall_seconds = std::chrono::duration<double>(wall - start_).count();
-  write(kToLineStart + text(now, cycles_, wall_seconds) + kEraseToLineEnd);
+  std::string line(kToLineStart);
+  line.append(text(now, cycles_, wall_seconds)).append(kEraseToLineEnd);
+  write(line);
 }
 
 void ProgressLine::clear() {
