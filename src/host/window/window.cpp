@@ -259,6 +259,7 @@ void WindowHost::press(platform::Machine& machine, const platform::KeyStroke& st
 }
 
 void WindowHost::handle(const SDL_Event& event, platform::Machine& machine) {
+  const std::vector<platform::KeyStroke> typed = typed_text_.keys_of(event);
   switch (event.type) {
     case SDL_QUIT:
       if (!end_asked_) {
@@ -293,9 +294,7 @@ void WindowHost::handle(const SDL_Event& event, platform::Machine& machine) {
       break;
     }
     case SDL_TEXTINPUT:
-      for (const platform::KeyStroke& stroke : text_input_strokes(event.text.text)) {
-        press(machine, stroke);
-      }
+      for (const platform::KeyStroke& stroke : typed) press(machine, stroke);
       break;
     default:
       break;

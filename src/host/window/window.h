@@ -13,6 +13,7 @@
 #include "host/outputs/video_recording.h"
 #include "host/run/run_host.h"
 #include "host/window/hotkeys.h"
+#include "host/window/key_mapping.h"
 #include "host/window/osd.h"
 #include "host/window/sdl_session.h"
 #include "host/window/window_screen.h"
@@ -64,6 +65,7 @@ class WindowHost : public RunHost {
   std::unique_ptr<WindowScreen> screen_;
   WindowSound sound_;
   Osd osd_;
+  TypedText typed_text_;
   // The recording started from the window (Ctrl+Alt+V): its video, and for a GIF its sound
   // beside it; session time at its start.
   std::optional<VideoRecording> recording_;

@@ -84,25 +84,29 @@ TEST(KeyFiles, WhatCannotBeAScriptIsRefusedByNameAndAMistakeByItsLine) {
        "drops: --keys: " + path + ": is a device, not a file\n"},
       {"dangling link", [&] { std::filesystem::create_symlink("nothing", path); }, 2,
        "drops: --keys: " + path + ": is a symbolic link to nothing\n"},
-      {"missing", [] {}, 2,
-       "drops: --keys: the script file \"" + path + "\" does not exist\n"},
+      {"missing", [] {}, 2, "drops: --keys: the script file \"" + path + "\" does not exist\n"},
       {"mistake on line 6", [&] { write("# keys\na@1\nb@1.5\n\nc@2\nd@x\n"); }, 2,
        "drops: --keys: " + path +
            ":6: \"d@x\": bad time \"x\" (seconds, a decimal number such as 1.5)\n"},
       {"out of order", [&] { write("a@2\nesc@1\n"); }, 2,
        "drops: --keys: " + path +
            ":2: \"esc@1\": at 1 s, before the key before it (at 2 s); keys go in time order\n"},
-      {"byte order mark and comments", [&] { write("\xEF\xBB\xBF" "a@1 # first\nesc@3 # comment\n"); },
+      {"byte order mark and comments",
+       [&] {
+         write(
+             "\xEF\xBB\xBF"
+             "a@1 # first\nesc@3 # comment\n");
+       },
        0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(path);
     c.make();
-    const testing::Finished run = testing::run_to_end(
-        {"/usr/bin/timeout", "20", DROPS_BINARY, "--headless", "--keys", "@" + path, "--trace",
-         trace},
-        scratch.file("run"));
+    const testing::Finished run =
+        testing::run_to_end({"/usr/bin/timeout", "20", DROPS_BINARY, "--headless", "--keys",
+                             "@" + path, "--trace", trace},
+                            scratch.file("run"));
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.err, c.err);
     if (c.exit_code == 0) {
@@ -114,10 +118,10 @@ TEST(KeyFiles, WhatCannotBeAScriptIsRefusedByNameAndAMistakeByItsLine) {
   std::filesystem::remove_all(path);
   ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
   std::thread writer([&] { std::ofstream(path) << "a@1\nesc@2\n"; });
-  const testing::Finished piped = testing::run_to_end(
-      {"/usr/bin/timeout", "20", DROPS_BINARY, "--headless", "--keys", "@" + path, "--trace",
-       trace},
-      scratch.file("piped"));
+  const testing::Finished piped =
+      testing::run_to_end({"/usr/bin/timeout", "20", DROPS_BINARY, "--headless", "--keys",
+                           "@" + path, "--trace", trace},
+                          scratch.file("piped"));
   writer.join();
   EXPECT_EQ(piped.exit_code, 0) << piped.err;
   EXPECT_NE(testing::file_text(trace).find("\"reason\":\"esc\""), std::string::npos);

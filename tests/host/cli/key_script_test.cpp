@@ -156,14 +156,13 @@ TEST(KeyScript, AFileHasItemsOnLinesWithCommentsAndSaysTheLineOfAMistake) {
       "d@6,#@7\n");  // '#' after a comma: the key
   ASSERT_TRUE(good.ok()) << good.error;
   const std::vector<ScriptedKey> keys = {
-      {8'000'000, character('a')},  {16'000'000, character('b')}, {24'000'000, character('c')},
+      {8'000'000, character('a')},   {16'000'000, character('b')}, {24'000'000, character('c')},
       {32'000'000, character(0x1B)}, {48'000'000, character('d')}, {56'000'000, character('#')}};
   EXPECT_EQ(good.keys, keys);
 
   const std::pair<std::string_view, std::string_view> bad[] = {
       {"a@1\nb@2\n\n# x\nc@3,d\n", "5: \"d\": no '@SECONDS' after the key"},
-      {"a@1\nb@2,,c@3\n",
-       "2: \"\": empty item (a comma too many? the ',' key is written comma)"},
+      {"a@1\nb@2,,c@3\n", "2: \"\": empty item (a comma too many? the ',' key is written comma)"},
       {"a@1\nb@0.5\n",
        "2: \"b@0.5\": at 0.5 s, before the key before it (at 1 s); keys go in time order"},
       {"a@1 b@2\n", "1: \"a@1 b@2\": unknown key \"a@1 b\""},

@@ -68,10 +68,12 @@ TEST(Hotkeys, TheTableHasNoTwoEntriesOnOneCombinationAndEveryControlIsNamed) {
   std::set<std::tuple<int, bool, bool>> combinations;
   std::set<HostHotkey> named;
   for (const Hotkey& key : hotkeys()) {
-    EXPECT_TRUE(combinations.insert({static_cast<SDL_Scancode>(key.usage), key.alt, key.ctrl}).second)
+    EXPECT_TRUE(
+        combinations.insert({static_cast<SDL_Scancode>(key.usage), key.alt, key.ctrl}).second)
         << SDL_GetScancodeName(static_cast<SDL_Scancode>(key.usage));
     if (!key.alt && !key.ctrl) {
-      EXPECT_FALSE(key_stroke_for(static_cast<SDL_Scancode>(key.usage), KMOD_NONE)) << SDL_GetScancodeName(static_cast<SDL_Scancode>(key.usage));
+      EXPECT_FALSE(key_stroke_for(static_cast<SDL_Scancode>(key.usage), KMOD_NONE))
+          << SDL_GetScancodeName(static_cast<SDL_Scancode>(key.usage));
     }
     if (!key.keys.empty()) {
       named.insert(key.hotkey);

@@ -554,6 +554,51 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   EXPECT_NE(contents(trace).find("\"reason\":\"esc\""), std::string::npos);
 }
 
+// The keys of a --record-keys file, without their times.
+std::vector<std::string> recorded_keys(const std::string& path) {
+  std::vector<std::string> keys;
+  for (const std::string& line : testing::lines_of(contents(path))) {
+    if (!line.empty() && line[0] != '#') keys.push_back(line.substr(0, line.rfind('@')));
+  }
+  return keys;
+}
+
+TEST_F(WindowUnderXvfb, OnePressIsOneKeyByPositionWhateverTheLayout) {
+  if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  const struct {
+    const char* layout;
+    std::vector<std::string> presses;   // xdotool's names
+    std::vector<std::string> recorded;  // one key each, by its position on a US keyboard
+  } cases[] = {
+      // Shift+3 types "£": the key at Shift+3 is '#'.
+      {"gb", {"shift+3", "a"}, {"x23", "a"}},
+      // Shift+3 types "§", AltGr+Shift+, types "×" (AltGr is GRPH).
+      // Z is where Y is on a US keyboard.
+      {"de", {"shift+3", "multiply", "z"}, {"x23", "grph+<", "y"}},
+      // Shift+! types "§", and A is where Q is on a US keyboard.
+      {"fr", {"shift+exclam", "a"}, {"?", "q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    tool({"setxkbmap", c.layout});
+    const std::string keys = scratch.file(std::string("keys-") + c.layout + ".txt");
+    start_drops({"--speed", "2", "--record-keys", keys}, scratch.file("stdout.txt"));
+    const std::string window = find_window();
+    ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+    for (const std::string& press : c.presses) {
+      std::this_thread::sleep_for(200ms);
+      tool({"xdotool", "key", "--window", window, press});
+    }
+    std::this_thread::sleep_for(200ms);
+    tool({"xdotool", "key", "--window", window, "Escape"});
+    ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+    std::vector<std::string> expected = c.recorded;
+    expected.push_back("esc");
+    EXPECT_EQ(recorded_keys(keys), expected);
+  }
+  tool({"setxkbmap", "us"});
+}
+
 // A desktop as people have it: a window manager that frames the window with a title bar.
 class WindowUnderOpenbox : public WindowUnderXvfb {
  protected:
