@@ -480,7 +480,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
   RawOptions raw;
   describe(app, raw);
   std::string footer = "SCRIPT:\n" + std::string(key_script_help());
-  if (!texts.hotkeys_help.empty()) footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help;
+  if (!texts.hotkeys_help.empty()) {
+    footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help +
+              "  (each by the character the layout puts on the key, or at its US place when no\n"
+              "  key carries it; Ctrl+Alt with any other key is the program's GRPH+CTRL and the\n"
+              "  key; the program's keys go by position)\n";
+  }
   footer +=
       "\nSETTINGS:\n"
       "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n"

@@ -71,7 +71,7 @@ std::vector<KeyStroke> TypedText::keys_of(const SDL_Event& event) {
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
       after_given_press_ = key_stroke_for(key.scancode, key.mod).has_value() ||
-                           host_hotkey_for(key.scancode, key.mod).has_value();
+                           host_hotkey_for(key.scancode, key.sym, key.mod).has_value();
       return {};
     }
     case SDL_TEXTINPUT:

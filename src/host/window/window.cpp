@@ -278,7 +278,8 @@ void WindowHost::handle(const SDL_Event& event, platform::Machine& machine) {
       break;
     case SDL_KEYUP:
       // Fast-forward lasts while its key is held, whatever is let go of first.
-      if (player().fast_forward() && event.key.keysym.scancode == SDL_SCANCODE_F) {
+      if (player().fast_forward() && is_hotkey_key(event.key.keysym.scancode, event.key.keysym.sym,
+                                                   HostHotkey::kFastForward)) {
         player().set_fast_forward(false);
         set_speed(player().chosen_speed());
         osd_.say("speed " + speed_text(player().speed()), WallClock::now());
@@ -286,7 +287,8 @@ void WindowHost::handle(const SDL_Event& event, platform::Machine& machine) {
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
-      if (const std::optional<HostHotkey> hotkey = host_hotkey_for(key.scancode, key.mod)) {
+      if (const std::optional<HostHotkey> hotkey =
+              host_hotkey_for(key.scancode, key.sym, key.mod)) {
         if (!event.key.repeat) use_hotkey(*hotkey, machine);
         break;
       }

@@ -599,6 +599,49 @@ TEST_F(WindowUnderXvfb, OnePressIsOneKeyByPositionWhateverTheLayout) {
   tool({"setxkbmap", "us"});
 }
 
+TEST_F(WindowUnderXvfb, OnAzertyCtrlAltMMutesAndCtrlAltWithAnotherKeyIsTheProgramsKey) {
+  if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  tool({"setxkbmap", "fr"});
+  const std::string keys = scratch.file("keys.txt");
+  const std::string trace = scratch.file("trace.jsonl");
+  const std::string sound = scratch.file("sound.raw");
+  // SDL's disk audio driver writes what the device plays into a file.
+  drops_ = spawn({DROPS_BINARY, "--speed", "2", "--record-keys", keys, "--trace", trace},
+                 environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                   "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound,
+                                   leak_suppressions(scratch)}),
+                 scratch.file("stdout.txt"), scratch.file("stderr.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  // The key labelled M, where ';' is on a US keyboard; then the key labelled A (Q's place),
+  // which is no hotkey's.
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+m"});
+  std::this_thread::sleep_for(200ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+a"});
+  // On past the first landings and their tones, then Esc.
+  const Clock::time_point deadline = Clock::now() + 30s;
+  while (Clock::now() < deadline &&
+         std::ranges::count(contents(trace), '\n') == 0) {  // the trace is written at the end
+    if (std::filesystem::exists(sound) && std::filesystem::file_size(sound) > 4 * 48000 * 2) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  tool({"xdotool", "key", "--window", window, "Escape"});
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  EXPECT_EQ(recorded_keys(keys), (std::vector<std::string>{"grph+ctrl+q", "esc"}));
+  EXPECT_NE(contents(trace).find("\"ev\":\"tone\""), std::string::npos);
+  // Muted from before the first tone: the device played silence throughout.
+  const std::string played = contents(sound);
+  ASSERT_GT(played.size(), 48000u);
+  int peak = 0;
+  for (std::size_t i = 0; i + 1 < played.size(); i += 2) {
+    std::int16_t sample = 0;
+    std::memcpy(&sample, played.data() + i, 2);
+    peak = std::max(peak, std::abs(static_cast<int>(sample)));
+  }
+  EXPECT_LT(peak, 100);
+  tool({"setxkbmap", "us"});
+}
+
 // A desktop as people have it: a window manager that frames the window with a title bar.
 class WindowUnderOpenbox : public WindowUnderXvfb {
  protected:
