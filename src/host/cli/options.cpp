@@ -533,6 +533,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
     for (const auto& [key, origin] : settings.origin) {
       result.options.from_settings_file.push_back(key);
     }
+    for (const char* key : {"scale", "fullscreen", "mute", "volume"}) {
+      if (app.count(std::string("--") + key) > 0 || settings.origin.contains(key)) {
+        result.options.given.emplace_back(key);
+      }
+    }
     if (raw.show_settings) {
       result.out_text = shown_settings(app, result.options, settings);
     } else {

@@ -43,6 +43,9 @@ struct Options {
   // The settings the settings file gave (its keys: "speed", "mute", ...), which only a
   // window takes.
   std::vector<std::string> from_settings_file;
+  // The window's settings that the command line or the settings file gives ("scale",
+  // "fullscreen", "mute", "volume"): what the window remembers from its last run gives way.
+  std::vector<std::string> given;
 };
 
 // `options` without what the settings file gave, for a run that wanted a window and runs

@@ -602,6 +602,44 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   EXPECT_NE(contents(trace).find("\"reason\":\"esc\""), std::string::npos);
 }
 
+// The window remembers its volume and mute for the next run, in the state folder; what
+// the command line says wins over it.
+TEST_F(WindowUnderXvfb, VolumeAndMuteAreRememberedAndTheCommandLineWins) {
+  const std::string state_home = scratch.file("state");
+  const std::string state = state_home + "/drops/window.state";
+  auto run = [&](const std::vector<std::string>& arguments, const std::vector<const char*>& keys) {
+    std::vector<std::string> argv{DROPS_BINARY, "--keys", ""};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    drops_ = spawn(argv,
+                   environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy", "XDG_STATE_HOME=" + state_home,
+                                     leak_suppressions(scratch)}),
+                   "", scratch.file("stderr.txt"));
+    const std::string window = find_window();
+    ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+    for (const char* key : keys) {
+      std::this_thread::sleep_for(300ms);
+      tool({"xdotool", "key", "--window", window, key});
+    }
+    std::this_thread::sleep_for(300ms);
+    ::kill(drops_, SIGTERM);
+    ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  };
+  run({}, {"ctrl+alt+9", "ctrl+alt+9", "ctrl+alt+m"});
+  std::string kept = contents(state);
+  EXPECT_NE(kept.find("volume = 80\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("mute = yes\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("scale = "), std::string::npos) << kept;
+  run({}, {});  // nothing changed: as it was left
+  kept = contents(state);
+  EXPECT_NE(kept.find("volume = 80\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("mute = yes\n"), std::string::npos) << kept;
+  run({"--volume", "50"}, {});
+  kept = contents(state);
+  EXPECT_NE(kept.find("volume = 50\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("mute = yes\n"), std::string::npos) << kept;
+}
+
 // The keys of a --record-keys file, without their times.
 std::vector<std::string> recorded_keys(const std::string& path) {
   std::vector<std::string> keys;
