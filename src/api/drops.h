@@ -15,6 +15,20 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* DROPS_API marks the functions of this door: all that the shared library (libdrops)
+   exports, nothing else of the core. */
+#if defined(_WIN32)
+#if defined(DROPS_BUILDING_LIBRARY)
+#define DROPS_API __declspec(dllexport)
+#else
+#define DROPS_API
+#endif
+#elif defined(__GNUC__)
+#define DROPS_API __attribute__((visibility("default")))
+#else
+#define DROPS_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -61,14 +75,14 @@ enum {
 enum { DROPS_FRAME_WIDTH = 640, DROPS_FRAME_HEIGHT = 400, DROPS_SAMPLE_RATE_HZ = 48000 };
 
 /* The machine drops runs when no option says otherwise. */
-void drops_config_default(drops_config* config);
+DROPS_API void drops_config_default(drops_config* config);
 
 /* A run that has not started yet; null when the configuration is not one drops runs. */
-drops_run* drops_run_create(const drops_config* config);
+DROPS_API drops_run* drops_run_create(const drops_config* config);
 
 /* The key at a USB HID usage (keyboard page) pressed with DROPS_MOD_ bits held, from the
    same table as the window's scancodes. 0 for a key the PC-98 keyboard lacks. */
-int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key);
+DROPS_API int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key);
 
 /* Virtual times are microseconds since the run's start, as doubles (whole numbers, exact up
    to 2^53), so that a script passes and gets them as plain numbers. */
@@ -96,44 +110,44 @@ enum {
   DROPS_HOTKEY_VOLUME_UP,
   DROPS_HOTKEY_RECORDING,
 };
-int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
+DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
 /* A key pressed at virtual time `at_us` (before the first advance, for keys_closed). */
-void drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
+DROPS_API void drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
 /* A key pressed now, at the current virtual time. */
-void drops_run_press_key(drops_run* run, const drops_key* key);
+DROPS_API void drops_run_press_key(drops_run* run, const drops_key* key);
 /* GRPH and CTRL held now (DROPS_MOD_ALT and DROPS_MOD_CTRL bits). */
-void drops_run_set_held(drops_run* run, uint32_t modifiers);
+DROPS_API void drops_run_set_held(drops_run* run, uint32_t modifiers);
 
 /* Runs the program until the first display refresh at or after virtual time `until_us`
    (suspended there), or to its end. */
-int drops_run_advance(drops_run* run, double until_us);
+DROPS_API int drops_run_advance(drops_run* run, double until_us);
 /* Asks the program to end as Esc ends it, at once; the next advance runs the way out. */
-void drops_run_request_end(drops_run* run);
+DROPS_API void drops_run_request_end(drops_run* run);
 
-int drops_run_ended(const drops_run* run);
+DROPS_API int drops_run_ended(const drops_run* run);
 /* The program's exit code once it has ended; 1 after a fault of the run itself. */
-int drops_run_exit_code(const drops_run* run);
-double drops_run_time_us(const drops_run* run);
+DROPS_API int drops_run_exit_code(const drops_run* run);
+DROPS_API double drops_run_time_us(const drops_run* run);
 
 /* The picture of the last refresh the run was suspended at, 640 x 400 RGBA bytes (alpha
    255), and that refresh's number (0 before the first). */
-const uint8_t* drops_run_frame_rgba(const drops_run* run);
-uint32_t drops_run_frame_number(const drops_run* run);
+DROPS_API const uint8_t* drops_run_frame_rgba(const drops_run* run);
+DROPS_API uint32_t drops_run_frame_number(const drops_run* run);
 /* How many different pictures the stops have shown so far: a front end draws the frame
    again only when this changes. */
-uint32_t drops_run_picture_changes(const drops_run* run);
+DROPS_API uint32_t drops_run_picture_changes(const drops_run* run);
 
 /* Renders the beeper's 16-bit mono samples at 48 kHz up to the current virtual time and
    returns them; `count` gets their number. Valid until the next call on the run. */
-const int16_t* drops_run_take_samples(drops_run* run, size_t* count);
+DROPS_API const int16_t* drops_run_take_samples(drops_run* run, size_t* count);
 
 /* The trace's lines since the last call (JSON Lines, each with its line end), when the
    configuration asked for a trace. Valid until the next call on the run. */
-const char* drops_run_take_trace(drops_run* run, size_t* length);
+DROPS_API const char* drops_run_take_trace(drops_run* run, size_t* length);
 
 /* Ends the run if it is still going (as Esc would, at once) and frees it. */
-void drops_run_destroy(drops_run* run);
+DROPS_API void drops_run_destroy(drops_run* run);
 
 #ifdef __cplusplus
 }
