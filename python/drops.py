@@ -133,8 +133,8 @@ class Session:
         return library.drops_run_advance(self._run(), float(until_seconds) * 1e6) == _RUN_SUSPENDED
 
     def step(self, seconds):
-        """Runs `seconds` of virtual time on from now (at least one display refresh, as
-        `advance` does). True while the program goes on."""
+        """Runs `seconds` of virtual time on from now, to the first display refresh at or
+        after it (as `advance` does). True while the program goes on."""
         return self.advance(self.time + seconds)
 
     @property

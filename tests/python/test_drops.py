@@ -67,7 +67,7 @@ class Stepping(unittest.TestCase):
             self.assertEqual(sound.typecode, "h")
             self.assertAlmostEqual(len(sound), session.time * drops.SAMPLE_RATE_HZ, delta=1)
             self.assertEqual(len(session.take_samples()), 0)  # taken already
-            self.assertTrue(session.step(0))  # at least one refresh on
+            self.assertTrue(session.step(0.01))  # a refresh lasts 17.7 ms
             self.assertEqual(session.frame_number, number + 1)
             self.assertTrue(session.press(ESC))
             while session.step(0.1):
@@ -102,7 +102,11 @@ class Library(unittest.TestCase):
     @unittest.skipUnless(shutil.which("nm"), "nm (binutils) is not installed")
     def test_it_exports_the_c_api_and_nothing_else(self):
         with open(os.path.join(SOURCE, "src", "api", "drops.h"), encoding="utf-8") as header:
-            declared = set(re.findall(r"^DROPS_API .*?\b(drops_\w+)\(", header.read(), re.M))
+            text = header.read()
+        # Every function of the header, and every one marked for export.
+        declared = set(re.findall(r"^(?:DROPS_API )?[a-z].*?\b(drops_\w+)\(", text, re.M))
+        marked = set(re.findall(r"^DROPS_API .*?\b(drops_\w+)\(", text, re.M))
+        self.assertEqual(marked, declared, "a function of drops.h without DROPS_API")
         path = drops.library._name
         symbols = subprocess.run(["nm", "-D", "--defined-only", path], check=True,
                                  capture_output=True, text=True).stdout.split("\n")
