@@ -20,6 +20,11 @@ set_target_properties(drops_library PROPERTIES
   PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/src/api/drops.h)
 target_include_directories(drops_library PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(drops_library PRIVATE Threads::Threads)
+# The program's stack as the program has it: a Boost.Context fiber where Boost is found.
+if(boost_context_FOUND)
+  target_link_libraries(drops_library PRIVATE Boost::context)
+  target_compile_definitions(drops_library PRIVATE DROPS_BOOST_CONTEXT)
+endif()
 # The symbols of the standard library's templates would be exported too; the version
 # script keeps the C API alone, and every symbol the library needs must be found.
 target_link_options(drops_library PRIVATE

@@ -24,6 +24,8 @@ FRAME_HEIGHT = 400
 SAMPLE_RATE_HZ = 48000
 _FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT * 4
 
+_ERROR = -1
+_OK = 0
 _RUN_ENDED = 0
 _RUN_SUSPENDED = 1
 
@@ -67,11 +69,11 @@ def _declare(lib):
         "drops_run_create": (run_p, [ctypes.POINTER(_Config)]),
         "drops_key_for_usage": (ctypes.c_int, [ctypes.c_uint16, ctypes.c_uint32,
                                                ctypes.POINTER(_Key)]),
-        "drops_run_schedule_key": (None, [run_p, ctypes.c_double, ctypes.POINTER(_Key)]),
-        "drops_run_press_key": (None, [run_p, ctypes.POINTER(_Key)]),
-        "drops_run_set_held": (None, [run_p, ctypes.c_uint32]),
+        "drops_run_schedule_key": (ctypes.c_int, [run_p, ctypes.c_double, ctypes.POINTER(_Key)]),
+        "drops_run_press_key": (ctypes.c_int, [run_p, ctypes.POINTER(_Key)]),
+        "drops_run_set_held": (ctypes.c_int, [run_p, ctypes.c_uint32]),
         "drops_run_advance": (ctypes.c_int, [run_p, ctypes.c_double]),
-        "drops_run_request_end": (None, [run_p]),
+        "drops_run_request_end": (ctypes.c_int, [run_p]),
         "drops_run_ended": (ctypes.c_int, [run_p]),
         "drops_run_exit_code": (ctypes.c_int, [run_p]),
         "drops_run_time_us": (ctypes.c_double, [run_p]),
@@ -129,8 +131,14 @@ class Session:
 
     def advance(self, until_seconds):
         """Runs to the first display refresh at or after `until_seconds` of virtual time
-        since the start, or to the program's end. True while the program goes on."""
-        return library.drops_run_advance(self._run(), float(until_seconds) * 1e6) == _RUN_SUSPENDED
+        since the start (float("inf"): to the end), or to the program's end. True while the
+        program goes on."""
+        if not until_seconds >= 0:
+            raise ValueError(f"drops: not a time to advance to: {until_seconds!r}")
+        result = library.drops_run_advance(self._run(), float(until_seconds) * 1e6)
+        if result == _ERROR:
+            raise ValueError(f"drops: not a time to advance to: {until_seconds!r}")
+        return result == _RUN_SUSPENDED
 
     def step(self, seconds):
         """Runs `seconds` of virtual time on from now, to the first display refresh at or
@@ -195,20 +203,22 @@ class Session:
     def press(self, usage, *modifiers):
         """Presses the key at a USB HID usage (keyboard page; 0x29 is Esc) now, with the
         modifiers held ("shift", "caps_lock", "alt", "ctrl"). False for a key the PC-98
-        keyboard lacks."""
+        keyboard lacks, and where no key can come now (after the end, with keys_closed)."""
         key = self._key(usage, modifiers)
         if key is None:
             return False
-        library.drops_run_press_key(self._run(), ctypes.byref(key))
-        return True
+        return library.drops_run_press_key(self._run(), ctypes.byref(key)) == _OK
 
     def schedule(self, at_seconds, usage, *modifiers):
-        """Presses a key at a virtual time (before the first step, for keys_closed)."""
+        """Presses a key at a virtual time (before the first step, for keys_closed). False
+        for a key the PC-98 keyboard lacks."""
         key = self._key(usage, modifiers)
         if key is None:
             return False
-        library.drops_run_schedule_key(self._run(), float(at_seconds) * 1e6, ctypes.byref(key))
-        return True
+        if not at_seconds >= 0:
+            raise ValueError(f"drops: not a time for a key: {at_seconds!r}")
+        at_us = float(at_seconds) * 1e6
+        return library.drops_run_schedule_key(self._run(), at_us, ctypes.byref(key)) == _OK
 
     def hold(self, *modifiers):
         """Holds GRPH ("alt") and CTRL ("ctrl") from now on; none given lets them go."""
