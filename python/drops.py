@@ -45,6 +45,15 @@ class _Config(ctypes.Structure):
     ]
 
 
+class _State(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int)
+                for name in ("paused", "seeking", "fast_forward", "awaiting_key", "ended", "cycle")]
+    _fields_ += [(name, ctypes.c_double) for name in ("speed", "pace", "position_us")]
+
+
+_LANDINGS = {0: None, 1: "target", 2: "awaiting_key", 3: "run_ended"}
+
+
 class _Key(ctypes.Structure):
     _fields_ = [(name, ctypes.c_uint8)
                 for name in ("key", "character", "trail", "number", "shift", "grph", "ctrl")]
@@ -83,6 +92,11 @@ def _declare(lib):
         "drops_run_take_samples": (ctypes.c_void_p, [run_p, ctypes.POINTER(ctypes.c_size_t)]),
         "drops_run_take_trace": (ctypes.c_void_p, [run_p, ctypes.POINTER(ctypes.c_size_t)]),
         "drops_run_destroy": (None, [run_p]),
+        "drops_run_set_paused": (ctypes.c_int, [run_p, ctypes.c_int]),
+        "drops_run_set_speed": (ctypes.c_int, [run_p, ctypes.c_double]),
+        "drops_run_seek_to": (ctypes.c_int, [run_p, ctypes.c_double]),
+        "drops_run_state": (ctypes.c_int, [run_p, ctypes.POINTER(_State)]),
+        "drops_run_take_landing": (ctypes.c_int, [run_p]),
     }
     for name, (result, arguments) in signatures.items():
         function = getattr(lib, name)
@@ -223,6 +237,42 @@ class Session:
     def hold(self, *modifiers):
         """Holds GRPH ("alt") and CTRL ("ctrl") from now on; none given lets them go."""
         library.drops_run_set_held(self._run(), _modifier_bits(modifiers))
+
+    # The player, as the window has it.
+
+    def set_paused(self, paused=True):
+        """Pauses the run (steps then move nothing) or lets it go on."""
+        library.drops_run_set_paused(self._run(), 1 if paused else 0)
+
+    def set_speed(self, speed):
+        """The player's speed: virtual seconds per wall second, above 0 (float("inf"):
+        unthrottled). It paces a front end that follows the wall clock; steps are in
+        virtual time whatever the speed."""
+        if library.drops_run_set_speed(self._run(), float(speed)) == _ERROR:
+            raise ValueError(f"drops: not a speed: {speed!r}")
+
+    def seek_to(self, seconds):
+        """Seeks to a virtual time: the next steps replay the run unseen up to it (as the
+        same keys give the same run), then go on from there."""
+        if not 0 <= seconds < float("inf") or \
+                library.drops_run_seek_to(self._run(), float(seconds) * 1e6) == _ERROR:
+            raise ValueError(f"drops: not a time to seek to: {seconds!r}")
+
+    def state(self):
+        """The player's state as a dict: paused, seeking, fast_forward, awaiting_key (the
+        program waits for a key only a person can give), ended (booleans), cycle (the
+        animation cycles begun), speed, pace (the speed now) and position (seconds)."""
+        state = _State()
+        library.drops_run_state(self._run(), ctypes.byref(state))
+        result = {name: bool(getattr(state, name))
+                  for name in ("paused", "seeking", "fast_forward", "awaiting_key", "ended")}
+        result.update(cycle=state.cycle, speed=state.speed, pace=state.pace,
+                      position=state.position_us / 1e6)
+        return result
+
+    def take_landing(self):
+        """How the last seek landed, once: "target", "awaiting_key", "run_ended", or None."""
+        return _LANDINGS.get(library.drops_run_take_landing(self._run()))
 
     def request_end(self):
         """Asks the program to end as Esc ends it, at once; the next step runs the way out."""

@@ -84,6 +84,40 @@ class Stepping(unittest.TestCase):
                 pass
             self.assertRegex(session.take_trace(), r'"reason":"esc"')
 
+    def test_the_player_pauses_and_seeks(self):
+        with drops.Session(keys_closed=True, stdout_is_console=False, trace=True) as session:
+            self.assertTrue(session.step(1))
+            session.set_paused()
+            at = session.time
+            self.assertTrue(session.step(1))
+            self.assertEqual(session.time, at)  # nothing runs while paused
+            self.assertTrue(session.state()["paused"])
+            session.set_paused(False)
+            session.set_speed(4)
+            self.assertEqual(session.state()["speed"], 4)
+            session.take_trace()
+            session.seek_to(700)
+            landing = None
+            while landing is None and session.step(0.1):
+                landing = session.take_landing()
+            self.assertEqual(landing, "target")
+            state = session.state()
+            self.assertFalse(state["seeking"])
+            self.assertGreaterEqual(state["position"], 700)
+            self.assertGreater(state["cycle"], 380)
+            while session.step(10):
+                pass
+            # The run from the seek on is the golden's from there.
+            with open(GOLDEN, encoding="utf-8") as golden:
+                expected = golden.read().splitlines()
+            shown = session.take_trace().splitlines()
+            self.assertIn(shown[0], expected)
+            self.assertEqual(shown[-5:], expected[-5:])
+            with self.assertRaises(ValueError):
+                session.seek_to(-1)
+            with self.assertRaises(ValueError):
+                session.set_speed(0)
+
     def test_a_machine_it_does_not_run_and_unknown_names_are_refused(self):
         with self.assertRaises(ValueError):
             drops.Session(colours=7)
