@@ -31,6 +31,8 @@ target_link_options(drops_library PRIVATE
   "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/libdrops.map" "LINKER:--no-undefined")
 set_property(TARGET drops_library APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/cmake/libdrops.map)
+# Built with the program, so that an install right after building it has the library too.
+add_dependencies(drops drops_library)
 install(TARGETS drops_library
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/drops)
