@@ -1,8 +1,8 @@
 // The --keys script parser on arbitrary text. A good script gives one key per item, in
-// time order, each a key the keyboard has and the parser's tables allow, written back as
-// the same key; a bad one gives no keys and says which item is wrong; the same text always
-// parses the same. Anything else aborts, for the fuzzer to report. Shared by the fuzz
-// target and the regression tests.
+// time order (and the end item after them all), each a key the keyboard has and the
+// parser's tables allow, written back as the same key; a bad one gives no keys and says
+// which item is wrong; the same text always parses the same. Anything else aborts, for the fuzzer
+// to report. Shared by the fuzz target and the regression tests.
 #pragma once
 
 #include <algorithm>
@@ -32,14 +32,21 @@ inline void check_scripted_stroke(const platform::KeyStroke& stroke) {
 inline void run_key_script(std::span<const std::uint8_t> bytes) {
   const std::string_view script(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const host::KeyScriptParse parse = host::parse_key_script(script);
-  if (!(host::parse_key_script(script).keys == parse.keys)) keys_fault("two parses differ");
+  const host::KeyScriptParse again = host::parse_key_script(script);
+  if (!(again.keys == parse.keys) || again.end != parse.end) keys_fault("two parses differ");
   if (!parse.ok()) {
     if (!parse.keys.empty()) keys_fault("keys from a bad script");
     if (!parse.error.starts_with("item ")) keys_fault("an error naming no item");
     return;
   }
+  // One key per item but the end item (end@SECONDS), which comes after every key.
   const auto items = script.empty() ? 0 : std::ranges::count(script, ',') + 1;
-  if (static_cast<std::ptrdiff_t>(parse.keys.size()) != items) keys_fault("keys not one per item");
+  if (static_cast<std::ptrdiff_t>(parse.keys.size()) != items - (parse.end ? 1 : 0)) {
+    keys_fault("keys not one per item");
+  }
+  if (parse.end && !parse.keys.empty() && parse.keys.back().at > *parse.end) {
+    keys_fault("a key after the end");
+  }
   if (!std::is_sorted(parse.keys.begin(), parse.keys.end(),
                       [](const auto& a, const auto& b) { return a.at < b.at; })) {
     keys_fault("keys out of time order");
