@@ -78,6 +78,8 @@ bool GifEncoder::open(const std::string& path, std::string& error) {
   int gif_error = 0;
   gif_ = EGifOpen(&file_, &write_bytes, &gif_error);
   if (!gif_) {
+    file_.abandon();
+    if (gif_error == E_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
     error = fmt::format("{}: {}", shown_text(path), GifErrorString(gif_error));
     file_.abandon();
     return false;
