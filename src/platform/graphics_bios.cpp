@@ -45,7 +45,11 @@ std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
 
 void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
   write_pending_rows();
-  if (colour != 0) note_rows_written(page, y, y);
+  if (colour != 0) {
+    note_rows_written(page, y, y);
+  } else {
+    note_row_changed(page, y);
+  }
   const int offset = y * kPlaneBytesPerRow + x / 8;
   const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
   for (int plane = 0; plane < kPlanes; ++plane) {
@@ -56,7 +60,11 @@ void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
 
 void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colour) {
   write_pending_rows();
-  if (colour != 0) note_rows_written(page, y, y);
+  if (colour != 0) {
+    note_rows_written(page, y, y);
+  } else {
+    note_row_changed(page, y);
+  }
   const int first = x1 / 8, last = x2 / 8;
   const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x1 & 7));
   const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (x2 & 7)));
@@ -96,21 +104,42 @@ void GraphicsVram::fill_rows(int page, int y1, int y2, int x1, int x2, std::uint
 
 void GraphicsVram::clear_rows(int page, int y1, int y2) {
   write_pending_rows();
-  RowRange& range = rows_with_bits_[page];
-  const int first = std::max(y1, range.first), last = std::min(y2, range.last);
-  if (first > last) return;
-  const auto bytes = static_cast<std::size_t>(last - first + 1) * kPlaneBytesPerRow;
-  for (int plane = 0; plane < kPlanes; ++plane) {
-    std::memset(&planes_[page][plane][first * kPlaneBytesPerRow], 0, bytes);
+  Rows& bits = rows_with_bits_[page];
+  int& bits_first = bits_first_[page];
+  int& bits_last = bits_last_[page];
+  const int first = std::max(y1, bits_first), last = std::min(y2, bits_last);
+  for (int y = first; y <= last;) {
+    if (!bits[y]) {
+      ++y;
+      continue;
+    }
+    // A run of rows that may hold set bits, one memset per plane.
+    int end = y;
+    while (end < last && bits[end + 1]) ++end;
+    const auto bytes = static_cast<std::size_t>(end - y + 1) * kPlaneBytesPerRow;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      std::memset(&planes_[page][plane][y * kPlaneBytesPerRow], 0, bytes);
+    }
+    for (int row = y; row <= end; ++row) {
+      bits.reset(row);
+      changed_rows_[page].set(row);
+    }
+    y = end + 1;
   }
-  // The range shrinks from whichever end the cleared rows cover.
-  if (y1 <= range.first && y2 >= range.last) {
-    range = RowRange{};
-  } else if (y1 <= range.first) {
-    range.first = y2 + 1;
-  } else if (y2 >= range.last) {
-    range.last = y1 - 1;
+  // The bounds shrink from whichever end the cleared rows cover.
+  if (y1 <= bits_first && y2 >= bits_last) {
+    bits_first = kScreenHeight, bits_last = -1;
+  } else if (y1 <= bits_first) {
+    bits_first = std::max(bits_first, y2 + 1);
+  } else if (y2 >= bits_last) {
+    bits_last = std::min(bits_last, y1 - 1);
   }
+}
+
+GraphicsVram::Rows GraphicsVram::take_changed_rows(int page) {
+  const Rows changed = changed_rows_[page];
+  changed_rows_[page].reset();
+  return changed;
 }
 
 void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_t mask,
@@ -122,13 +151,28 @@ void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_
     pending_.page = page, pending_.planes = planes, pending_.x = x, pending_.mask = mask;
     pending_.segment_bytes = segment_bytes;
   }
-  note_rows_written(page, y, y + rows - 1);
-  pending_.first = std::min(pending_.first, y);
-  pending_.last = std::max(pending_.last, y + rows - 1);
-  std::fill_n(&pending_.pending[y], rows, true);
   const int row_bytes = kPlanes * segment_bytes;
-  std::memcpy(&pending_.block_rows[y * row_bytes], block_rows,
-              static_cast<std::size_t>(rows * row_bytes));
+  const int drawn_bytes = planes * segment_bytes;  // the segments of the planes written
+  Rows& bits = rows_with_bits_[page];
+  for (int row = 0; row < rows; ++row, block_rows += row_bytes) {
+    const int at = y + row;
+    std::uint8_t any = 0;
+    for (int i = 0; i < drawn_bytes; ++i) any |= block_rows[i];
+    // A blank row over one with no set bit (no pending row either: a pending row's bits
+    // are noted when it is given) leaves every byte as it is.
+    if (any == 0 && !bits[at]) continue;
+    if (any != 0) {
+      bits.set(at);
+      bits_first_[page] = std::min(bits_first_[page], at);
+      bits_last_[page] = std::max(bits_last_[page], at);
+    }
+    changed_rows_[page].set(at);
+    pending_.first = std::min(pending_.first, at);
+    pending_.last = std::max(pending_.last, at);
+    pending_.pending[at] = true;
+    std::memcpy(&pending_.block_rows[at * row_bytes], block_rows,
+                static_cast<std::size_t>(row_bytes));
+  }
 }
 
 void GraphicsVram::merge_pending_rows() const {

@@ -91,6 +91,7 @@ class RecordingViewer : public platform::HostInterface {
     frame_hashes_.emplace(inputs_key_, hash);
     ++composed;
     write_frame(hash, now);
+    check_changes(frame);
   }
   void on_beeper(const platform::BeeperChange& change) override {
     const char* state = change.on ? "on" : "off";
@@ -122,13 +123,35 @@ class RecordingViewer : public platform::HostInterface {
   std::ostringstream sound;   // the beeper changes alone
   std::ostringstream trace;
   int composed = 0;
+  // Frames whose rows or colours not marked as changed differ from the frame before.
+  int unmarked_changes = 0;
 
  private:
   void write_frame(std::uint32_t hash, platform::Cycles now) {
     screen << "frame " << refreshes_ << " " << now << " " << hex32(hash) << "\n";
   }
 
+  // What a frame says changed holds every difference from the display's frame before.
+  void check_changes(const platform::Frame& frame) {
+    const platform::FrameChanges& changes = frame.changes;
+    if (composed == 1) {
+      unmarked_changes += !changes.rows.all() || !changes.palette || changes.stamp.number != 1;
+    } else {
+      bool unmarked = changes.stamp.display != previous_.changes.stamp.display ||
+                      changes.stamp.number != previous_.changes.stamp.number + 1;
+      unmarked |= !changes.palette && frame.palette != previous_.palette;
+      for (int y = 0; y < platform::kScreenHeight; ++y) {
+        unmarked |= !changes.rows[y] &&
+                    std::memcmp(frame.row(y), previous_.row(y), platform::kScreenWidth) != 0;
+      }
+      unmarked |= frame.rows_changed_since(previous_.changes.stamp) != changes.rows;
+      unmarked_changes += unmarked;
+    }
+    previous_ = frame;
+  }
+
   bool composes_;
+  platform::Frame previous_;
   std::uint64_t refreshes_ = 0;
   std::uint64_t inputs_key_ = 0;
   std::unordered_map<std::uint64_t, std::uint32_t> frame_hashes_;
@@ -146,6 +169,7 @@ struct WholeRun {
   std::string screen;
   std::string end_line;
   int composed = 0;
+  int unmarked_changes = 0;
   std::uint64_t refreshes = 0;
 };
 
@@ -173,7 +197,8 @@ WholeRun run_whole(bool composes) {
       << hex32(crc_of(text.codes().data(), sizeof text.codes())) << "."
       << hex32(crc_of(text.attributes().data(), sizeof text.attributes())) << " palette "
       << hex32(crc_of(palette, sizeof palette)) << "\n";
-  return {viewer.screen.str(), end.str(), viewer.composed, machine->display().refresh_count()};
+  return {viewer.screen.str(), end.str(), viewer.composed, viewer.unmarked_changes,
+          machine->display().refresh_count()};
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -206,6 +231,7 @@ TEST(FullRunFrames, EveryRefreshAndBeeperChangeMatchesTheGolden) {
   expect_same_lines(run.screen + run.end_line, expected_frames());
   EXPECT_GT(run.refreshes, 40'000u);
   EXPECT_GT(run.composed, 5'000);
+  EXPECT_EQ(run.unmarked_changes, 0);
 }
 
 // The run that composes no frame hears the same beeper and ends with the same trace,
