@@ -156,7 +156,8 @@ class GraphicsVram {
   // VRAM, so that a row written again at the same x with the same mask (the blank put over
   // the drop) is merged into the planes once: the later write replaces every bit the
   // earlier one set. Every other access writes the pending rows first, so no reader can
-  // tell. A blank row over a row that holds no set bit changes nothing and is skipped.
+  // tell. A blank row merged over a row that holds no set bit changes nothing and is
+  // skipped.
   void replace_narrow_rows(int page, int planes, int x, std::uint32_t mask, int segment_bytes,
                            int y, int rows, const std::uint8_t* block_rows);
 
@@ -164,7 +165,10 @@ class GraphicsVram {
   // the first), and from now on none.
   Rows take_changed_rows(int page);
   // The rows of `page` that may hold a set bit on some plane.
-  const Rows& rows_with_bits(int page) const { return rows_with_bits_[page]; }
+  const Rows& rows_with_bits(int page) const {
+    write_pending_rows();
+    return rows_with_bits_[page];
+  }
 
  private:
   // Rows of narrow replace writes not yet merged into the planes (see replace_narrow_rows).
@@ -185,24 +189,27 @@ class GraphicsVram {
   // Rows first..last of `page` may hold set bits and have changed.
   void note_rows_written(int page, int y1, int y2) {
     for (int y = y1; y <= y2; ++y) {
-      rows_with_bits_[page].set(y);
-      changed_rows_[page].set(y);
+      rows_with_bits_[page][y] = true;
+      changed_rows_[page][y] = true;
     }
     bits_first_[page] = std::min(bits_first_[page], y1);
     bits_last_[page] = std::max(bits_last_[page], y2);
   }
   // Row y of `page` has changed (and holds no new set bit).
-  void note_row_changed(int page, int y) { changed_rows_[page].set(y); }
+  void note_row_changed(int page, int y) { changed_rows_[page][y] = true; }
+  // Whether a row of y1..y2 of `page` may hold a set bit (once the pending rows are merged).
+  bool any_row_with_bits(int page, int y1, int y2) const;
   // Rows y1..y2 become 0 on every plane: only those that may hold a set bit need the memset.
   void clear_rows(int page, int y1, int y2);
 
   // Mutable: a reader first merges the pending rows, which changes no byte it can see.
   mutable std::array<Page, kPages> planes_{};
-  std::array<Rows, kPages> rows_with_bits_{};
+  // Mutable too: merging the pending rows notes their set bits and changes.
+  mutable std::array<Rows, kPages> rows_with_bits_{};
   // No row outside bits_first..bits_last holds a set bit: the bounds of rows_with_bits_.
-  std::array<int, kPages> bits_first_{kScreenHeight, kScreenHeight};
-  std::array<int, kPages> bits_last_{-1, -1};
-  std::array<Rows, kPages> changed_rows_{Rows{}.set(), Rows{}.set()};
+  mutable std::array<int, kPages> bits_first_{kScreenHeight, kScreenHeight};
+  mutable std::array<int, kPages> bits_last_{-1, -1};
+  mutable std::array<Rows, kPages> changed_rows_{Rows{}.set(), Rows{}.set()};
   mutable PendingRows pending_;
 };
 
