@@ -73,11 +73,17 @@ void RunSession::show(const platform::Frame& frame) {
     std::memcpy(&rgba[index], bytes, sizeof bytes);
   }
   // Only the rows that differ from the last picture are converted (a falling drop or a
-  // clear changes a band of the screen); all of them when the colours change.
+  // clear changes a band of the screen); all of them when the colours change. Only rows
+  // the frame says changed since the last picture can differ.
   const bool every_row = picture_changes_ == 0 || frame.palette != last_picture_.palette;
+  const platform::FrameRows rows = every_row
+                                       ? platform::FrameRows{}.set()
+                                       : frame.rows_changed_since(last_picture_.changes.stamp);
+  last_picture_.changes = frame.changes;
   bool changed = false;
   constexpr std::size_t kWidth = platform::kScreenWidth;
   for (std::size_t row = 0; row < platform::kScreenHeight; ++row) {
+    if (!rows[row]) continue;
     const std::uint8_t* in = frame.pixels.data() + row * kWidth;
     std::uint8_t* last = last_picture_.pixels.data() + row * kWidth;
     if (!every_row && std::memcmp(in, last, kWidth) == 0) continue;
