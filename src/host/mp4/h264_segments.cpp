@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "host/outputs/processors.h"
 #include "platform/display.h"
 
 namespace drops::host {
@@ -266,8 +267,8 @@ class H264Segments::Segment {
 
 H264Segments::H264Segments(int encoders)
     : most_encoders_(encoders > 0 ? static_cast<std::size_t>(encoders)
-                                  : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
-                                                            kMostEncoders)) {}
+                                  : static_cast<std::size_t>(
+                                        std::clamp(processors_available(), 1, kMostEncoders))) {}
 
 H264Segments::~H264Segments() {
   segments_.clear();

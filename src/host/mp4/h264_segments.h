@@ -60,8 +60,8 @@ class H264Segments {
   // memory budget of 200 MB.
   static constexpr int kMostEncoders = 6;
 
-  // `encoders`: how many segments encode at once (0: one per processor, at most
-  // kMostEncoders).
+  // `encoders`: how many segments encode at once (0: one per processor the process may
+  // run on, within its CPU quota, at most kMostEncoders).
   explicit H264Segments(int encoders = 0);
   ~H264Segments();
   H264Segments(const H264Segments&) = delete;
