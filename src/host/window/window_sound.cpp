@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/display.h"
+
 namespace drops::host {
 
 void SpeedResampler::convert(std::span<const std::int16_t> in, std::vector<std::int16_t>& out) {
@@ -38,11 +40,25 @@ void WindowSound::catch_up(platform::Cycles now) {
   if (!std::isfinite(speed_)) return;  // too fast to be heard
   if (speed_ == 1.0) {
     output_->play(rendered_);
-    return;
+  } else {
+    out_.clear();
+    resampler_.convert(rendered_, out_);
+    output_->play(out_);
   }
-  out_.clear();
-  resampler_.convert(rendered_, out_);
-  output_->play(out_);
+  // The next refresh's samples as they will be if the beeper does not change before then
+  // (the changes known so far are in them), for the device to play if the next samples
+  // come late.
+  api::BeeperRenderer ahead = renderer_;
+  rendered_.clear();
+  ahead.render_until(now + platform::Display::refresh_time(1), rendered_);
+  if (speed_ == 1.0) {
+    output_->play_ahead(rendered_);
+  } else {
+    SpeedResampler resampler = resampler_;
+    out_.clear();
+    resampler.convert(rendered_, out_);
+    output_->play_ahead(out_);
+  }
 }
 
 void WindowSound::set_volume(int percent) {

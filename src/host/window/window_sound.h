@@ -1,7 +1,8 @@
 // The window's sound: the beeper rendered from virtual time and played on the audio
 // device. At each refresh the samples up to the current virtual time are made and handed
-// to the device; at a speed other than 1 they are taken at that rate, so the sound runs
-// as fast as the picture (its pitch with it). Unthrottled runs are silent.
+// to the device, with those of the next refresh made ahead; at a speed other than 1 they are taken
+// at that rate, so the sound runs as fast as the picture (its pitch with it). Unthrottled runs are
+// silent.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,8 @@ class WindowSound {
   bool playing() const { return output_ != nullptr; }
 
   void on_beeper(const platform::BeeperChange& change);
-  // Makes every sample due before virtual time `now` and gives it to the device.
+  // Makes every sample due before virtual time `now` and gives it to the device, and the
+  // next refresh's as they will be unless the beeper changes, made ahead (see SampleLead).
   void catch_up(platform::Cycles now);
 
   void set_muted(bool muted);
