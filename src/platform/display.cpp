@@ -72,6 +72,7 @@ void Display::refresh() {
   HostInterface& host = machine_.host();
   host.on_refresh(machine_);
   if (host.wants_frame(machine_.now())) host.on_frame(compose_next(), machine_.now());
+  host.after_refresh(machine_);
 }
 
 void Display::compose_palette(std::array<Rgb, kFrameColours>& palette) const {
