@@ -263,15 +263,15 @@ class Session final : private platform::HostInterface {
   bool rebuild_ = false;     // a backward seek waits for a new machine
   platform::Cycles stop_at_ = 0;
   platform::Cycles slice_end_ = platform::kNever;
-  bool stopping_ = false;      // this refresh leaves the program's stack
-  bool returned_ = false;      // a landing or a seek's slice: plan() gives control back once
+  bool stopping_ = false;  // this refresh leaves the program's stack
+  bool returned_ = false;  // a landing or a seek's slice: plan() gives control back once
   std::vector<bool> wanting_;  // which recorders want this refresh's frame
 
   // What the front end takes.
   mutable platform::Frame shown_;
   std::uint64_t frame_number_ = 0;
-  std::uint64_t stops_ = 0;               // stops the run has made
-  mutable std::uint64_t shown_stop_ = 0;  // the stop shown_ was composed at
+  std::uint64_t stops_ = 0;                // stops the run has made
+  mutable std::uint64_t shown_stop_ = 0;   // the stop shown_ was composed at
   mutable std::uint64_t picture_changes_ = 0;
   BeeperRenderer sound_renderer_;
   SpeedResampler resampler_;

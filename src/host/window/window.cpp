@@ -18,8 +18,8 @@
 #include "api/player.h"
 #include "host/cli/key_script.h"
 #include "host/outputs/audio_recording.h"
-#include "host/outputs/png.h"
 #include "host/outputs/video_recording.h"
+#include "host/outputs/png.h"
 #include "host/run/end_signals.h"
 #include "host/window/key_mapping.h"
 #include "platform/machine.h"
@@ -179,8 +179,7 @@ void WindowHost::loop(api::Session& session) {
     handle_events(session);
     end_if_signalled(session);
     platform::Cycles target = session.paced_target(wall_clock_us());
-    if (target == platform::kNever && !session.seeking())
-      target = session.now() + kUnthrottledSlice;
+    if (target == platform::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
     const bool going = session.advance_to(target);
     sound_.play(session.take_sound());
     sound_.play_ahead(session.sound_ahead());
@@ -209,8 +208,8 @@ void WindowHost::loop(api::Session& session) {
     if (session.seeking()) continue;
     // Wait for an event until the next refresh is due (or, paused, a while).
     const std::int64_t wall = wall_clock_us();
-    const std::int64_t due_us =
-        session.paused() ? wall + 10'000 : session.wall_time_of_next_refresh(wall);
+    const std::int64_t due_us = session.paused() ? wall + 10'000
+                                                 : session.wall_time_of_next_refresh(wall);
     const auto wait = std::min<std::int64_t>(
         due_us - wall, std::chrono::duration_cast<std::chrono::microseconds>(kLongestWait).count());
     if (wait <= 0) continue;
