@@ -86,14 +86,14 @@ void Display::compose_palette(std::array<Rgb, kFrameColours>& palette) const {
   }
 }
 
-void Display::compose_row(int y, std::uint8_t* line) const {
+void Display::compose_row(int y, bool with_text, std::uint8_t* line) const {
   const GraphicsBios& graphics = machine_.graphics();
   if (graphics.display_on()) {
     spread_planes(graphics.vram().planes()[0], y * kPlaneBytesPerRow, kPlaneBytesPerRow, line);
   } else {
     std::memset(line, 0, kScreenWidth);
   }
-  compose_text_row(machine_, y, line);
+  if (with_text) compose_text_row(machine_, y, line);
 }
 
 void Display::compose(Frame& frame) const {
@@ -151,9 +151,15 @@ const Frame& Display::compose_next() {
   // Each row composed aside and kept only if it differs, so that the rows marked changed
   // are those that did.
   std::array<std::uint8_t, kScreenWidth> line{};
+  int text_row = -1;
+  bool text_shows = false;  // in text_row
   for (int y = 0; y < kScreenHeight; ++y) {
     if (!dirty[y]) continue;
-    compose_row(y, line.data());
+    if (y / row_height != text_row) {
+      text_row = y / row_height;
+      text_shows = text_row_shows(machine_, text_row);
+    }
+    compose_row(y, text_shows, line.data());
     std::uint8_t* row = frame_.row(y);
     if (std::memcmp(row, line.data(), kScreenWidth) == 0) continue;
     std::memcpy(row, line.data(), kScreenWidth);

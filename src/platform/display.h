@@ -35,8 +35,9 @@ class Display {
   void refresh();
   // The colours of the frame: the palette's sixteen and the eight text colours.
   void compose_palette(std::array<Rgb, kFrameColours>& palette) const;
-  // Row y of the graphics (0 when the display is off) with the text over it.
-  void compose_row(int y, std::uint8_t* line) const;
+  // Row y of the graphics (0 when the display is off), with the text over it if
+  // `with_text`.
+  void compose_row(int y, bool with_text, std::uint8_t* line) const;
 
   Machine& machine_;
   const std::uint64_t id_;  // this display's frames' stamp

@@ -24,6 +24,18 @@ std::uint8_t cell_glyph_row(std::uint16_t code, int row) {
 
 }  // namespace
 
+bool text_row_shows(const Machine& machine, int row) {
+  const TextDisplay& text = machine.text();
+  for (int cell = row * kTextColumns; cell < (row + 1) * kTextColumns; ++cell) {
+    const std::uint8_t attribute = text.attribute(cell);
+    if (!(attribute & kAttributeVisible)) continue;
+    if (text.code(cell) != kSpaceCell || (attribute & (kAttributeReverse | kAttributeUnderline))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void compose_text_row(const Machine& machine, int y, std::uint8_t* line) {
   const TextDisplay& text = machine.text();
   const int row_height = kScreenHeight / text.rows();
