@@ -164,11 +164,6 @@ class GraphicsVram {
   // The rows of `page` that may have changed since the last call for it (all of them at
   // the first), and from now on none.
   Rows take_changed_rows(int page);
-  // The rows of `page` that may hold a set bit on some plane.
-  const Rows& rows_with_bits(int page) const {
-    write_pending_rows();
-    return rows_with_bits_[page];
-  }
 
  private:
   // Rows of narrow replace writes not yet merged into the planes (see replace_narrow_rows).
