@@ -26,14 +26,16 @@ namespace drops::host {
 // every 17.7 ms, a buffer taken every 2.7 ms). Each put also brings the next refresh's
 // samples made ahead, as they will be unless the beeper changes first, so a put that comes
 // late does not leave the device dry: the device may run into those, and the put replaces
-// what it has not played yet. So the lead can be short: a landing is heard 0 to 10.7 ms
-// after its time, with the buffer being played; a put more than 5.3 ms late (beyond the
-// samples made ahead) adds silence back up to the least lead. A device that takes larger
-// buffers than asked for gets a lead longer by the difference.
+// what it has not played yet. So the lead can be short: when a put comes, the device is
+// within 256 samples of its first sample, either way, and a landing is heard at most
+// 5.3 ms after its time, with the buffer being played (a device that falls behind has 128
+// samples dropped at a time); a put so late that the device has played more than 256 of
+// the samples made ahead adds silence back up to the least lead. A device that takes
+// larger buffers than asked for gets a lead longer by the difference.
 struct SampleLead {
   std::size_t least = 595;
   std::size_t trim_to = 979;
-  std::size_t most = 1363;
+  std::size_t most = 1107;
 };
 
 // The samples between the front end and the device, lock-protected; positions count every
