@@ -61,7 +61,9 @@ void ProgressLine::update(platform::Cycles now, WallClock::time_point wall) {
   const int columns = ::ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
   const std::string line = player_.empty() ? text(now, cycles_, wall_seconds)
                                            : player_text(now, cycles_, player_);
-  write(kToLineStart + fit(line, columns) + kEraseToLineEnd);
+  std::string shown(kToLineStart);
+  shown.append(fit(line, columns)).append(kEraseToLineEnd);
+  write(shown);
 }
 
 void ProgressLine::clear() {
