@@ -184,6 +184,7 @@ void WindowHost::loop(api::Session& session) {
     if (target == platform::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
     const bool going = session.advance_to(target);
     sound_.play(session.take_sound());
+    sound_.play_ahead(session.sound_ahead());
     if (const std::optional<api::SeekLanding> landing = session.take_landing()) {
       const std::string at = format_seconds(session.now());
       switch (*landing) {
