@@ -6,6 +6,7 @@ set_target_properties(drops PROPERTIES ENABLE_EXPORTS ON)
 # Every object of the layers a module may call into is in the program, also those that only
 # a module calls.
 set(drops_module_floor drops_host_run drops_host_cli drops_host_outputs drops_host_terminal
+  drops_host_system
   drops_api drops_animation drops_lifetime drops_services_screen drops_tone drops_numeric
   drops_platform)
 set(whole_archives)
@@ -14,20 +15,30 @@ foreach(layer ${drops_module_floor})
 endforeach()
 target_link_options(drops PRIVATE "LINKER:--whole-archive" ${whole_archives}
   "LINKER:--no-whole-archive")
+if(WIN32)
+  # A Windows program exports only what it is told to: the modules need all of it.
+  target_link_options(drops PRIVATE "LINKER:--export-all-symbols")
+endif()
 file(RELATIVE_PATH drops_module_folder ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/drops)
 target_compile_definitions(drops_host_outputs PRIVATE
   DROPS_MODULE_FOLDER="${drops_module_folder}")
 
 function(drops_module target file_name folder)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  drops_sources(sources ${folder})
   add_library(${target} MODULE ${sources})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file_name}
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src
     ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE fmt::fmt ${ARGN})
-  add_dependencies(drops ${target})
+  if(WIN32)
+    # A DLL binds to the program's symbols through the program's import library, so it is
+    # built after the program (as part of every build) rather than before it.
+    target_link_libraries(${target} PRIVATE drops)
+  else()
+    add_dependencies(drops ${target})
+  endif()
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/drops)
 endfunction()
 

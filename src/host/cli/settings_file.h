@@ -1,4 +1,5 @@
-// The settings file, $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf):
+// The settings file, $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf;
+// %APPDATA%\drops\drops.conf on Windows):
 // lines of `key = value` for the options a user sets once (scale, fullscreen, volume, mute,
 // speed); '#' starts a comment line. The command line wins over it.
 #pragma once
@@ -35,5 +36,10 @@ std::optional<bool> setting_flag(std::string_view value);
 // Where the settings file is, from XDG_CONFIG_HOME or HOME; empty when neither is set.
 std::string settings_path(std::optional<std::string_view> xdg_config_home,
                           std::optional<std::string_view> home);
+// On Windows: %APPDATA%\drops\drops.conf; empty when APPDATA is not set.
+std::string windows_settings_path(std::optional<std::string_view> app_data);
+
+// This system's settings file, from the process's environment.
+std::string user_settings_path();
 
 }  // namespace drops::host

@@ -1,10 +1,8 @@
 #include "host/run/progress.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <fmt/format.h>
+
+#include "host/system/streams.h"
 
 namespace drops::host {
 
@@ -25,15 +23,8 @@ std::string ProgressLine::text(platform::Cycles now, std::uint64_t cycles, doubl
 }
 
 void ProgressLine::write(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t count = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (count > 0) {
-      done += static_cast<std::size_t>(count);
-    } else if (!(count < 0 && errno == EINTR)) {
-      return;  // a terminal that cannot take the line loses it; the run goes on
-    }
-  }
+  // A terminal that cannot take the line loses it; the run goes on.
+  system::write_all(fd_, bytes);
 }
 
 void ProgressLine::update(platform::Cycles now, WallClock::time_point wall) {

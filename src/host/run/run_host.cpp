@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/atomic_file.h"
+#include "host/system/streams.h"
 
 namespace drops::host {
 
@@ -52,7 +53,7 @@ platform::Cycles RunHost::recording_end(platform::Cycles now) const {
 void RunHost::show_progress_on_terminal() {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
                             !options_.audio_path.empty() || !options_.video_path.empty();
-  if (writes_files && ::isatty(2) == 1) progress_.emplace(2, ProgressLine::WallClock::now());
+  if (writes_files && system::is_terminal(2)) progress_.emplace(2, ProgressLine::WallClock::now());
 }
 
 void RunHost::start(platform::Machine& machine) {
