@@ -1,10 +1,9 @@
 #include "host/run/pacer.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+
+#include "host/system/sleep.h"
 
 namespace drops::host {
 
@@ -39,17 +38,7 @@ void Pacer::wait_until(platform::Cycles now, const volatile std::sig_atomic_t& s
     virtual_start_ = now;
     return;
   }
-  // steady_clock is CLOCK_MONOTONIC on Linux; an absolute sleep on it survives signals
-  // other than ours without drifting.
-  const auto since_epoch =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch());
-  timespec until{};
-  until.tv_sec = static_cast<time_t>(since_epoch.count() / 1'000'000'000);
-  until.tv_nsec = static_cast<long>(since_epoch.count() % 1'000'000'000);
-  while (!stop) {
-    const int result = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-    if (result != EINTR) break;
-  }
+  system::sleep_until(due, stop);
 }
 
 }  // namespace drops::host

@@ -1,7 +1,9 @@
 #include "host/system/streams.h"
 
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 // After windows.h, which it needs:
 #include <fcntl.h>

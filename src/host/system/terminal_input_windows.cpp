@@ -1,7 +1,9 @@
 #include "host/system/terminal_input.h"
 
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <io.h>
 #include <windows.h>
 
@@ -115,7 +117,9 @@ std::string key_bytes(const KEY_EVENT_RECORD& key, wchar_t& high_surrogate) {
   const DWORD state = key.dwControlKeyState;
   const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) &&
                    !(state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED));
-  return (alt ? "\x1b" : "") + to_utf8(text);
+  std::string bytes = alt ? "\x1b" : "";
+  bytes += to_utf8(text);
+  return bytes;
 }
 
 wchar_t g_high_surrogate = 0;

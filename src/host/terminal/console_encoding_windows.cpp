@@ -4,7 +4,9 @@
 #include "host/terminal/console_encoding.h"
 
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include "host/system/wide.h"
