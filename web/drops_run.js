@@ -43,22 +43,33 @@
     }
 
     // Runs the program until the first display refresh at or after `untilUs` microseconds
-    // of virtual time, or to its end. Returns false once the run has ended.
+    // of virtual time (Infinity: to its end), or to its end, as the player allows (see
+    // api/drops.h). The program's stack is run here: drops_run_advance says when it has to
+    // run, drops_run_core_start starts it and Asyncify's resume function goes on with it,
+    // and drops_run_core_stopped takes over once it has stopped. Returns false once the run
+    // has ended.
     advance(untilUs) {
       if (this.ended) return false;
       const M = this.module;
-      const until = Math.max(0, Math.floor(untilUs));
-      if (!this.started) {
-        this.started = true;
-        M._drops_run_advance(this.handle, until);  // returns when the stack is suspended
-      } else if (M._drops_run_advance(this.handle, until) === RUN_RESUME) {
-        const resume = M.dropsResume;
-        M.dropsResume = null;
-        resume();  // rewinds the stack; returns when it is suspended again or done
+      const until = untilUs === Infinity ? Infinity : Math.max(0, Math.floor(untilUs));
+      while (M._drops_run_advance(this.handle, until) === RUN_RESUME) {
+        if (!M._drops_run_core_started(this.handle)) {
+          this.started = true;
+          M._drops_run_core_start(this.handle);  // returns when the stack has stopped
+        } else {
+          const resume = M.dropsResume;
+          M.dropsResume = null;
+          resume();  // rewinds the stack; returns when it has stopped again or ended
+        }
+        M._drops_run_core_stopped(this.handle);
       }
       this.ended = M._drops_run_ended(this.handle) !== 0;
       return !this.ended;
     }
+
+    // The virtual time to advance to at wall time `wallMs` (performance.now()) at the
+    // player's pace; Infinity while a seek runs.
+    pacedTargetUs(wallMs) { return this.module._drops_run_paced_target_us(this.handle, wallMs * 1000); }
 
     get timeUs() { return this.module._drops_run_time_us(this.handle); }
     get exitCode() { return this.module._drops_run_exit_code(this.handle); }
