@@ -377,7 +377,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
   std::string footer = "SCRIPT:\n  " + std::string(key_script_help()) + "\n";
   if (!texts.hotkeys_help.empty()) footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help;
   footer +=
+#ifdef _WIN32
+      "\nSETTINGS:\n  %APPDATA%\\drops\\drops.conf: lines of\n"
+#else
       "\nSETTINGS:\n  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf): lines of\n"
+#endif
       "  key = value for scale, fullscreen, volume, mute and speed; the command line wins\n"
       "\nEXIT STATUS:\n"
       "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"
