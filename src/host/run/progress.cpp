@@ -22,6 +22,20 @@ std::string ProgressLine::text(platform::Cycles now, std::uint64_t cycles, doubl
                      cycles == 1 ? "cycle" : "cycles", speed);
 }
 
+std::string ProgressLine::player_text(platform::Cycles now, std::uint64_t cycle,
+                                      const std::string& state) {
+  return fmt::format("drops: {:.1f} s, cycle {}, {}",
+                     static_cast<double>(now) / platform::kCyclesPerSecond, cycle, state);
+}
+
+std::string ProgressLine::fit(std::string text, int columns) {
+  // The last column stays free: a line that fills it wraps on some terminals.
+  if (columns > 1 && text.size() >= static_cast<std::size_t>(columns)) {
+    text.resize(static_cast<std::size_t>(columns - 1));
+  }
+  return text;
+}
+
 void ProgressLine::write(const std::string& bytes) {
   // A terminal that cannot take the line loses it; the run goes on.
   system::write_all(fd_, bytes);
@@ -33,7 +47,10 @@ void ProgressLine::update(platform::Cycles now, WallClock::time_point wall) {
   last_ = wall;
   shown_ = true;
   const double wall_seconds = std::chrono::duration<double>(wall - start_).count();
-  write(kToLineStart + text(now, cycles_, wall_seconds) + kEraseToLineEnd);
+  const int columns = system::terminal_columns(fd_);
+  const std::string line = player_.empty() ? text(now, cycles_, wall_seconds)
+                                           : player_text(now, cycles_, player_);
+  write(kToLineStart + fit(line, columns) + kEraseToLineEnd);
 }
 
 void ProgressLine::clear() {

@@ -1,6 +1,7 @@
 #include "host/system/streams.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,11 @@ StreamKind stream_kind(int fd) {
   if (S_ISCHR(status.st_mode)) return StreamKind::kDevice;
   if (S_ISDIR(status.st_mode)) return StreamKind::kFolder;
   return StreamKind::kOther;
+}
+
+int terminal_columns(int fd) {
+  winsize size{};
+  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void open_closed_standard_streams() {

@@ -28,6 +28,9 @@ inline bool is_terminal(int fd) {
   return stream_kind(fd) == StreamKind::kTerminal;
 }
 
+// The width of the terminal on `fd` in columns; 0 when it is no terminal or does not say.
+int terminal_columns(int fd);
+
 // The null device's name, for opening.
 #ifdef _WIN32
 inline constexpr const char* kNullDevice = "NUL";

@@ -83,6 +83,12 @@ StreamKind stream_kind(int fd) {
   }
 }
 
+int terminal_columns(int fd) {
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (!GetConsoleScreenBufferInfo(handle_of(fd), &information)) return 0;
+  return information.srWindow.Right - information.srWindow.Left + 1;
+}
+
 void open_closed_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (handle_of(fd) == INVALID_HANDLE_VALUE) {

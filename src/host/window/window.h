@@ -38,7 +38,6 @@ class WindowHost : public RunHost {
 
  private:
   using WallClock = std::chrono::steady_clock;
-  class Recording;
 
   explicit WindowHost(const Options& options);
   void handle_events(api::Session& session);
@@ -57,6 +56,7 @@ class WindowHost : public RunHost {
   Osd osd_;
   // The recording started from the window (Ctrl+Alt+V).
   std::unique_ptr<Recording> recording_;
+  std::string recording_name_;
   WallClock::time_point last_status_{};
   bool end_asked_ = false;
   std::uint64_t shown_picture_ = ~std::uint64_t{0};

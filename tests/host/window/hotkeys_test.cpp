@@ -78,7 +78,7 @@ TEST(Hotkeys, TheTableHasNoTwoEntriesOnOneCombinationAndEveryControlIsNamed) {
       EXPECT_NE(hotkey_help().find(std::string(key.keys)), std::string::npos) << key.keys;
     }
   }
-  EXPECT_EQ(named.size(), static_cast<std::size_t>(HostHotkey::kToggleRecording) + 1);
+  EXPECT_EQ(named.size(), static_cast<std::size_t>(HostHotkey::kShowKeys) + 1);
 }
 
 }  // namespace

@@ -551,6 +551,32 @@ TEST_F(WindowUnderXvfb, ASeekAtThePromptLandsThereAndTheKeyStillEndsTheRun) {
   ASSERT_EQ(wait_for_drops(10s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
 }
 
+// Ctrl+Alt+H lists every hotkey over the picture (a box as tall as the list), and again
+// hides it.
+TEST_F(WindowUnderXvfb, CtrlAltHListsTheKeysOverThePicture) {
+  start_drops({"--keys", "", "--duration", "20"}, "");
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  constexpr platform::Rgb kDisplayBox{24, 24, 48};
+  auto box_height = [&] { return bounds_of(capture(window), kDisplayBox).height; };
+  std::this_thread::sleep_for(500ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});
+  int shown = 0;
+  for (const Clock::time_point until = Clock::now() + 10s; shown < 300 && Clock::now() < until;) {
+    shown = box_height();
+  }
+  // Eighteen keys and a heading, 16 rows of pixels each.
+  EXPECT_GE(shown, 300);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});
+  int hidden = shown;
+  for (const Clock::time_point until = Clock::now() + 10s; hidden >= 300 && Clock::now() < until;) {
+    hidden = box_height();
+  }
+  EXPECT_LT(hidden, 300);
+  ::kill(drops_, SIGTERM);
+  ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+}
+
 TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   const std::string trace = scratch.file("trace.jsonl");
   const std::string keys = scratch.file("keys.txt");

@@ -1,4 +1,4 @@
-#include "host/outputs/video_ffmpeg.h"
+#include "host/program_on_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
