@@ -16,7 +16,6 @@
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
 #include "host/run/standard_descriptors.h"
-#include "host/system/paths.h"
 #include "host/system/streams.h"
 
 extern char** environ;
@@ -39,20 +38,12 @@ host::HostSetting host_setting() {
   return setting;
 }
 
-// The settings file and the hotkeys' help, for the parser.
+// Where the settings file is, and the hotkeys' help, for the parser.
 host::LauncherTexts launcher_texts() {
   host::LauncherTexts texts;
   texts.hotkeys_help = api::hotkey_help();
   texts.settings_path = host::user_settings_path();
-  if (!texts.settings_path.empty()) {
-    std::ifstream file(host::system::path_from_utf8(texts.settings_path), std::ios::binary);
-    if (file) {
-      std::ostringstream text;
-      text << file.rdbuf();
-      texts.settings_text = text.str();
-    }
-  }
-  return texts;
+  return texts;  // the parser reads the file only when the run uses it
 }
 
 // False when the text could not be written (a full disk or device).
@@ -67,7 +58,7 @@ int main(int argc, char** argv) {
   // Before any file is opened: a closed standard output must not become the trace file.
   host::open_closed_standard_descriptors();
   const std::vector<std::string> arguments = host::system::command_line_arguments(argc, argv);
-  const host::ParsedCommandLine command =
+  host::ParsedCommandLine command =
       host::parse_command_line(arguments, host_setting(), launcher_texts());
   if (!say(stdout, command.out_text)) {
     say(stderr, "drops: standard output: " + std::string(std::strerror(errno)) + "\n");

@@ -50,7 +50,9 @@ void ProgressLine::update(platform::Cycles now, WallClock::time_point wall) {
   const int columns = system::terminal_columns(fd_);
   const std::string line = player_.empty() ? text(now, cycles_, wall_seconds)
                                            : player_text(now, cycles_, player_);
-  write(kToLineStart + fit(line, columns) + kEraseToLineEnd);
+  std::string shown(kToLineStart);
+  shown.append(fit(line, columns)).append(kEraseToLineEnd);
+  write(shown);
 }
 
 void ProgressLine::clear() {

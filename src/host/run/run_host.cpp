@@ -133,7 +133,7 @@ void RunHost::on_frame(const platform::Frame& frame, const api::Moment& moment) 
 }
 
 void RunHost::on_seek_landed(api::SeekLanding how, const api::Moment& moment,
-                             const platform::BeeperChange& beeper) {
+                             const platform::BeeperChange& /*beeper*/) {
   if (how == api::SeekLanding::kRunEnded) {
     ended_before_target_ = true;
     return;

@@ -224,6 +224,7 @@ void WindowHost::handle_events(api::Session& session) {
 }
 
 void WindowHost::handle(const SDL_Event& event, api::Session& session) {
+  const std::vector<platform::KeyStroke> typed = typed_text_.keys_of(event);
   switch (event.type) {
     case SDL_QUIT:
       if (!end_asked_) {
@@ -242,7 +243,8 @@ void WindowHost::handle(const SDL_Event& event, api::Session& session) {
       break;
     case SDL_KEYUP:
       // Fast-forward lasts while its key is held, whatever is let go of first.
-      if (session.fast_forward() && event.key.keysym.scancode == SDL_SCANCODE_F) {
+      if (session.fast_forward() && is_hotkey_key(event.key.keysym.scancode, event.key.keysym.sym,
+                                                  HostHotkey::kFastForward)) {
         session.set_fast_forward(false);
         osd_.say("speed " + speed_text(session.pace()), WallClock::now());
       }
@@ -251,8 +253,12 @@ void WindowHost::handle(const SDL_Event& event, api::Session& session) {
       const SDL_Keysym& key = event.key.keysym;
       // F while fast-forward is held is the control's own, also once Ctrl and Alt are let
       // go before it: its repeats are no key of the program's.
-      if (session.fast_forward() && key.scancode == SDL_SCANCODE_F) break;
-      if (const std::optional<HostHotkey> hotkey = host_hotkey_for(key.scancode, key.mod)) {
+      if (session.fast_forward() &&
+          is_hotkey_key(key.scancode, key.sym, HostHotkey::kFastForward)) {
+        break;
+      }
+      if (const std::optional<HostHotkey> hotkey =
+              host_hotkey_for(key.scancode, key.sym, key.mod)) {
         if (!event.key.repeat) use_hotkey(*hotkey, session);
         break;
       }
@@ -260,9 +266,7 @@ void WindowHost::handle(const SDL_Event& event, api::Session& session) {
       break;
     }
     case SDL_TEXTINPUT:
-      for (const platform::KeyStroke& stroke : text_input_strokes(event.text.text)) {
-        session.press_key(stroke);
-      }
+      for (const platform::KeyStroke& stroke : typed) session.press_key(stroke);
       break;
     default:
       break;

@@ -11,6 +11,7 @@
 
 #include "host/run/run_host.h"
 #include "host/window/hotkeys.h"
+#include "host/window/key_mapping.h"
 #include "host/window/osd.h"
 #include "host/window/sdl_session.h"
 #include "host/window/window_screen.h"
@@ -54,6 +55,7 @@ class WindowHost : public RunHost {
   std::unique_ptr<WindowScreen> screen_;
   WindowSound sound_;
   Osd osd_;
+  TypedText typed_text_;
   // The recording started from the window (Ctrl+Alt+V).
   std::unique_ptr<Recording> recording_;
   std::string recording_name_;
