@@ -18,6 +18,7 @@
 #include "host/cli/shown_value.h"
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
+#include "host/system/desktop.h"
 
 namespace drops::host {
 
@@ -337,6 +338,7 @@ void describe(CLI::App& app, RawOptions& raw) {
 }
 
 bool display_in(const std::vector<std::string>& environment) {
+  if (system::interactive_desktop()) return true;
   return std::ranges::any_of(environment, [](const std::string& entry) {
     return (entry.starts_with("DISPLAY=") && entry.size() > 8) ||
            (entry.starts_with("WAYLAND_DISPLAY=") && entry.size() > 16);
