@@ -101,11 +101,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   if (!video) return nullptr;
   // What the window was when it was last left, where the command line and the settings
   // file leave it to that.
-  const char* state_home = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  host->state_path_ = window_state_path(
-      state_home ? std::optional<std::string_view>(state_home) : std::nullopt,
-      home ? std::optional<std::string_view>(home) : std::nullopt);
+  host->state_path_ = user_window_state_path();
   const WindowState state = load_window_state(host->state_path_);
   auto left_to_state = [&options](std::string_view key) {
     return std::find(options.given.begin(), options.given.end(), key) == options.given.end();
