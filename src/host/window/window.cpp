@@ -143,9 +143,10 @@ platform::MachineConfig WindowHost::machine_config() const {
 bool WindowHost::finish(api::Session& session, std::string& error) {
   const bool recorded = stop_recording(session);
   if (screen_) {
-    WindowState state{.volume = sound_.volume(),
-                      .mute = sound_.muted(),
-                      .fullscreen = screen_->fullscreen()};
+    WindowState state;
+    state.volume = sound_.volume();
+    state.mute = sound_.muted();
+    state.fullscreen = screen_->fullscreen();
     if (!screen_->fullscreen()) {
       int x = 0, y = 0;
       screen_->position(x, y);

@@ -12,7 +12,10 @@ TEST(WindowState, ReadsBackWhatItWritesAndLeavesOutWhatItCannotUse) {
   EXPECT_EQ(parse_window_state(format_window_state(state)), state);
   const WindowState odd = parse_window_state(
       "volume = 250\nmute = maybe\nscale = 0\nx = 12\nfullscreen=yes\r\nnonsense\ny = 3 4\n");
-  EXPECT_EQ(odd, (WindowState{.fullscreen = true, .x = 12}));
+  WindowState usable;
+  usable.fullscreen = true;
+  usable.x = 12;
+  EXPECT_EQ(odd, usable);
 
   EXPECT_EQ(window_state_path("/s", "/h"), "/s/drops/window.state");
   EXPECT_EQ(window_state_path("relative", "/h"), "/h/.local/state/drops/window.state");
