@@ -13,7 +13,19 @@ foreach(font_file ${DROPS_FONT_ANK} ${DROPS_FONT_KANJI})
 endforeach()
 find_program(PCF2BDF pcf2bdf REQUIRED)
 
-add_executable(drops_font_converter ${CMAKE_SOURCE_DIR}/tools/font_converter.cpp)
+if(CMAKE_CROSSCOMPILING)
+  # The converter runs here, at build time: a cross build takes one built for this machine.
+  set(DROPS_HOST_FONT_CONVERTER "" CACHE FILEPATH
+      "drops_font_converter built for the build machine (cross builds)")
+  if(NOT EXISTS "${DROPS_HOST_FONT_CONVERTER}")
+    message(FATAL_ERROR "a cross build needs DROPS_HOST_FONT_CONVERTER (scripts/windows)")
+  endif()
+  add_executable(drops_font_converter IMPORTED)
+  set_target_properties(drops_font_converter PROPERTIES
+    IMPORTED_LOCATION ${DROPS_HOST_FONT_CONVERTER})
+else()
+  add_executable(drops_font_converter ${CMAKE_SOURCE_DIR}/tools/font_converter.cpp)
+endif()
 
 set(font_out ${CMAKE_BINARY_DIR}/generated)
 add_custom_command(

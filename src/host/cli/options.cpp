@@ -18,6 +18,7 @@
 #include "host/cli/shown_value.h"
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
+#include "host/system/desktop.h"
 #include "host/terminal/shown_text.h"
 
 namespace drops::host {
@@ -324,7 +325,8 @@ void describe(CLI::App& app, RawOptions& raw) {
   app.add_option("--colors", raw.colours, "Graphics colours (default 16)")->type_name("8|16");
   app.add_option("--timer-clock", raw.timer_clock, "Interval timer clock in Hz (default 2457600)")
       ->type_name("2457600|1996800");
-  app.add_option("--dos-version", raw.dos_version, "MS-DOS version reported, 2.00 or later (default 5.00)")
+  app.add_option("--dos-version", raw.dos_version,
+                 "MS-DOS version reported, 2.00 or later (default 5.00)")
       ->type_name("X.YY");
   app.add_option("--console-encoding", raw.console_encoding,
                  "Console text on standard output (default utf-8)")
@@ -352,6 +354,7 @@ void describe(CLI::App& app, RawOptions& raw) {
 }
 
 bool display_in(const std::vector<std::string>& environment) {
+  if (system::interactive_desktop()) return true;
   return std::ranges::any_of(environment, [](const std::string& entry) {
     return (entry.starts_with("DISPLAY=") && entry.size() > 8) ||
            (entry.starts_with("WAYLAND_DISPLAY=") && entry.size() > 16);
@@ -503,7 +506,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
   }
   footer +=
       "\nSETTINGS:\n"
+#ifdef _WIN32
+      "  %APPDATA%\\drops\\drops.conf, for a run in a\n"
+#else
       "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n"
+#endif
       "  window (a headless run reads none of it): lines of key = value for scale,\n"
       "  fullscreen, volume, mute and speed, '#' starting a comment; a yes/no value is\n"
       "  " +
