@@ -35,12 +35,20 @@ TEST(OutOfMemory, AnInternalErrorCommitsNothingAndNeverAborts) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs far more address space than these limits give";
 #else
-  // From limits at which the program cannot even start to ones at which the whole run
-  // fits: each run either writes every output or, out of memory, says so and leaves none
-  // (not even the screenshot taken before memory ran out).
+  // From the least memory in which the program starts (below it the loader cannot map
+  // the libraries, or a library's own start-up before main() runs out) to enough for the
+  // whole run: each run either writes every output or, out of memory, says so and leaves
+  // none (not even the screenshot taken before memory ran out).
+  int least = 6000;
+  while (
+      least < 40000 &&
+      run_shell("(ulimit -v " + std::to_string(least) + "; exec $DROPS --version)").exit_status !=
+          0) {
+    least += 100;
+  }
   ScratchFolder scratch;
   int internal_errors = 0, whole_runs = 0;
-  for (int kilobytes = 7600; kilobytes <= 24000; kilobytes += 200) {
+  for (int kilobytes = least; kilobytes <= least + 16000; kilobytes += 200) {
     const std::string s = scratch.folder().string();
     const ShellRun run =
         run_shell("(ulimit -v " + std::to_string(kilobytes) +
