@@ -129,8 +129,9 @@ inline void bad_call(FuzzInput& in, drops_run* run, std::uint8_t what) {
     no_key.key =
         static_cast<std::uint8_t>(static_cast<int>(platform::Key::kHelp) + 1 + in.byte() % 100);
   } else {
-    no_key = drops_key{.key = DROPS_KEY_FUNCTION,
-                       .number = static_cast<std::uint8_t>(what & 0x20 ? 0 : 11)};
+    no_key = drops_key{};
+    no_key.key = DROPS_KEY_FUNCTION;
+    no_key.number = static_cast<std::uint8_t>(what & 0x20 ? 0 : 11);
   }
   std::size_t count = 7;
   bool refused = true;
@@ -261,7 +262,7 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
         if (count > 0 && !samples) api_fault("samples counted but none given");
         // No more than the virtual time since the run's start holds.
         if (static_cast<double>(record.samples.size() + count) >
-            drops_run_time_us(run) * DROPS_SAMPLE_RATE_HZ / 1e6 + 2) {
+            drops_run_time_us(run) * static_cast<double>(DROPS_SAMPLE_RATE_HZ) / 1e6 + 2) {
           api_fault("more samples than the time holds");
         }
         record.samples.insert(record.samples.end(), samples, samples + count);
