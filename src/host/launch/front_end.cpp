@@ -6,9 +6,20 @@
 #include "host/outputs/modules.h"
 #include "host/run/headless.h"
 #include "host/system/desktop.h"
+#include "host/terminal/shown_text.h"
 #include "host/window/window_module.h"
 
 namespace drops::host {
+
+namespace {
+
+// A message on standard error, shown as untrusted text is.
+void report(const std::string& message) {
+  const std::string text = error_report(message);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+}  // namespace
 
 bool display_available() {
   if (system::interactive_desktop()) return true;
@@ -31,7 +42,7 @@ std::unique_ptr<RunHost> make_front_end(Options& options) {
       if (open) {
         if (RunHost* window = open(options, error)) return std::unique_ptr<RunHost>(window);
       }
-      std::fprintf(stderr, "drops: no window (%s); running headless\n", error.c_str());
+      report("no window (" + error + "); running headless");
     }
   }
   options = without_settings_file(options);

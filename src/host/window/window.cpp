@@ -16,6 +16,7 @@
 
 #include "api/player.h"
 #include "host/cli/key_script.h"
+#include "host/terminal/shown_text.h"
 #include "host/outputs/audio_recording.h"
 #include "host/outputs/video_recording.h"
 #include "host/outputs/png.h"
@@ -29,6 +30,12 @@
 namespace drops::host {
 
 namespace {
+
+// A message on standard error, shown as untrusted text is (names and system messages).
+void report(const std::string& message) {
+  const std::string text = error_report(message);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 using namespace std::chrono_literals;
 
@@ -128,7 +135,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   }
   if (!host->sound_.playing()) host->sdl_.close_audio();
   if (!audio) {
-    std::fprintf(stderr, "drops: no audio device (%s); running silent\n", audio_error.c_str());
+    report("no audio device (" + audio_error + "); running silent");
   }
   return host;
 }
@@ -162,7 +169,7 @@ bool WindowHost::finish(api::Session& session, std::string& error) {
     }
     std::string state_error;
     if (!save_window_state(state_path_, state, state_error)) {
-      std::fprintf(stderr, "drops: the window's state is not kept: %s\n", state_error.c_str());
+      report("the window's state is not kept: " + state_error);
     }
   }
   // The window goes at once; the output files are finished after it.
@@ -364,7 +371,7 @@ void WindowHost::save_screenshot() {
   const std::string name = dated_name(".png");
   std::string error;
   if (!write_png(name, frame_image(*shown), error)) {
-    std::fprintf(stderr, "drops: screenshot: %s\n", error.c_str());
+    report("screenshot: " + error);
     osd_.say("no screenshot: " + error, WallClock::now());
     return;
   }
@@ -384,7 +391,7 @@ void WindowHost::toggle_recording(api::Session& session) {
                                                session.shown_time(), std::nullopt);
   if (!recording->open_video(format, name, error)) {
     osd_.say("no recording: " + error, WallClock::now());
-    std::fprintf(stderr, "drops: recording: %s\n", error.c_str());
+    report("recording: " + error);
     return;
   }
   if (format == VideoFormat::kGif) {
@@ -411,7 +418,7 @@ bool WindowHost::stop_recording(api::Session& session) {
   const bool ok = recording_->finish(frame, session.shown_time(), errors);
   recording_.reset();
   if (!ok) {
-    std::fprintf(stderr, "drops: recording %s: %s\n", recording_name_.c_str(), errors[0].c_str());
+    report("recording " + recording_name_ + ": " + errors[0]);
     osd_.say("recording failed: " + errors[0], WallClock::now());
     return false;
   }
