@@ -60,6 +60,8 @@
       return !this.ended;
     }
 
+    // The program waits for a key that ends a wait (the prompt after an error report).
+    get waitingForKey() { return this.module._drops_run_waiting_for_key(this.handle) !== 0; }
     get timeUs() { return this.module._drops_run_time_us(this.handle); }
     get exitCode() { return this.module._drops_run_exit_code(this.handle); }
     get frameNumber() { return this.module._drops_run_frame_number(this.handle) >>> 0; }

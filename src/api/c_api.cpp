@@ -139,6 +139,10 @@ int drops_run_ended(const drops_run* run) {
   return run->session.ended() ? 1 : 0;
 }
 
+int drops_run_waiting_for_key(const drops_run* run) {
+  return run->session.machine().console().waiting_for_key() ? 1 : 0;
+}
+
 int drops_run_exit_code(const drops_run* run) {
   return run->session.exit_code();
 }

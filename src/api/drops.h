@@ -112,6 +112,9 @@ int drops_run_advance(drops_run* run, double until_us);
 void drops_run_request_end(drops_run* run);
 
 int drops_run_ended(const drops_run* run);
+/* Nonzero while the program waits for a key that ends a wait (the key prompt after an
+   error report): a front end paces that wait at most in real time and says so. */
+int drops_run_waiting_for_key(const drops_run* run);
 /* The program's exit code once it has ended; 1 after a fault of the run itself. */
 int drops_run_exit_code(const drops_run* run);
 double drops_run_time_us(const drops_run* run);
