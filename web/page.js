@@ -34,6 +34,13 @@
   picture.height = 400;
   const pictureContext = picture.getContext("2d", { alpha: false });
   const image = pictureContext.createImageData(640, 400);
+  let pictureStale = false;  // `picture` is behind `image`
+  function syncPicture() {
+    if (!pictureStale) return picture;
+    pictureContext.putImageData(image, 0, 0);
+    pictureStale = false;
+    return picture;
+  }
   const prescaled = document.createElement("canvas");
   const status = document.getElementById("status");
   const message = document.getElementById("message");
@@ -213,7 +220,7 @@
     shownPicture = run.pictureChanges;
     shownFrame = run.frameNumber;
     image.data.set(run.frameRgba());
-    pictureContext.putImageData(image, 0, 0);
+    pictureStale = true;
     present();
     if (firstFrameMs === null) firstFrameMs = performance.now();  // since navigation began
   }
@@ -251,8 +258,13 @@
     const left = Math.floor((deviceWidth - width) / 2);
     const top = Math.floor((deviceHeight - height) / 2);
     layout = { scale: whole ? Math.floor(scale) : width / 640, whole, width, height, left, top, ratio };
-    if (canvas.width !== width) canvas.width = width;
-    if (canvas.height !== height) canvas.height = height;
+    // A whole scale is the browser's to draw (nearest-neighbour, see page.css): the canvas
+    // keeps the run's 640 x 400. Others are drawn here at the device pixels' size.
+    const backingWidth = whole ? 640 : width;
+    const backingHeight = whole ? 400 : height;
+    canvas.classList.toggle("whole", whole);
+    if (canvas.width !== backingWidth) canvas.width = backingWidth;
+    if (canvas.height !== backingHeight) canvas.height = backingHeight;
     canvas.style.width = `${width / ratio}px`;
     canvas.style.height = `${height / ratio}px`;
     canvas.style.left = `${left / ratio}px`;
@@ -265,10 +277,10 @@
   function present() {
     const { width, height } = canvas;
     if (layout.whole) {
-      screenContext.imageSmoothingEnabled = false;
-      screenContext.drawImage(picture, 0, 0, width, height);
+      screenContext.putImageData(image, 0, 0);
       return;
     }
+    syncPicture();
     const up = Math.ceil(layout.scale);
     let source = picture;
     if (up > 1) {
@@ -303,7 +315,7 @@
     const two = (n) => String(n).padStart(2, "0");
     const name = `drops-${stamp.getFullYear()}${two(stamp.getMonth() + 1)}${two(stamp.getDate())}-` +
                  `${two(stamp.getHours())}${two(stamp.getMinutes())}${two(stamp.getSeconds())}.png`;
-    picture.toBlob((blob) => {
+    syncPicture().toBlob((blob) => {
       const link = document.createElement("a");
       link.href = URL.createObjectURL(blob);
       link.download = name;
@@ -481,6 +493,15 @@
   buttons.pause.addEventListener("click", () => setPaused(!paused));
   buttons.mute.addEventListener("click", () => setMuted(!sound.muted));
   buttons.shot.addEventListener("click", saveScreenshot);
+  // The legend of keys, shown on asking (a <details> would repaint the page at every frame
+  // in Chromium).
+  const keysButton = document.getElementById("keys");
+  keysButton.addEventListener("click", () => {
+    const legend = document.getElementById("legend");
+    legend.hidden = !legend.hidden;
+    keysButton.setAttribute("aria-expanded", String(!legend.hidden));
+    fit();
+  });
   buttons.fullscreen.addEventListener("click", toggleFullscreen);
   buttons.again.addEventListener("click", () => {
     startRun();
@@ -508,7 +529,7 @@
         layout,
       };
     },
-    picture,
+    get picture() { return syncPicture(); },
     trace: () => trace.join(""),
     setPaused,
     step,

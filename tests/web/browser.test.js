@@ -131,7 +131,9 @@ for (const name of only) {
       assert.ok(first.magenta, "a magenta drop");
       assert.ok(first.magenta.left > 250 && first.magenta.right < 390, JSON.stringify(first.magenta));
       if (process.env.DROPS_WEB_SCREENSHOT && name === "chromium") {
+        await page.evaluate(() => document.getElementById("keys").click());  // the legend shown
         await page.screenshot({ path: process.env.DROPS_WEB_SCREENSHOT });
+        await page.evaluate(() => document.getElementById("keys").click());
       }
       assert.match(await textOf(page, "#status"), /Paused/);
       await page.evaluate(() => window.dropsPage.setPaused(false));
@@ -272,7 +274,7 @@ for (const name of only) {
                     `${what}: a whole scale of 2 or more fits: ${JSON.stringify(state.layout)}`);
         }
         if (screen.hasTouch && state.touch) {
-          const small = await page.$$eval("button:not([hidden]), select, summary", (controls) => controls
+          const small = await page.$$eval("button:not([hidden]), select", (controls) => controls
             .map((control) => [control.id || control.tagName, control.getBoundingClientRect()])
             .filter(([, box]) => box.width > 0 && (box.width < 44 || box.height < 44))
             .map(([id, box]) => `${id} ${box.width}x${box.height}`));
@@ -326,7 +328,7 @@ for (const name of only) {
         reached.push(focus.id);
         assert.ok(focus.ring, `a focus ring on ${focus.id}`);
       }
-      for (const id of ["esc", "anykey", "pause", "fullscreen", "speed", "mute", "volume", "shot", "summary"]) {
+      for (const id of ["esc", "anykey", "pause", "fullscreen", "speed", "mute", "volume", "shot", "keys"]) {
         assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached}`);
       }
       // The speed list by keyboard; a program's key there is the list's.
