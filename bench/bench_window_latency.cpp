@@ -40,7 +40,7 @@ void BM_WindowLandingToTone(benchmark::State& state) {
   const double buffer = static_cast<double>(settings.buffer_samples) / api::kSampleRateHz;
   std::vector<double> latencies;
   for (auto _ : state) {
-    WindowSound sound(2'457'600, 1.0);
+    WindowSound sound;
     if (!sound.open(settings, error)) {
       state.SkipWithError(error.c_str());
       break;

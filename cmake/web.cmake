@@ -59,7 +59,7 @@ target_link_libraries(drops_web PRIVATE drops_api)
 target_link_options(drops_web PRIVATE -sASYNCIFY -sASYNCIFY_IMPORTS=drops_web_suspend
   -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sMODULARIZE -sEXPORT_NAME=createDropsModule
   -sENVIRONMENT=web,node -sEXPORTED_FUNCTIONS=${exports}
-  -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32)
+  -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32,HEAPU32,HEAPF64)
 
 # The page's own files beside the program.
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)

@@ -13,15 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "animation/test_module.h"
 #include "api/hotkeys.h"
+#include "api/session.h"
 #include "host/cli/options.h"
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
-#include "host/run/replay.h"
 #include "host/run/standard_descriptors.h"
-#include "lifetime/program.h"
-#include "platform/machine.h"
 
 extern char** environ;
 
@@ -71,16 +68,6 @@ bool say(std::FILE* stream, const std::string& text) {
   return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
-// The program on the machine. An end the host asked for that reaches this far (the program
-// had not started its own end yet) is a normal end.
-int run(platform::Machine& machine) {
-  try {
-    return lifetime::run_program(machine, animation::run_test_module);
-  } catch (const platform::HostEndRequest&) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,16 +91,20 @@ int main(int argc, char** argv) {
   }
   int exit_code = kExitHostFailure;
   {
-    // A seek gives the run a new machine; the last one is the one the run ended on.
-    std::unique_ptr<platform::Machine> machine;
+    api::Session session(front_end->session_config());
     try {
-      exit_code = host::run_with_seeks(*front_end, run, machine);
+      front_end->run(session);
+      exit_code = session.exit_code();
+      if (session.fault()) {
+        say(stderr, "drops: internal error: " + *session.fault() + "\n");
+        exit_code = kExitHostFailure;
+      }
     } catch (const std::exception& fault) {
       say(stderr, std::string("drops: internal error: ") + fault.what() + "\n");
     } catch (...) {
       say(stderr, "drops: internal error\n");
     }
-    if (machine && !front_end->finish(*machine, error)) {
+    if (!front_end->finish(session, error)) {
       say(stderr, "drops: " + error + "\n");
       exit_code = kExitHostFailure;
     }

@@ -12,6 +12,8 @@
     textLines: 0, colours: 4, timerClockHz: 8, dosVersion: 12,
     stdinIsConsole: 16, stdoutIsConsole: 20, keysClosed: 24, trace: 28, size: 32,
   };
+  // struct drops_state: six ints, then three doubles from byte 24.
+  const STATE = { size: 48 };
   const KEY_SIZE = 8;  // struct drops_key: seven bytes, room for eight
   const MOD = { shift: 1, capsLock: 2, alt: 4, ctrl: 8 };
   const FRAME_BYTES = 640 * 400 * 4;
@@ -43,25 +45,50 @@
     }
 
     // Runs the program until the first display refresh at or after `untilUs` microseconds
-    // of virtual time, or to its end. Returns false once the run has ended.
+    // of virtual time (Infinity: to its end), or to its end, as the player allows (see
+    // api/drops.h). The program's stack is run here: drops_run_advance says when it has to
+    // run, drops_run_core_start starts it and Asyncify's resume function goes on with it,
+    // and drops_run_core_stopped takes over once it has stopped. Returns false once the run
+    // has ended.
     advance(untilUs) {
       if (this.ended) return false;
       const M = this.module;
-      const until = Math.max(0, Math.floor(untilUs));
-      if (!this.started) {
-        this.started = true;
-        M._drops_run_advance(this.handle, until);  // returns when the stack is suspended
-      } else if (M._drops_run_advance(this.handle, until) === RUN_RESUME) {
-        const resume = M.dropsResume;
-        M.dropsResume = null;
-        resume();  // rewinds the stack; returns when it is suspended again or done
+      const until = untilUs === Infinity ? Infinity : Math.max(0, Math.floor(untilUs));
+      while (M._drops_run_advance(this.handle, until) === RUN_RESUME) {
+        if (!M._drops_run_core_started(this.handle)) {
+          this.started = true;
+          M._drops_run_core_start(this.handle);  // returns when the stack has stopped
+        } else {
+          const resume = M.dropsResume;
+          M.dropsResume = null;
+          resume();  // rewinds the stack; returns when it has stopped again or ended
+        }
+        M._drops_run_core_stopped(this.handle);
       }
       this.ended = M._drops_run_ended(this.handle) !== 0;
       return !this.ended;
     }
 
-    // The program waits for a key that ends a wait (the prompt after an error report).
-    get waitingForKey() { return this.module._drops_run_waiting_for_key(this.handle) !== 0; }
+    // The virtual time to advance to at wall time `wallMs` (performance.now()) at the
+    // player's pace; Infinity while a seek runs.
+    pacedTargetUs(wallMs) { return this.module._drops_run_paced_target_us(this.handle, wallMs * 1000); }
+
+    // The player's state (struct drops_state): { paused, seeking, fastForward,
+    // awaitingKey, ended, cycle, speed, pace, positionUs }.
+    get state() {
+      const M = this.module;
+      if (!this.stateBuffer) this.stateBuffer = M._malloc(STATE.size);
+      const at = this.stateBuffer;
+      M._drops_run_state(this.handle, at);
+      const int = (offset) => M.HEAP32[(at + offset) >> 2];
+      const double = (offset) => M.HEAPF64[(at + offset) >> 3];
+      return { paused: int(0) !== 0, seeking: int(4) !== 0, fastForward: int(8) !== 0,
+               awaitingKey: int(12) !== 0, ended: int(16) !== 0, cycle: int(20),
+               speed: double(24), pace: double(32), positionUs: double(40) };
+    }
+    // The program waits for a key only a person can give (the prompt after the report).
+    get waitingForKey() { return this.state.awaitingKey; }
+
     get timeUs() { return this.module._drops_run_time_us(this.handle); }
     get exitCode() { return this.module._drops_run_exit_code(this.handle); }
     get frameNumber() { return this.module._drops_run_frame_number(this.handle) >>> 0; }
@@ -112,6 +139,7 @@
       if (this.module.dropsActiveRun === this) this.module.dropsActiveRun = null;
       this.module._drops_run_destroy(this.handle);
       this.module._free(this.scratch);
+      if (this.stateBuffer) this.module._free(this.stateBuffer);
       this.handle = 0;
     }
   }

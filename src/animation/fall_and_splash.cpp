@@ -97,6 +97,7 @@ void run_fall_and_splash(lifetime::ProgramContext& program, DriverState& state) 
   ++state.cycles_run;
   at(program, CallSite::kFallStep);
   math.store(state.fall_step, math.multiply(numeric::random_single(math, program.random), C::k30));
+  program.machine.note(platform::RunEvent::kCycle);
   program.machine.trace("cycle", {{"n", state.cycles_run}, {"fall_step", real(state.fall_step)}});
 
   fall(program, state);

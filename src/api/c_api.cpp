@@ -1,16 +1,49 @@
-// The C API (api/drops.h) over RunSession and the key table.
+// The C API (api/drops.h) over the session and the key table.
+#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
+#include "api/beeper_renderer.h"
 #include "api/drops.h"
 #include "api/hotkeys.h"
 #include "api/key_table.h"
-#include "api/run_session.h"
+#include "api/player.h"
+#include "api/rgba_picture.h"
+#include "api/session.h"
+#include "api/trace_format.h"
 
+// A run handle: the session, with what the C API's caller takes from it (the trace's lines,
+// the beeper's samples in session time, the picture as RGBA).
 struct drops_run {
-  drops_run(const drops::platform::MachineConfig& machine, bool keys_closed, bool trace)
-      : session(machine, keys_closed, trace) {}
-  drops::api::RunSession session;
+  drops_run(drops::api::SessionConfig config, bool trace)
+      : session(std::move(config)), outputs(session.machine().config().timer_clock, trace) {
+    session.add_recorder(&outputs);
+  }
+
+  // What the C API's caller takes: the trace and the beeper's samples.
+  class Outputs final : public drops::api::Recorder {
+   public:
+    Outputs(std::uint32_t timer_clock, bool trace) : trace_(trace), beeper(timer_clock) {}
+    bool wants_trace() const override { return trace_; }
+    void on_trace(const drops::platform::TraceEvent& event) override {
+      drops::api::append_trace_line(lines, event);
+      lines += '\n';
+    }
+    void on_beeper(const drops::platform::BeeperChange& change) override { beeper.add(change); }
+
+    bool trace_;
+    std::string lines;
+    std::string taken;
+    drops::api::BeeperRenderer beeper;
+    std::vector<std::int16_t> samples;
+  };
+
+  drops::api::Session session;
+  Outputs outputs;
+  drops::api::RgbaPicture picture;
+  std::uint64_t picture_of = ~std::uint64_t{0};  // the picture change `picture` shows
 };
 
 namespace {
@@ -28,14 +61,40 @@ KeyStroke stroke_of(const drops_key& key) {
           .ctrl = key.ctrl != 0};
 }
 
-// Microseconds to cycles; negative times are the start, and times past the clock's range
-// (or not a number) are never.
+// Microseconds to cycles, for a time the caller has checked with time_ok; times past the
+// clock's range are never.
+constexpr double kMostMicroseconds = 1e18;  // well inside the clock's 2^64 cycles
 drops::platform::Cycles cycles_of(double microseconds) {
-  constexpr double kLimit = 1e18;  // microseconds, well inside the clock's 2^64 cycles
-  if (!(microseconds < kLimit)) return drops::platform::kNever;
+  if (!(microseconds < kMostMicroseconds)) return drops::platform::kNever;
   if (microseconds <= 0) return 0;
   return static_cast<drops::platform::Cycles>(microseconds) *
          drops::platform::kCyclesPerMicrosecond;
+}
+// A time the API takes: a number, not below zero; +infinity only where `endless` says so.
+bool time_ok(double microseconds, bool endless = false) {
+  if (std::isnan(microseconds) || microseconds < 0) return false;
+  return endless || std::isfinite(microseconds);
+}
+
+// The handles given out and not yet destroyed: a call with any other pointer (null, freed,
+// never made) is refused instead of followed.
+std::mutex& runs_lock() {
+  static std::mutex lock;
+  return lock;
+}
+std::unordered_set<const drops_run*>& live_runs() {
+  static std::unordered_set<const drops_run*> runs;
+  return runs;
+}
+bool live(const drops_run* run) {
+  if (!run) return false;
+  const std::lock_guard lock(runs_lock());
+  return live_runs().contains(run);
+}
+bool key_ok(const drops_key* key) {
+  return key && key->key <= static_cast<std::uint8_t>(Key::kHelp) &&
+         (key->key != static_cast<std::uint8_t>(Key::kFunction) ||
+          (key->number >= 1 && key->number <= 10));
 }
 
 // The C numbers of the hotkeys are HostHotkey's, one up.
@@ -55,6 +114,7 @@ static_assert(hotkey_number(HostHotkey::kToggleRecording) == DROPS_HOTKEY_RECORD
 extern "C" {
 
 void drops_config_default(drops_config* config) {
+  if (!config) return;
   const drops::platform::MachineConfig machine;
   *config = drops_config{.text_lines = machine.text_lines,
                          .colours = machine.sixteen_colours ? 16 : 8,
@@ -72,7 +132,8 @@ drops_run* drops_run_create(const drops_config* config) {
   if (config->colours != 8 && config->colours != 16) return nullptr;
   if (config->timer_clock_hz != 2'457'600 && config->timer_clock_hz != 1'996'800) return nullptr;
   if (config->dos_version < 0 || config->dos_version > 25'599) return nullptr;
-  drops::platform::MachineConfig machine;
+  drops::api::SessionConfig session;
+  drops::platform::MachineConfig& machine = session.machine;
   machine.text_lines = config->text_lines;
   machine.sixteen_colours = config->colours == 16;
   machine.timer_clock = config->timer_clock_hz;
@@ -80,10 +141,21 @@ drops_run* drops_run_create(const drops_config* config) {
   machine.dos_minor = static_cast<std::uint8_t>(config->dos_version % 100);
   machine.stdin_is_console = config->stdin_is_console != 0;
   machine.stdout_is_console = config->stdout_is_console != 0;
-  return new (std::nothrow) drops_run(machine, config->keys_closed != 0, config->trace != 0);
+  session.keys_closed = config->keys_closed != 0;
+  drops_run* run = nullptr;
+  try {
+    run = new drops_run(std::move(session), config->trace != 0);
+    const std::lock_guard lock(runs_lock());
+    live_runs().insert(run);
+  } catch (...) {  // no memory for the machine
+    delete run;
+    return nullptr;
+  }
+  return run;
 }
 
 int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key) {
+  if (!key) return 0;
   const drops::api::KeyModifiers held{.shift = (modifiers & DROPS_MOD_SHIFT) != 0,
                                       .caps_lock = (modifiers & DROPS_MOD_CAPS_LOCK) != 0,
                                       .alt = (modifiers & DROPS_MOD_ALT) != 0,
@@ -106,76 +178,213 @@ int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers) {
   return hotkey ? hotkey_number(*hotkey) : DROPS_HOTKEY_NONE;
 }
 
-void drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key) {
-  run->session.machine().keyboard().schedule(cycles_of(at_us), stroke_of(*key));
+int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key) {
+  if (!live(run) || !key_ok(key) || !time_ok(at_us)) return DROPS_ERROR;
+  run->session.schedule_key(cycles_of(at_us), stroke_of(*key));
+  return DROPS_OK;
 }
 
-void drops_run_press_key(drops_run* run, const drops_key* key) {
-  run->session.machine().keyboard().press(stroke_of(*key));
+int drops_run_press_key(drops_run* run, const drops_key* key) {
+  if (!live(run) || !key_ok(key)) return DROPS_ERROR;
+  return run->session.press_key(stroke_of(*key)) ? DROPS_OK : DROPS_IGNORED;
 }
 
-void drops_run_set_held(drops_run* run, uint32_t modifiers) {
-  run->session.machine().keyboard().set_held_modifiers((modifiers & DROPS_MOD_ALT) != 0,
-                                                       (modifiers & DROPS_MOD_CTRL) != 0);
+int drops_run_set_held(drops_run* run, uint32_t modifiers) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.set_held((modifiers & DROPS_MOD_ALT) != 0, (modifiers & DROPS_MOD_CTRL) != 0);
+  return DROPS_OK;
 }
 
 int drops_run_advance(drops_run* run, double until_us) {
-  switch (run->session.advance(cycles_of(until_us))) {
-    case drops::api::ProgramStack::Step::kSuspended:
-      return DROPS_RUN_SUSPENDED;
-    case drops::api::ProgramStack::Step::kResumedByHost:
-      return DROPS_RUN_RESUME;
-    case drops::api::ProgramStack::Step::kFinished:
-      break;
+  if (!live(run) || !time_ok(until_us, /*endless=*/true)) return DROPS_ERROR;
+#ifdef __EMSCRIPTEN__
+  // The page runs the program's stack itself (web/drops_run.js): RESUME asks it to.
+  if (run->session.plan(cycles_of(until_us)) == drops::api::Session::Plan::kRunCore) {
+    return DROPS_RUN_RESUME;
   }
-  return DROPS_RUN_ENDED;
+#else
+  run->session.advance_to(cycles_of(until_us));
+#endif
+  return run->session.ended() ? DROPS_RUN_ENDED : DROPS_RUN_SUSPENDED;
 }
 
-void drops_run_request_end(drops_run* run) {
+int drops_run_core_started(const drops_run* run) {
+  if (!live(run)) return DROPS_ERROR;
+  return const_cast<drops_run*>(run)->session.stack().started() ? 1 : 0;
+}
+
+int drops_run_core_start(drops_run* run) {
+  if (!live(run)) return DROPS_ERROR;
+  // Runs until the program's stack stops; in the web build this call is unwound then.
+  if (run->session.stack().resume() == drops::api::ProgramStack::Step::kResumedByHost) {
+    return DROPS_RUN_RESUME;
+  }
+  return DROPS_OK;
+}
+
+int drops_run_core_stopped(drops_run* run) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.core_stopped();
+  return DROPS_OK;
+}
+
+double drops_run_paced_target_us(drops_run* run, double wall_us) {
+  if (!live(run) || !std::isfinite(wall_us)) return -1;
+  const drops::platform::Cycles target =
+      run->session.paced_target(static_cast<std::int64_t>(wall_us));
+  if (target == drops::platform::kNever) return INFINITY;
+  return static_cast<double>(drops::platform::cycles_to_microseconds(target));
+}
+
+int drops_run_request_end(drops_run* run) {
+  if (!live(run)) return DROPS_ERROR;
   run->session.request_end();
+  return DROPS_OK;
 }
 
 int drops_run_ended(const drops_run* run) {
+  if (!live(run)) return DROPS_ERROR;
   return run->session.ended() ? 1 : 0;
 }
 
-int drops_run_waiting_for_key(const drops_run* run) {
-  return run->session.machine().console().waiting_for_key() ? 1 : 0;
-}
-
 int drops_run_exit_code(const drops_run* run) {
+  if (!live(run)) return DROPS_ERROR;
   return run->session.exit_code();
 }
 
 double drops_run_time_us(const drops_run* run) {
+  if (!live(run)) return -1;
   return static_cast<double>(run->session.machine().now_us());
 }
 
-const uint8_t* drops_run_frame_rgba(const drops_run* run) {
-  return reinterpret_cast<const uint8_t*>(run->session.frame_rgba().data());
+const uint8_t* drops_run_frame_rgba(drops_run* run) {
+  if (!live(run)) return nullptr;
+  if (run->picture_of != run->session.picture_changes()) {
+    run->picture_of = run->session.picture_changes();
+    run->picture.update(run->session.frame());
+  }
+  return reinterpret_cast<const uint8_t*>(run->picture.pixels().data());
 }
 
 uint32_t drops_run_frame_number(const drops_run* run) {
+  if (!live(run)) return 0;
   return static_cast<std::uint32_t>(run->session.frame_number());
 }
 
 uint32_t drops_run_picture_changes(const drops_run* run) {
+  if (!live(run)) return 0;
   return static_cast<std::uint32_t>(run->session.picture_changes());
 }
 
 const int16_t* drops_run_take_samples(drops_run* run, size_t* count) {
-  const std::vector<std::int16_t>& samples = run->session.take_samples();
-  *count = samples.size();
-  return samples.data();
+  if (count) *count = 0;
+  if (!live(run) || !count) return nullptr;
+  drops_run::Outputs& outputs = run->outputs;
+  outputs.samples.clear();
+  outputs.beeper.render_until(run->session.shown_time(), outputs.samples);
+  *count = outputs.samples.size();
+  return outputs.samples.data();
+}
+
+const int16_t* drops_run_take_sound(drops_run* run, size_t* count) {
+  if (count) *count = 0;
+  if (!live(run) || !count) return nullptr;
+  const std::vector<std::int16_t>& sound = run->session.take_sound();
+  *count = sound.size();
+  return sound.data();
 }
 
 const char* drops_run_take_trace(drops_run* run, size_t* length) {
-  const std::string& lines = run->session.take_trace();
-  *length = lines.size();
-  return lines.data();
+  if (length) *length = 0;
+  if (!live(run) || !length) return nullptr;
+  drops_run::Outputs& outputs = run->outputs;
+  outputs.taken.swap(outputs.lines);
+  outputs.lines.clear();
+  *length = outputs.taken.size();
+  return outputs.taken.data();
+}
+
+int drops_run_use_hotkey(drops_run* run, int hotkey) {
+  if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_RECORDING) {
+    return DROPS_ERROR;
+  }
+  const auto action = static_cast<HostHotkey>(hotkey - 1);
+  return drops::api::perform(run->session, action) ? DROPS_OK : DROPS_IGNORED;
+}
+
+int drops_run_set_fast_forward(drops_run* run, int held) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.set_fast_forward(held != 0);
+  return DROPS_OK;
+}
+
+int drops_run_set_paused(drops_run* run, int paused) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.set_paused(paused != 0);
+  return DROPS_OK;
+}
+
+int drops_run_set_speed(drops_run* run, double speed) {
+  if (!live(run) || !(speed > 0)) return DROPS_ERROR;  // NaN and negative refused
+  run->session.set_speed(speed);
+  return DROPS_OK;
+}
+
+int drops_run_seek_to(drops_run* run, double at_us) {
+  if (!live(run) || !time_ok(at_us)) return DROPS_ERROR;
+  run->session.seek_to(cycles_of(at_us));
+  return DROPS_OK;
+}
+
+int drops_run_state(const drops_run* run, drops_state* state) {
+  if (!live(run) || !state) return DROPS_ERROR;
+  const drops::api::Session& session = run->session;
+  *state = drops_state{.paused = session.paused() ? 1 : 0,
+                       .seeking = session.seeking() ? 1 : 0,
+                       .fast_forward = session.fast_forward() ? 1 : 0,
+                       .awaiting_key = session.awaiting_person() ? 1 : 0,
+                       .ended = session.ended() ? 1 : 0,
+                       .cycle = session.cycle_number(),
+                       .speed = session.speed(),
+                       .pace = session.pace(),
+                       .position_us = static_cast<double>(
+                           drops::platform::cycles_to_microseconds(session.position()))};
+  return DROPS_OK;
+}
+
+int drops_run_take_landing(drops_run* run) {
+  if (!live(run)) return DROPS_ERROR;
+  const std::optional<drops::api::SeekLanding> landing = run->session.take_landing();
+  if (!landing) return DROPS_LANDED_NONE;
+  switch (*landing) {
+    case drops::api::SeekLanding::kTarget:
+      return DROPS_LANDED_TARGET;
+    case drops::api::SeekLanding::kAwaitingKey:
+      return DROPS_LANDED_AWAITING_KEY;
+    case drops::api::SeekLanding::kRunEnded:
+      break;
+  }
+  return DROPS_LANDED_RUN_ENDED;
+}
+
+int drops_speed_steps(double* speeds, int capacity) {
+  const std::span<const double> steps = drops::api::speed_steps();
+  for (int index = 0; speeds && index < capacity && index < static_cast<int>(steps.size());
+       ++index) {
+    speeds[index] = steps[static_cast<std::size_t>(index)];
+  }
+  return static_cast<int>(steps.size());
+}
+
+double drops_volume_gain(int percent, int muted) {
+  return drops::api::volume_gain(percent, muted != 0);
 }
 
 void drops_run_destroy(drops_run* run) {
+  {
+    const std::lock_guard lock(runs_lock());
+    if (!run || live_runs().erase(run) == 0) return;  // null, or destroyed already
+  }
   delete run;
 }
 

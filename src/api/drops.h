@@ -1,14 +1,25 @@
 /* The C API through which a front end drives a run of drops: create a run on an emulated
-   machine, advance it in virtual time, take the frame of the last display refresh, the
-   beeper's samples and the trace, press keys, end it. A run is a pure function of its
-   configuration and of its keys at their virtual times.
+   machine, advance it in virtual time (paced by the wall clock, or not), take the frame of
+   the last display refresh, the beeper's samples and the trace, press keys, use the
+   player (pause, one refresh forward, speeds, fast-forward, seeks), end it. A run is a
+   pure function of its configuration and of its keys at their virtual times; a seek is a
+   replay, bounded by the run's end.
 
    The program's own thread of control blocks (delay loops, key waits), so a run keeps a
    stack of its own that drops_run_advance enters and leaves at a display refresh. Natively
-   that stack is a thread that takes turns with the caller (never both at once). In the web
-   build it is the caller's stack, unwound and rewound by Asyncify: there the page's
-   script resumes a suspended run itself (see web/drops_run.js), and drops_run_advance
-   only starts it. */
+   that stack is a fiber on the caller's thread. In the web build it is the caller's stack,
+   unwound and rewound by Asyncify: there drops_run_advance only says DROPS_RUN_RESUME when
+   the stack has to run, and the page's script runs it (drops_run_core_start, or the
+   resume function Asyncify left) and then calls drops_run_core_stopped; see
+   web/drops_run.js.
+
+   Bad input: every call that takes a run checks it against the runs created and not yet
+   destroyed, and refuses any other pointer (null, destroyed, never made) with DROPS_ERROR
+   (-1), or the value its comment gives (null, 0, -1), without touching it; likewise a null
+   pointer argument, a time that is not a number or is negative (or infinite where the
+   call does not say it takes +infinity), a speed that is not above zero, a key that is no
+   PC-98 key. Destroying a run twice, or null, does nothing. A run is not to be used from
+   two threads at once. */
 #ifndef DROPS_API_DROPS_H
 #define DROPS_API_DROPS_H
 
@@ -51,11 +62,17 @@ enum {
   DROPS_MOD_CTRL = 8,
 };
 
-/* What drops_run_advance says. */
+/* What the calls say. */
+enum {
+  DROPS_ERROR = -1,        /* a bad run handle or argument: nothing was done */
+  DROPS_OK = 0,
+  DROPS_IGNORED = 1,       /* a good call that had nothing to do (a key while seeking) */
+};
 enum {
   DROPS_RUN_ENDED = 0,     /* the program has ended: drops_run_exit_code tells how */
-  DROPS_RUN_SUSPENDED = 1, /* at a refresh at or after the time asked for */
-  DROPS_RUN_RESUME = 2,    /* web build: suspended; the page's script resumes it */
+  DROPS_RUN_SUSPENDED = 1, /* at a refresh at or after the time asked for, or where the
+                              player stopped: paused, a seek's landing or slice */
+  DROPS_RUN_RESUME = 2,    /* web build: the program's stack has to run (see above) */
 };
 
 enum { DROPS_FRAME_WIDTH = 640, DROPS_FRAME_HEIGHT = 400, DROPS_SAMPLE_RATE_HZ = 48000 };
@@ -98,42 +115,96 @@ enum {
 };
 int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
-/* A key pressed at virtual time `at_us` (before the first advance, for keys_closed). */
-void drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
-/* A key pressed now, at the current virtual time. */
-void drops_run_press_key(drops_run* run, const drops_key* key);
+/* A key pressed at virtual time `at_us`, on this run and on every replay a seek makes
+   (before the first advance, for keys_closed). */
+int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
+/* A key pressed now, at the current virtual time; DROPS_IGNORED while a seek runs, after
+   the end and with keys_closed. */
+int drops_run_press_key(drops_run* run, const drops_key* key);
 /* GRPH and CTRL held now (DROPS_MOD_ALT and DROPS_MOD_CTRL bits). */
-void drops_run_set_held(drops_run* run, uint32_t modifiers);
+int drops_run_set_held(drops_run* run, uint32_t modifiers);
 
 /* Runs the program until the first display refresh at or after virtual time `until_us`
-   (suspended there), or to its end. */
+   (suspended there; +infinity runs to the end), or to its end, as the player allows:
+   while paused nothing runs but one refresh after a step; a seek runs first, giving the
+   caller back control at its landing and after each minute of virtual time. */
 int drops_run_advance(drops_run* run, double until_us);
+/* The virtual time to advance to at wall time `wall_us` (microseconds of a steady clock,
+   finite) at the player's pace: its speed, fast-forward, at most real time while the
+   program waits for a person's key; +infinity while a seek runs; -1 for a bad run. */
+double drops_run_paced_target_us(drops_run* run, double wall_us);
+/* Web build only: whether the program's stack has started, start it, and the call after
+   the stack has stopped (see above). */
+int drops_run_core_started(const drops_run* run);
+int drops_run_core_start(drops_run* run);
+int drops_run_core_stopped(drops_run* run);
 /* Asks the program to end as Esc ends it, at once; the next advance runs the way out. */
-void drops_run_request_end(drops_run* run);
+int drops_run_request_end(drops_run* run);
 
 int drops_run_ended(const drops_run* run);
-/* Nonzero while the program waits for a key that ends a wait (the key prompt after an
-   error report): a front end paces that wait at most in real time and says so. */
-int drops_run_waiting_for_key(const drops_run* run);
 /* The program's exit code once it has ended; 1 after a fault of the run itself. */
 int drops_run_exit_code(const drops_run* run);
+/* The run's virtual time; -1 for a bad run. */
 double drops_run_time_us(const drops_run* run);
 
 /* The picture of the last refresh the run was suspended at, 640 x 400 RGBA bytes (alpha
-   255), and that refresh's number (0 before the first). */
-const uint8_t* drops_run_frame_rgba(const drops_run* run);
+   255), and that refresh's number (0 before the first). Null and 0 for a bad run. */
+const uint8_t* drops_run_frame_rgba(drops_run* run);
 uint32_t drops_run_frame_number(const drops_run* run);
 /* How many different pictures the stops have shown so far: a front end draws the frame
    again only when this changes. */
 uint32_t drops_run_picture_changes(const drops_run* run);
 
-/* Renders the beeper's 16-bit mono samples at 48 kHz up to the current virtual time and
-   returns them; `count` gets their number. Valid until the next call on the run. */
+/* Renders the beeper's 16-bit mono samples at 48 kHz up to the current session time
+   (virtual time, moved by every seek so that it only goes on) and returns them; `count`
+   gets their number (0, and null returned, for a bad call). Valid until the next call on
+   the run. These are the recording's samples; drops_run_take_sound gives what a player
+   plays: the same, resampled for the speed, and nothing while fast-forward is held. */
 const int16_t* drops_run_take_samples(drops_run* run, size_t* count);
+const int16_t* drops_run_take_sound(drops_run* run, size_t* count);
 
 /* The trace's lines since the last call (JSON Lines, each with its line end), when the
    configuration asked for a trace. Valid until the next call on the run. */
 const char* drops_run_take_trace(drops_run* run, size_t* length);
+
+/* --- The player, as the window's. */
+/* Does the player's action of a hotkey (pause, step, slower, faster, fast-forward, the
+   seeks, restart): DROPS_OK, or DROPS_IGNORED for an action that is the front end's own
+   (fullscreen, screenshot, mute, volume, recording). Fast-forward lasts until
+   drops_run_set_fast_forward(run, 0). */
+int drops_run_use_hotkey(drops_run* run, int hotkey);
+int drops_run_set_fast_forward(drops_run* run, int held);
+int drops_run_set_paused(drops_run* run, int paused);
+/* Virtual seconds per wall second, above 0 (+infinity: unthrottled). */
+int drops_run_set_speed(drops_run* run, double speed);
+/* A seek to virtual time `at_us` (finite, not negative). */
+int drops_run_seek_to(drops_run* run, double at_us);
+
+typedef struct drops_state {
+  int paused, seeking, fast_forward;
+  int awaiting_key; /* the program waits for a key that only a person can give */
+  int ended;
+  int cycle;        /* animation cycles begun by the position */
+  double speed;     /* the chosen speed */
+  double pace;      /* the pace now (fast-forward's while held) */
+  double position_us; /* virtual time, or a running seek's target */
+} drops_state;
+int drops_run_state(const drops_run* run, drops_state* state);
+
+/* How the last seek landed, taken once. */
+enum {
+  DROPS_LANDED_NONE = 0,
+  DROPS_LANDED_TARGET = 1,       /* at its time, cycle or landing */
+  DROPS_LANDED_AWAITING_KEY = 2, /* the program waits for a person's key: nothing more comes */
+  DROPS_LANDED_RUN_ENDED = 3,    /* the run ended first */
+};
+int drops_run_take_landing(drops_run* run);
+
+/* The speeds the slower and faster steps go through, slowest first: fills up to
+   `capacity` of them and returns how many there are. */
+int drops_speed_steps(double* speeds, int capacity);
+/* The sound's gain (0 to 1) at a volume of 0 to 100 %. */
+double drops_volume_gain(int percent, int muted);
 
 /* Ends the run if it is still going (as Esc would, at once) and frees it. */
 void drops_run_destroy(drops_run* run);

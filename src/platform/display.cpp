@@ -56,6 +56,7 @@ void Display::refresh() {
     compose(frame_);
     host.on_frame(frame_, machine_.now());
   }
+  host.after_refresh(machine_);
 }
 
 void Display::compose(Frame& frame) const {

@@ -20,6 +20,10 @@ struct BeeperChange {
   std::uint16_t divisor = 0;  // counter 1's count; the pitch is timer clock / divisor
 };
 
+// What the run reaches that a player seeks to: the start of an animation cycle, the landing
+// of a drop (its tone).
+enum class RunEvent { kCycle, kLanding };
+
 class HostInterface {
  public:
   virtual ~HostInterface() = default;
@@ -30,6 +34,8 @@ class HostInterface {
   // Whether the frame of this refresh should be composed and handed to on_frame.
   virtual bool wants_frame(Cycles /*now*/) { return false; }
   virtual void on_frame(const Frame& /*frame*/, Cycles /*now*/) {}
+  // At the end of every vertical refresh, once its frame has been handed over.
+  virtual void after_refresh(Machine& /*machine*/) {}
   // At a deadline the host set with Machine::set_host_deadline.
   virtual void on_deadline(Machine& /*machine*/) {}
 
@@ -40,6 +46,9 @@ class HostInterface {
   virtual bool read_stdin_byte(std::uint8_t& /*byte*/) { return false; }
   // Standard output when it is redirected (the console's bytes go here instead).
   virtual void write_stdout(std::span<const std::uint8_t> /*bytes*/) {}
+
+  // At each RunEvent, traced or not.
+  virtual void on_run_event(RunEvent /*event*/, Cycles /*now*/) {}
 
   virtual bool tracing() const { return false; }
   virtual void on_trace(const TraceEvent& /*event*/) {}

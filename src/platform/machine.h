@@ -84,6 +84,8 @@ class Machine {
   // A host deadline on the clock (screenshots, --duration); on_deadline is called then.
   void set_host_deadline(Cycles due) { clock_.schedule(TimedEvent::kHostDeadline, due); }
 
+  void note(RunEvent event) { host_->on_run_event(event, clock_.now()); }
+
   bool tracing() const { return host_->tracing(); }
   void trace(std::string_view event, std::initializer_list<TraceField> fields) {
     if (tracing()) host_->on_trace(TraceEvent{now_us(), event, fields});

@@ -80,6 +80,7 @@ void play_tone(TonePlayer& player, std::int16_t frequency, Single duration) {
   while (!player.queue.has_room()) poll_once_more(machine);
 
   ++player.tones_numbered;
+  machine.note(platform::RunEvent::kLanding);
   const std::optional<std::uint16_t> divisor = note_divisor(frequency, player.timer_clock_hz);
   if (!divisor) {
     machine.trace("tone", {{"n", player.tones_numbered}, {"freq", std::int64_t{frequency}}});

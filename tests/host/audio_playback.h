@@ -34,11 +34,14 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<platform::
     std::optional<Clock::time_point> taken_at;
   };
   std::vector<Tone> marks;
+  // The beeper rendered from virtual time, as the session renders what the window plays.
+  api::BeeperRenderer renderer(2'457'600);
+  std::vector<std::int16_t> rendered;
   for (const platform::Cycles at : tones) {
-    sound.on_beeper({.time = at, .on = true, .divisor = kDivisorFor1000Hz});
-    sound.on_beeper({.time = at + platform::seconds_to_cycles(0.05),
-                     .on = false,
-                     .divisor = kDivisorFor1000Hz});
+    renderer.add({.time = at, .on = true, .divisor = kDivisorFor1000Hz});
+    renderer.add({.time = at + platform::seconds_to_cycles(0.05),
+                  .on = false,
+                  .divisor = kDivisorFor1000Hz});
     Tone tone;
     tone.sample = api::BeeperRenderer::samples_before(at);
     marks.push_back(tone);
@@ -50,7 +53,9 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<platform::
   for (std::uint64_t n = 1; platform::Display::refresh_time(n) < end; ++n) {
     const platform::Cycles now = platform::Display::refresh_time(n);
     const std::uint64_t put_before = output.put_position();
-    sound.catch_up(now);
+    rendered.clear();
+    renderer.render_until(now, rendered);
+    sound.play(rendered);
     for (Tone& tone : marks) {
       if (!tone.position && api::BeeperRenderer::samples_before(now) > tone.sample) {
         tone.position = put_before + (tone.sample - api::BeeperRenderer::samples_before(previous));

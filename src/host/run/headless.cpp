@@ -1,105 +1,87 @@
 #include "host/run/headless.h"
 
-#include "host/run/end_signals.h"
+#include <time.h>
+
+#include <algorithm>
+
+#include "api/hotkeys.h"
 
 namespace drops::host {
 
-void HeadlessHost::start(platform::Machine& machine) {
-  RunHost::start(machine);
-  const Options& run = options();
-  if (run.keys) {
-    apply_key_script(machine, *run.keys);
-    if (player().segments() == 1) show_progress_on_terminal();
-    return;
-  }
-  if (player().segments() > 1) {
-    // A replay: the terminal goes on as it was; redirected input is read again.
-    if (!terminal_) machine.keyboard().close_input();
+namespace {
+
+// An unthrottled run gives the loop back control after this much virtual time, so that
+// signals and keys are seen.
+constexpr platform::Cycles kUnthrottledSlice = platform::kCyclesPerSecond;
+// The longest the loop sleeps before it looks at the terminal again (a hotkey answers
+// within it at every speed).
+constexpr std::int64_t kLongestWaitUs = 10'000;
+
+void sleep_until(std::int64_t wall_us) {
+  const std::int64_t now = wall_clock_us();
+  if (wall_us <= now) return;
+  const std::int64_t wait = wall_us - now;
+  timespec pause{.tv_sec = static_cast<time_t>(wait / 1'000'000),
+                 .tv_nsec = static_cast<long>(wait % 1'000'000 * 1000)};
+  ::nanosleep(&pause, nullptr);  // a signal ends it early, and the loop looks again
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(const Options& options) : RunHost(options, api::kUnthrottled) {
+  if (options.keys) {
+    show_progress_on_terminal();
     return;
   }
   show_progress_on_terminal();
-  if (run.machine.stdin_is_console) {
+  if (options.machine.stdin_is_console) {
     terminal_.emplace(0);
-    if (terminal_->active()) return;
+    if (!terminal_->active()) terminal_.reset();
+  }
+  // Without a terminal (standard input redirected, or none could be used) the keyboard
+  // stays untouched, and a wait for a key ends the run instead of hanging.
+}
+
+void HeadlessHost::take_terminal_keys(api::Session& session) {
+  // Keys typed while a seek runs would land in a past being replayed: the session drops
+  // them.
+  for (const platform::KeyStroke& stroke : terminal_->read_available()) session.press_key(stroke);
+  for (const TerminalHotkey key : terminal_->take_hotkeys()) {
+    api::perform(session, api::hotkey_for_terminal_key(key));
+  }
+  if (terminal_->ended()) {
+    // The terminal hung up: no key comes any more, and the player's pause ends.
+    session.set_paused(false);
     terminal_.reset();
   }
-  // Standard input is redirected (or no terminal could be used): the keyboard stays
-  // untouched, and a wait for a key ends the run instead of hanging.
-  machine.keyboard().close_input();
 }
 
-void HeadlessHost::take_terminal_keys(platform::Machine& machine) {
-  // Every key from the terminal is kept, for --record-keys and replays; keys typed while a
-  // seek runs would land in a past being replayed.
-  for (const platform::KeyStroke& stroke : terminal_->read_available()) {
-    if (holding_back()) continue;
-    machine.keyboard().press(stroke);
-    player().on_key(machine.now(), stroke);
-  }
-  for (const TerminalHotkey hotkey : terminal_->take_hotkeys()) use_hotkey(hotkey, machine);
-}
-
-void HeadlessHost::use_hotkey(TerminalHotkey hotkey, platform::Machine& machine) {
-  constexpr std::int64_t kSeekStep = 10 * static_cast<std::int64_t>(platform::kCyclesPerSecond);
-  const platform::Cycles at = player().position(machine.now());
-  switch (hotkey) {
-    case TerminalHotkey::kF11:
-      player().set_paused(!player().paused());
-      restart_pacing();
-      break;
-    case TerminalHotkey::kShiftF11:
-      if (player().paused()) {
-        player().step();
-      } else {
-        player().set_paused(true);
-      }
-      break;
-    case TerminalHotkey::kCtrlF11:
-      player().seek_by(at, -kSeekStep);
-      break;
-    case TerminalHotkey::kCtrlShiftF11:
-      player().restart(at);
-      break;
-    case TerminalHotkey::kF12:
-    case TerminalHotkey::kShiftF12:
-      player().set_speed(hotkey == TerminalHotkey::kF12 ? faster_speed(player().chosen_speed())
-                                                        : slower_speed(player().chosen_speed()));
-      restart_pacing();
-      break;
-    case TerminalHotkey::kCtrlF12:
-      player().seek_by(at, kSeekStep);
-      break;
-    case TerminalHotkey::kCtrlShiftF12:
-      player().next_landing(at);
-      break;
-  }
-}
-
-void HeadlessHost::wait_while_paused(platform::Machine& machine) {
-  while (player().paused() && terminal_ && !terminal_->ended() && !EndSignals::received() &&
-         !player().seeking()) {
-    if (player().take_step()) break;
-    terminal_->wait_for_input(100);
-    take_terminal_keys(machine);
-  }
-  restart_pacing();
-}
-
-void HeadlessHost::on_refresh(platform::Machine& machine) {
-  if (terminal_) {
-    take_terminal_keys(machine);
-    if (player().paused() && !holding_back()) wait_while_paused(machine);
-    if (terminal_->ended()) {
-      machine.keyboard().close_input();
-      terminal_.reset();
+void HeadlessHost::loop(api::Session& session) {
+  for (;;) {
+    end_if_signalled(session);
+    if (terminal_) take_terminal_keys(session);
+    const std::int64_t wall = wall_clock_us();
+    platform::Cycles target = session.paced_target(wall);
+    if (target == platform::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
+    if (!session.advance_to(target)) return;
+    if (session.seeking()) continue;
+    // Sleep until the next refresh is due (or, paused, a while), looking at the terminal.
+    const std::int64_t now = wall_clock_us();
+    const std::int64_t due =
+        session.paused() ? now + kLongestWaitUs
+                         : std::min(session.wall_time_of_next_refresh(now), now + kLongestWaitUs);
+    if (due <= now) continue;
+    if (terminal_) {
+      terminal_->wait_for_input(static_cast<int>((due - now + 999) / 1000));
+    } else if (!session.paused()) {
+      sleep_until(due);
     }
   }
-  RunHost::on_refresh(machine);
 }
 
-bool HeadlessHost::finish(platform::Machine& machine, std::string& error) {
+bool HeadlessHost::finish(api::Session& session, std::string& error) {
   terminal_.reset();  // the terminal's own settings back before anything more is written
-  return RunHost::finish(machine, error);
+  return RunHost::finish(session, error);
 }
 
 }  // namespace drops::host

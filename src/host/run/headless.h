@@ -1,9 +1,7 @@
 // The headless front end: no window and no audio device. Keys come from a --keys script,
 // from the terminal when standard input is one, or not at all when standard input is
 // redirected (the program then reads its bytes). Unthrottled unless --speed says otherwise.
-// On a terminal, F11 and F12 are the player's controls: F11 pause or go on, Shift+F11 one
-// refresh forward, Ctrl+F11 10 s back, Ctrl+Shift+F11 back to the start; F12 twice the
-// speed, Shift+F12 half, Ctrl+F12 10 s on, Ctrl+Shift+F12 on to the next landing.
+// On a terminal, F11 and F12 are the player's keys (api/hotkeys.h's terminal table).
 #pragma once
 
 #include <optional>
@@ -15,19 +13,17 @@ namespace drops::host {
 
 class HeadlessHost : public RunHost {
  public:
-  explicit HeadlessHost(const Options& options) : RunHost(options, kUnthrottled) {}
+  explicit HeadlessHost(const Options& options);
 
-  void start(platform::Machine& machine) override;
-  bool finish(platform::Machine& machine, std::string& error) override;
-  void on_refresh(platform::Machine& machine) override;
+  bool finish(api::Session& session, std::string& error) override;
+
+ protected:
+  bool live_keys() const override { return terminal_.has_value(); }
+  void loop(api::Session& session) override;
 
  private:
-  // The terminal's keys: the program's to the keyboard, the host's (F11, F12) as the
-  // player's controls.
-  void take_terminal_keys(platform::Machine& machine);
-  void use_hotkey(TerminalHotkey hotkey, platform::Machine& machine);
-  // Waits here while paused: virtual time stands still.
-  void wait_while_paused(platform::Machine& machine);
+  // The terminal's keys: the program's to the keyboard, the host's (F11, F12) to the player.
+  void take_terminal_keys(api::Session& session);
 
   std::optional<TerminalKeySource> terminal_;
 };

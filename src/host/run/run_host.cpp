@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -14,10 +13,15 @@
 
 namespace drops::host {
 
+std::int64_t wall_clock_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 RunHost::RunHost(const Options& options, double default_speed)
     : options_(options),
-      pacer_(options.speed.value_or(default_speed)),
-      player_(options.speed.value_or(default_speed), options.start_at),
+      default_speed_(default_speed),
       screenshots_(options.screenshots),
       console_(options.console_encoding, /*drop_escape_sequences=*/true),
       redirected_(options.console_encoding, /*drop_escape_sequences=*/false),
@@ -26,6 +30,19 @@ RunHost::RunHost(const Options& options, double default_speed)
                         std::ranges::any_of(options.screenshots, [](const Screenshot& shot) {
                           return shot.path == "-";
                         })) {}
+
+api::SessionConfig RunHost::session_config() const {
+  api::SessionConfig config;
+  config.machine = machine_config();
+  if (options_.keys) {
+    for (const ScriptedKey& key : *options_.keys) config.script.push_back({key.at, key.stroke});
+  }
+  config.keys_closed = options_.keys.has_value() || !live_keys();
+  config.start_at = options_.start_at;
+  config.end_at = options_.duration;
+  config.speed = options_.speed.value_or(default_speed_);
+  return config;
+}
 
 bool RunHost::open_outputs(std::string& error) {
   // From the first temporary on, a signal must not end the process without removing it.
@@ -42,11 +59,34 @@ bool RunHost::open_outputs(std::string& error) {
     video_.emplace(*video_format_of(options_.video_path), options_.machine.timer_clock);
     if (!video_->open(options_.video_path, error)) return false;
   }
+  if (options_.duration) {
+    duration_session_ = *options_.duration;
+    if (video_) video_->set_end(duration_session_);
+  }
   return true;
 }
 
+void RunHost::run(api::Session& session) {
+  session.add_recorder(this);
+  session.watch_end_flag(&EndSignals::flag());
+  session.set_stdin_reader([](std::uint8_t& byte) {
+    for (;;) {
+      const ssize_t count = ::read(0, &byte, 1);
+      if (count == 1) return true;
+      // A signal that ends the run also ends the input; any other interruption is retried.
+      if (count < 0 && errno == EINTR && !EndSignals::received()) continue;
+      return false;
+    }
+  });
+  loop(session);
+}
+
+void RunHost::end_if_signalled(api::Session& session) {
+  if (EndSignals::received() && !session.end_requested()) session.request_end();
+}
+
 platform::Cycles RunHost::recording_end(platform::Cycles now) const {
-  return options_.duration && *options_.duration < now ? *options_.duration : now;
+  return std::min(duration_session_, now);
 }
 
 void RunHost::show_progress_on_terminal() {
@@ -55,133 +95,94 @@ void RunHost::show_progress_on_terminal() {
   if (writes_files && ::isatty(2) == 1) progress_.emplace(2, ProgressLine::WallClock::now());
 }
 
-void RunHost::start(platform::Machine& machine) {
-  machine_ = &machine;
-  player_.begin_segment(machine);
-  stdin_replayed_ = 0;
-  end_asked_ = false;
-  if (options_.duration) machine.set_host_deadline(*options_.duration);
-  if (options_.duration && video_) video_->set_end(*options_.duration);
-  next_refresh_ = machine.clock().due(platform::TimedEvent::kDisplayRefresh);
-}
-
-void RunHost::on_refresh(platform::Machine& machine) {
-  next_refresh_ = machine.clock().due(platform::TimedEvent::kDisplayRefresh);
-  if (player_.at_refresh(machine.now())) finish_seek(machine);
-  if (EndSignals::received() && !end_asked_) {
-    end_asked_ = true;
-    machine.request_end();
-  }
-  if (player_.holding_back(machine.now())) {
+void RunHost::on_refresh(const api::Moment& moment) {
+  if (moment.held_back) {
     if (progress_ && console_.at_line_start()) {
-      progress_->update(machine.now(), ProgressLine::WallClock::now());
+      progress_->update(moment.now, ProgressLine::WallClock::now());
     }
     return;
   }
-  if (audio_) audio_->catch_up(player_.session_time(recording_end(machine.now())));
-  if (video_) video_->catch_up(player_.session_time(machine.now()));
-  // A wait for a key that only a person can give runs no faster than wall time (a
-  // recording grows no faster than the clock), and the progress line keeps off the
-  // console's unfinished line, such as the key prompt.
-  const bool person_awaited = !options_.keys && machine.console().waiting_for_key();
-  if (progress_ && !person_awaited && console_.at_line_start()) {
-    progress_->update(machine.now(), ProgressLine::WallClock::now());
+  if (audio_) audio_->catch_up(recording_end(moment.session));
+  if (video_) video_->catch_up(moment.session);
+  if (progress_ && console_.at_line_start()) {
+    progress_->update(moment.now, ProgressLine::WallClock::now());
   }
-  pacer_.wait_until(machine.now(), EndSignals::flag(), person_awaited);
 }
 
-bool RunHost::wants_frame(platform::Cycles now) {
-  if (screenshots_.due_before(next_refresh_)) return true;
-  return video_ && !player_.holding_back(now) && video_->wants(player_.session_time(now));
+bool RunHost::wants_frame(const api::Moment& moment) {
+  if (screenshots_.due_before(moment.next_refresh)) return true;
+  return video_ && !moment.held_back && video_->wants(moment.session);
 }
 
-void RunHost::on_frame(const platform::Frame& frame, platform::Cycles now) {
-  screenshots_.take(frame, next_refresh_, errors_);
-  if (player_.holding_back(now)) return;
-  const platform::Cycles shown = player_.session_time(now);
-  if (video_ && video_->wants(shown)) video_->add_refresh(frame, shown);
+void RunHost::on_frame(const platform::Frame& frame, const api::Moment& moment) {
+  screenshots_.take(frame, moment.next_refresh, errors_);
+  if (moment.held_back) return;
+  if (video_ && video_->wants(moment.session)) video_->add_refresh(frame, moment.session);
 }
 
-void RunHost::finish_seek(platform::Machine& machine) {
-  const platform::Cycles now = machine.now();
+void RunHost::on_seek_landed(api::SeekLanding how, const api::Moment& moment,
+                             const platform::BeeperChange& beeper) {
+  if (how == api::SeekLanding::kRunEnded) {
+    ended_before_target_ = true;
+    return;
+  }
   if (trace_) {
-    trace_->write({machine.now_us(),
+    trace_->write({platform::cycles_to_microseconds(moment.now),
                    "seek",
-                   {{"shown_from", static_cast<std::int64_t>(platform::cycles_to_microseconds(
-                                       player_.session_time(now)))}}});
+                   {{"shown_from", static_cast<std::int64_t>(
+                                       platform::cycles_to_microseconds(moment.session))}}});
   }
-  platform::BeeperChange beeper = player_.beeper();
-  beeper.time = player_.session_time(now);
   if (audio_) audio_->add(beeper);
+  if (options_.duration) {
+    // --duration is virtual time: where it falls in the session from here on.
+    const std::int64_t offset =
+        static_cast<std::int64_t>(moment.session) - static_cast<std::int64_t>(moment.now);
+    const std::int64_t end = static_cast<std::int64_t>(*options_.duration) + offset;
+    duration_session_ = end < 0 ? 0 : static_cast<platform::Cycles>(end);
+  }
   if (video_) {
     video_->add_beeper(beeper);
-    if (options_.duration) video_->set_end(player_.session_time(*options_.duration));
+    if (options_.duration) video_->set_end(duration_session_);
   }
-  on_seek_done(beeper);
-  restart_pacing();
-  if (player_.segments() == 1 && (audio_ || video_)) {
+  if (segments_++ == 1 && options_.start_at > 0 && (audio_ || video_)) {
     // --start-at: the recordings begin here, not at the run's start.
     std::fprintf(stderr, "drops: the recordings start at %s s of the run\n",
-                 format_seconds(now).c_str());
-  }
-}
-
-void RunHost::on_deadline(platform::Machine& machine) {
-  if (options_.duration && machine.now() >= *options_.duration && !end_asked_) {
-    end_asked_ = true;
-    machine.request_end();
+                 format_seconds(moment.now).c_str());
   }
 }
 
 void RunHost::on_beeper(const platform::BeeperChange& change) {
-  player_.note_beeper(change);
-  if (player_.holding_back(change.time)) return;
-  platform::BeeperChange shown = change;
-  shown.time = player_.session_time(change.time);
-  if (audio_) audio_->add(shown);
-  if (video_) video_->add_beeper(shown);
+  if (audio_) audio_->add(change);
+  if (video_) video_->add_beeper(change);
 }
 
 void RunHost::on_console_output(std::span<const std::uint8_t> bytes) {
-  if (holding_back()) return;
   if (progress_) progress_->clear();
   if (!stdout_is_output_) console_.write(bytes);
 }
 
-void RunHost::write_stdout(std::span<const std::uint8_t> bytes) {
-  if (holding_back()) return;
+void RunHost::on_stdout(std::span<const std::uint8_t> bytes) {
   if (!stdout_is_output_) redirected_.write(bytes);
 }
 
-bool RunHost::read_stdin_byte(std::uint8_t& byte) {
-  // A replay reads again what the run before it read.
-  if (stdin_replayed_ < stdin_bytes_.size()) {
-    byte = stdin_bytes_[stdin_replayed_++];
-    return true;
-  }
-  for (;;) {
-    const ssize_t count = ::read(0, &byte, 1);
-    if (count == 1) {
-      stdin_bytes_.push_back(byte);
-      ++stdin_replayed_;
-      return true;
-    }
-    // A signal that ends the run also ends the input; any other interruption is retried.
-    if (count < 0 && errno == EINTR && !EndSignals::received()) continue;
-    return false;
-  }
+void RunHost::on_run_event(platform::RunEvent event, const api::Moment& /*moment*/) {
+  if (progress_ && event == platform::RunEvent::kCycle) progress_->count_cycle();
 }
 
 void RunHost::on_trace(const platform::TraceEvent& event) {
-  const platform::Cycles now = machine_ ? machine_->now() : 0;
-  player_.on_trace(now, event.event);
-  // A run that ends before the time it was to be shown from still says how it ended.
-  if (player_.holding_back(now) && event.event != "end") return;
-  if (progress_ && event.event == "cycle") progress_->count_cycle();
   if (trace_) trace_->write(event);
 }
 
-bool RunHost::finish(platform::Machine& machine, std::string& error) {
+bool RunHost::finish(api::Session& session, std::string& error) {
+  session.remove_recorder(this);
+  return finish_outputs(session.machine(), session.shown_time(), session.seek_target(),
+                        session.live_keys(), error);
+}
+
+bool RunHost::finish_outputs(platform::Machine& machine, platform::Cycles shown_time,
+                             platform::Cycles seek_target,
+                             const std::vector<api::ScheduledKey>& live_keys,
+                             std::string& error) {
   console_.finish();
   redirected_.finish();
   for (const ConsoleStream* stream : {&console_, &redirected_}) {
@@ -194,21 +195,20 @@ bool RunHost::finish(platform::Machine& machine, std::string& error) {
     machine.display().compose(frame);
     screenshots_.take_at_end(frame, machine.now(), errors_);
   }
-  if (player_.seeking()) {
+  if (ended_before_target_) {
     std::fprintf(stderr, "drops: the run ended at %s s, before the %s s it was to be shown from\n",
-                 format_seconds(machine.now()).c_str(), format_seconds(player_.target()).c_str());
+                 format_seconds(machine.now()).c_str(),
+                 format_seconds(seek_target).c_str());
   }
   std::string failure;
-  write_keys(errors_);
+  write_keys(live_keys, machine.now(), errors_);
   if (trace_ && !trace_->finish(failure)) errors_.push_back(failure);
-  const platform::Cycles shown_end = player_.shown_time(recording_end(machine.now()));
+  const platform::Cycles shown_end = recording_end(shown_time);
   if (audio_ && !audio_->finish(shown_end, failure)) errors_.push_back(failure);
   if (video_) {
     platform::Frame frame;
     machine.display().compose(frame);
-    if (!video_->finish(frame, player_.shown_time(machine.now()), failure)) {
-      errors_.push_back(failure);
-    }
+    if (!video_->finish(frame, shown_time, failure)) errors_.push_back(failure);
   }
   if (progress_) {
     if (!console_.at_line_start()) progress_->break_line();  // below the console's last line
@@ -227,11 +227,12 @@ bool RunHost::finish(platform::Machine& machine, std::string& error) {
   return errors_.empty();
 }
 
-void RunHost::write_keys(std::vector<std::string>& errors) {
+void RunHost::write_keys(const std::vector<api::ScheduledKey>& live_keys, platform::Cycles end,
+                         std::vector<std::string>& errors) {
   if (options_.record_keys_path.empty()) return;
   // Every key that reached the keyboard: the script's up to the end, and the live ones.
-  std::vector<ScriptedKey> keys = player_.keys();
-  const platform::Cycles end = machine_ ? machine_->now() : 0;
+  std::vector<ScriptedKey> keys;
+  for (const api::ScheduledKey& key : live_keys) keys.push_back({key.at, key.stroke});
   if (options_.keys) {
     for (const ScriptedKey& key : *options_.keys) {
       if (key.at <= end) keys.push_back(key);

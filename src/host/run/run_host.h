@@ -1,29 +1,32 @@
 // What every front end does for a run: the output files (trace, screenshots, audio, video),
-// --duration, pacing, the end signals, and the console on the host's standard input and
-// output. The headless and window front ends build on it.
+// the console on the host's standard input and output, the end signals, --record-keys, and
+// the loop over the session that the headless and window front ends each write their own
+// way (take the input, advance to the paced target, present). The outputs are a recorder
+// attached to the session.
 #pragma once
 
-#include <memory>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "api/session.h"
 #include "host/cli/options.h"
 #include "host/outputs/audio_recording.h"
 #include "host/outputs/screenshots.h"
 #include "host/outputs/trace_writer.h"
 #include "host/outputs/video_recording.h"
 #include "host/run/end_signals.h"
-#include "host/run/pacer.h"
-#include "host/run/player_controls.h"
 #include "host/run/progress.h"
 #include "host/terminal/console_stream.h"
-#include "platform/host_interface.h"
-#include "platform/machine.h"
 
 namespace drops::host {
 
-class RunHost : public platform::HostInterface {
+// Microseconds of the steady clock, the wall time the session's pacing takes.
+std::int64_t wall_clock_us();
+
+class RunHost : public api::Recorder {
  public:
   // `default_speed`: the pace when --speed is not given.
   RunHost(const Options& options, double default_speed);
@@ -31,59 +34,58 @@ class RunHost : public platform::HostInterface {
   // The emulated machine this front end runs (the command line's, unless the front end
   // knows better what the console is).
   virtual platform::MachineConfig machine_config() const { return options_.machine; }
+  // The session for the run: the machine, the keys (the script, or live ones when
+  // live_keys()), --start-at, --duration and the speed.
+  api::SessionConfig session_config() const;
   // Takes the end signals and starts the output files. False with `error` when one cannot
   // be made.
   bool open_outputs(std::string& error);
-  // Just before the program runs: the keyboard's source and the deadlines.
-  virtual void start(platform::Machine& machine);
+  // Attaches to the session (the outputs, redirected standard input) and runs the front
+  // end's loop until the run ends.
+  void run(api::Session& session);
   // After the run: the last samples, the screenshots still to take (the screen as the run
   // left it), every file put in place. False with `error` saying which outputs failed.
-  virtual bool finish(platform::Machine& machine, std::string& error);
+  virtual bool finish(api::Session& session, std::string& error);
+  // The same for a run that ended on `machine` at `shown_time` of session time (and of a
+  // seek's target, were it still to come), with `live_keys` typed.
+  bool finish_outputs(platform::Machine& machine, platform::Cycles shown_time,
+                      platform::Cycles seek_target, const std::vector<api::ScheduledKey>& live_keys,
+                      std::string& error);
 
-  void on_refresh(platform::Machine& machine) override;
-  bool wants_frame(platform::Cycles now) override;
-  void on_frame(const platform::Frame& frame, platform::Cycles now) override;
-  void on_deadline(platform::Machine& machine) override;
+  // api::Recorder
+  void on_refresh(const api::Moment& moment) override;
+  bool wants_frame(const api::Moment& moment) override;
+  void on_frame(const platform::Frame& frame, const api::Moment& moment) override;
   void on_beeper(const platform::BeeperChange& change) override;
-  void on_console_output(std::span<const std::uint8_t> bytes) override;
-  bool read_stdin_byte(std::uint8_t& byte) override;
-  void write_stdout(std::span<const std::uint8_t> bytes) override;
-  bool tracing() const override {
-    return trace_.has_value() || progress_.has_value() || watches_run_;
-  }
+  bool wants_trace() const override { return trace_.has_value(); }
   void on_trace(const platform::TraceEvent& event) override;
+  void on_run_event(platform::RunEvent event, const api::Moment& moment) override;
+  void on_console_output(std::span<const std::uint8_t> bytes) override;
+  void on_stdout(std::span<const std::uint8_t> bytes) override;
+  void on_seek_landed(api::SeekLanding how, const api::Moment& moment,
+                      const platform::BeeperChange& beeper) override;
 
  protected:
   const Options& options() const { return options_; }
-  PlayerControls& player() { return player_; }
-  const PlayerControls& player() const { return player_; }
-  // The pace after a change of speed, a pause or a seek: from now on, at player().speed().
-  void restart_pacing() { pacer_.restart(player_.speed()); }
-  // While a seek runs to its target nothing is shown, heard, traced or recorded.
-  bool holding_back() const { return machine_ && player_.holding_back(machine_->now()); }
-  // The first refresh after a seek: the beeper as it stands then, in session time.
-  virtual void on_seek_done(const platform::BeeperChange& /*beeper*/) {}
-  // The controls need the run's events (cycles, landings) even when nothing is traced.
-  void watch_run() { watches_run_ = true; }
+  // Whether keys come from a person (the window, a terminal) rather than a script.
+  virtual bool live_keys() const { return false; }
+  // The front end's loop over the session, until the run ends.
+  virtual void loop(api::Session& session) = 0;
+  // The end signals and --duration: asks the session to end once. Call in every loop.
+  void end_if_signalled(api::Session& session);
   // A progress line on standard error while the run writes files, when it is a terminal.
   void show_progress_on_terminal();
   // Recordings end at --duration, though the run's end sequence goes on a little.
   platform::Cycles recording_end(platform::Cycles now) const;
 
  private:
-  void finish_seek(platform::Machine& machine);
-  void write_keys(std::vector<std::string>& errors);
+  void write_keys(const std::vector<api::ScheduledKey>& live_keys, platform::Cycles end,
+                  std::vector<std::string>& errors);
 
   const Options& options_;
-  Pacer pacer_;
-  PlayerControls player_;
-  platform::Machine* machine_ = nullptr;   // the machine of the current segment
-  std::vector<std::uint8_t> stdin_bytes_;  // redirected input read so far, for replays
-  std::size_t stdin_replayed_ = 0;
-  bool watches_run_ = false;
+  double default_speed_;
   EndSignals signals_;
-  bool end_asked_ = false;
-  platform::Cycles next_refresh_ = 0;  // due time of the refresh after the current one
+  platform::Cycles duration_session_ = platform::kNever;  // --duration in session time
   ScreenshotSchedule screenshots_;
   std::optional<TraceWriter> trace_;
   std::optional<AudioRecording> audio_;
@@ -92,6 +94,8 @@ class RunHost : public platform::HostInterface {
   ConsoleStream console_;     // the console screen's text on a terminal
   ConsoleStream redirected_;  // the program's standard output when redirected
   bool stdout_is_output_;     // an output is "-": the console's text is not written there
+  int segments_ = 1;          // the stretches the session has shown (each seek starts one)
+  bool ended_before_target_ = false;  // a seek had not reached its target at the end
   std::vector<std::string> errors_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/hotkeys.h"
 #include "platform/keyboard.h"
 
 namespace drops::host {
@@ -21,16 +22,7 @@ namespace drops::host {
 //
 // F11 and F12, which the PC-98 keyboard lacks, alone or with Shift, Ctrl or both, are the
 // host's own keys (a headless run's player controls): kept aside, never given as keys.
-enum class TerminalHotkey : std::uint8_t {
-  kF11,
-  kShiftF11,
-  kCtrlF11,
-  kCtrlShiftF11,
-  kF12,
-  kShiftF12,
-  kCtrlF12,
-  kCtrlShiftF12,
-};
+using api::TerminalHotkey;
 
 class TerminalKeyDecoder {
  public:

@@ -1,5 +1,7 @@
 #include "host/window/audio_output.h"
 
+#include "api/player.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -101,13 +103,15 @@ void AudioOutput::callback(void* self, Uint8* stream, int length_bytes) {
   const std::span<std::int16_t> samples(reinterpret_cast<std::int16_t*>(stream),
                                         static_cast<std::size_t>(length_bytes) / 2);
   output.ring_.take(samples);
-  const int volume = output.volume_;
-  if (output.muted_ || volume <= 0) {
+  const double gain = api::volume_gain(output.volume_, output.muted_);
+  if (gain <= 0) {
     std::memset(stream, 0, static_cast<std::size_t>(length_bytes));
-  } else if (volume < 100) {
-    // Perceived loudness follows the square of the level more closely than the level.
-    const int gain = volume * volume;  // of 10000
-    for (std::int16_t& sample : samples) sample = static_cast<std::int16_t>(sample * gain / 10000);
+  } else if (gain < 1) {
+    // In ten-thousandths, as integers: the same level for every sample.
+    const int scaled = static_cast<int>(gain * 10000 + 0.5);
+    for (std::int16_t& sample : samples) {
+      sample = static_cast<std::int16_t>(sample * scaled / 10000);
+    }
   }
 }
 

@@ -15,7 +15,10 @@
 
 #include <fmt/format.h>
 
+#include "api/player.h"
 #include "host/cli/key_script.h"
+#include "host/outputs/audio_recording.h"
+#include "host/outputs/video_recording.h"
 #include "host/outputs/png.h"
 #include "host/run/end_signals.h"
 #include "host/window/key_mapping.h"
@@ -26,10 +29,6 @@ namespace drops::host {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Events are looked at no more often than this (an unthrottled run refreshes thousands of
-// times a second).
-constexpr auto kEventInterval = 2ms;
 
 // Standard error sent to /dev/null for the object's lifetime: the audio libraries that
 // SDL tries print their own complaints while it looks for a device, and the run says
@@ -63,14 +62,14 @@ bool is_file_or_pipe(int fd) {
 
 // How often the title and the on-screen display follow the run.
 constexpr auto kStatusInterval = 100ms;
-constexpr platform::Cycles kSeekStep = 10 * platform::kCyclesPerSecond;
-constexpr int kVolumeStep = 10;
 
-std::string speed_text(double speed) {
-  if (!std::isfinite(speed)) return "max";
-  if (speed >= 1) return fmt::format("{:g}x", speed);
-  return fmt::format("1/{:g}x", 1 / speed);
-}
+using api::speed_text;
+
+// The longest the loop waits for an event before it looks at the run again: a hotkey
+// answers within it at every speed.
+constexpr auto kLongestWait = 10ms;
+// An unthrottled run gives the loop back control after this much virtual time.
+constexpr platform::Cycles kUnthrottledSlice = platform::kCyclesPerSecond / 50;
 
 // drops-YYYYmmdd-HHMMSS.EXT in the current folder, with -2, -3, ... when taken.
 std::string dated_name(const std::string& extension) {
@@ -88,10 +87,45 @@ std::string dated_name(const std::string& extension) {
 
 }  // namespace
 
-WindowHost::WindowHost(const Options& options)
-    : RunHost(options, 1.0), sound_(options.machine.timer_clock, options.speed.value_or(1.0)) {
-  watch_run();  // the controls find cycles and landings in the run's events
-}
+// The window's own recording (Ctrl+Alt+V): the video, and for a GIF its sound beside it,
+// attached to the session like every other output; its times start at its own start.
+class WindowHost::Recording final : public api::Recorder {
+ public:
+  Recording(VideoFormat format, std::uint32_t timer_clock, platform::Cycles start)
+      : video(format, timer_clock), start_(start) {}
+
+  void on_refresh(const api::Moment& moment) override {
+    if (moment.held_back) return;
+    video.catch_up(local(moment.session));
+    if (sound) sound->catch_up(local(moment.session));
+  }
+  bool wants_frame(const api::Moment& moment) override { return !moment.held_back; }
+  void on_frame(const platform::Frame& frame, const api::Moment& moment) override {
+    if (!moment.held_back) video.add_refresh(frame, local(moment.session));
+  }
+  void on_beeper(const platform::BeeperChange& change) override { add(change); }
+  void on_seek_landed(api::SeekLanding /*how*/, const api::Moment& /*moment*/,
+                      const platform::BeeperChange& beeper) override {
+    add(beeper);
+  }
+  void add(platform::BeeperChange change) {
+    change.time = local(change.time);
+    video.add_beeper(change);
+    if (sound) sound->add(change);
+  }
+  platform::Cycles local(platform::Cycles session_time) const {
+    return session_time - std::min(session_time, start_);
+  }
+
+  VideoRecording video;
+  std::optional<AudioRecording> sound;
+  std::string name;
+
+ private:
+  platform::Cycles start_;
+};
+
+WindowHost::WindowHost(const Options& options) : RunHost(options, 1.0) {}
 
 WindowHost::~WindowHost() = default;
 
@@ -110,6 +144,8 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
 
   host->sound_.set_muted(options.mute);
   host->sound_.set_volume(options.volume);
+  // An unthrottled run is too fast to be heard: no device.
+  if (!std::isfinite(options.speed.value_or(1.0))) return host;
   std::string audio_error;
   bool audio = false;
   {
@@ -130,171 +166,135 @@ platform::MachineConfig WindowHost::machine_config() const {
   return config;
 }
 
-void WindowHost::start(platform::Machine& machine) {
-  RunHost::start(machine);
-  if (options().keys) apply_key_script(machine, *options().keys);
-}
-
-bool WindowHost::finish(platform::Machine& machine, std::string& error) {
-  const bool recorded = stop_recording(machine);
+bool WindowHost::finish(api::Session& session, std::string& error) {
+  const bool recorded = stop_recording(session);
   // The window goes at once; the output files are finished after it.
   screen_.reset();
-  const bool finished = RunHost::finish(machine, error);
+  const bool finished = RunHost::finish(session, error);
   return finished && recorded;
 }
 
-void WindowHost::on_refresh(platform::Machine& machine) {
-  const WallClock::time_point now = WallClock::now();
-  if (now - last_events_ >= kEventInterval) {
-    last_events_ = now;
-    handle_events(machine);
-  }
-  if (player().paused() && !holding_back()) wait_while_paused(machine);
-  if (!holding_back()) {
-    const platform::Cycles shown = player().session_time(machine.now());
-    sound_.catch_up(shown);
-    if (recording_) recording_->catch_up(shown - recording_start_);
-    if (recording_sound_) recording_sound_->catch_up(shown - recording_start_);
-  }
-  if (now - last_status_ >= kStatusInterval) {
-    last_status_ = now;
-    show_status(machine);
-  }
-  RunHost::on_refresh(machine);
-}
-
-void WindowHost::on_seek_done(const platform::BeeperChange& beeper) {
-  sound_.on_beeper(beeper);
-  platform::BeeperChange local = beeper;
-  local.time -= std::min(local.time, recording_start_);
-  if (recording_) recording_->add_beeper(local);
-  if (recording_sound_) recording_sound_->add(local);
-  last_status_ = {};  // the status at once
-}
-
-void WindowHost::wait_while_paused(platform::Machine& machine) {
-  show_status(machine);
-  while (player().paused() && screen_ && !end_asked_ && !EndSignals::received() &&
-         !player().seeking()) {
-    if (player().take_step()) break;
+void WindowHost::loop(api::Session& session) {
+  for (;;) {
+    handle_events(session);
+    end_if_signalled(session);
+    platform::Cycles target = session.paced_target(wall_clock_us());
+    if (target == platform::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
+    const bool going = session.advance_to(target);
+    sound_.play(session.take_sound());
+    if (const std::optional<api::SeekLanding> landing = session.take_landing()) {
+      const std::string at = format_seconds(session.now());
+      switch (*landing) {
+        case api::SeekLanding::kTarget:
+          osd_.say("at " + at + " s", WallClock::now());
+          break;
+        case api::SeekLanding::kAwaitingKey:
+          osd_.say("at " + at + " s: the run's end, waiting for a key", WallClock::now());
+          break;
+        case api::SeekLanding::kRunEnded:
+          osd_.say("the run ended at " + at + " s", WallClock::now());
+          break;
+      }
+      last_status_ = {};
+    }
+    present(session);
+    const WallClock::time_point now = WallClock::now();
+    if (now - last_status_ >= kStatusInterval) {
+      last_status_ = now;
+      show_status(session);
+    }
+    if (!going || !screen_) return;
+    if (session.seeking()) continue;
+    // Wait for an event until the next refresh is due (or, paused, a while).
+    const std::int64_t wall = wall_clock_us();
+    const std::int64_t due_us = session.paused() ? wall + 10'000
+                                                 : session.wall_time_of_next_refresh(wall);
+    const auto wait = std::min<std::int64_t>(
+        due_us - wall, std::chrono::duration_cast<std::chrono::microseconds>(kLongestWait).count());
+    if (wait <= 0) continue;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 100)) handle(event, machine);
-    show_status(machine);
+    if (SDL_WaitEventTimeout(&event, static_cast<int>((wait + 999) / 1000))) {
+      handle(event, session);
+    }
   }
-  restart_pacing();
 }
 
-void WindowHost::set_speed(double speed) {
-  player().set_speed(speed);
-  restart_pacing();
-  sound_.set_speed(player().speed());
+void WindowHost::present(api::Session& session) {
+  if (!screen_ || session.picture_changes() == shown_picture_) return;
+  // One frame per refresh of the host's display, on average: the first frame after each
+  // of its refresh times is shown (a long pause does not make up for the frames missed).
+  const WallClock::time_point wall_now = WallClock::now();
+  if (wall_now < next_present_) return;
+  next_present_ = std::max(next_present_ + present_interval_, wall_now - present_interval_);
+  shown_picture_ = session.picture_changes();
+  screen_->show(session.frame());
 }
 
-void WindowHost::show_status(platform::Machine& machine) {
+void WindowHost::show_status(api::Session& session) {
   if (!screen_) return;
-  const platform::Cycles now = machine.now();
+  const platform::Cycles now = session.now();
   const std::string where = fmt::format("{:.3f} s  cycle {}  clock {}",
                                         static_cast<double>(now) / platform::kCyclesPerSecond,
-                                        player().cycle_number(now), now);
-  std::string title = fmt::format("drops - cycle {} - ", player().cycle_number(now));
-  if (player().seeking()) {
+                                        session.cycle_number(), now);
+  std::string title = fmt::format("drops - cycle {} - ", session.cycle_number());
+  if (session.seeking()) {
     osd_.set_status(
-        fmt::format("seeking to {} s  at {}", format_seconds(player().target()), where));
+        fmt::format("seeking to {} s  at {}", format_seconds(session.seek_target()), where));
     title += "seeking";
-  } else if (player().paused()) {
+  } else if (session.paused()) {
     osd_.set_status("paused  " + where);
     title += "paused";
   } else {
     osd_.set_status("");
-    title += speed_text(player().speed());
+    title += speed_text(session.pace());
   }
   screen_->set_title(title);
   screen_->set_overlay(osd_.lines(WallClock::now()));
 }
 
-bool WindowHost::wants_frame(platform::Cycles now) {
-  present_due_ = screen_ && WallClock::now() >= next_present_ && !holding_back();
-  return present_due_ || (recording_ && !holding_back()) || RunHost::wants_frame(now);
-}
-
-void WindowHost::on_frame(const platform::Frame& frame, platform::Cycles now) {
-  RunHost::on_frame(frame, now);
-  if (recording_ && !holding_back()) {
-    recording_->add_refresh(frame, player().session_time(now) - recording_start_);
-  }
-  if (!present_due_) return;
-  // One frame per refresh of the host's display, on average: the first frame after each
-  // of its refresh times is shown (a long pause does not make up for the frames missed).
-  const WallClock::time_point wall_now = WallClock::now();
-  next_present_ = std::max(next_present_ + present_interval_, wall_now - present_interval_);
-  screen_->show(frame);
-}
-
-void WindowHost::on_beeper(const platform::BeeperChange& change) {
-  RunHost::on_beeper(change);
-  if (holding_back()) return;
-  platform::BeeperChange shown = change;
-  shown.time = player().session_time(change.time);
-  sound_.on_beeper(shown);
-  shown.time -= std::min(shown.time, recording_start_);
-  if (recording_) recording_->add_beeper(shown);
-  if (recording_sound_) recording_sound_->add(shown);
-}
-
-void WindowHost::handle_events(platform::Machine& machine) {
+void WindowHost::handle_events(api::Session& session) {
   SDL_Event event;
-  while (screen_ && SDL_PollEvent(&event)) handle(event, machine);
-  if (!options().keys) {
-    // A replay has only the keys' own GRPH and CTRL.
-    const Uint16 modifiers = holding_back() ? 0 : static_cast<Uint16>(SDL_GetModState());
-    machine.keyboard().set_held_modifiers(grph_held(modifiers), ctrl_held(modifiers));
-  }
+  while (screen_ && SDL_PollEvent(&event)) handle(event, session);
+  const auto modifiers = static_cast<Uint16>(SDL_GetModState());
+  session.set_held(grph_held(modifiers), ctrl_held(modifiers));
 }
 
-void WindowHost::press(platform::Machine& machine, const platform::KeyStroke& stroke) {
-  // Keys typed while a seek runs would land in a past that is being replayed.
-  if (options().keys || holding_back()) return;
-  machine.keyboard().press(stroke);
-  player().on_key(machine.now(), stroke);
-}
-
-void WindowHost::handle(const SDL_Event& event, platform::Machine& machine) {
+void WindowHost::handle(const SDL_Event& event, api::Session& session) {
   switch (event.type) {
     case SDL_QUIT:
       if (!end_asked_) {
         end_asked_ = true;
-        machine.request_end();
+        session.request_end();
       }
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
-        handle(quit, machine);
+        handle(quit, session);
       } else {
         screen_->redraw();
       }
       break;
     case SDL_KEYUP:
       // Fast-forward lasts while its key is held, whatever is let go of first.
-      if (player().fast_forward() && event.key.keysym.scancode == SDL_SCANCODE_F) {
-        player().set_fast_forward(false);
-        set_speed(player().chosen_speed());
-        osd_.say("speed " + speed_text(player().speed()), WallClock::now());
+      if (session.fast_forward() && event.key.keysym.scancode == SDL_SCANCODE_F) {
+        session.set_fast_forward(false);
+        osd_.say("speed " + speed_text(session.pace()), WallClock::now());
       }
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
       if (const std::optional<HostHotkey> hotkey = host_hotkey_for(key.scancode, key.mod)) {
-        if (!event.key.repeat) use_hotkey(*hotkey, machine);
+        if (!event.key.repeat) use_hotkey(*hotkey, session);
         break;
       }
-      if (const auto stroke = key_stroke_for(key.scancode, key.mod)) press(machine, *stroke);
+      if (const auto stroke = key_stroke_for(key.scancode, key.mod)) session.press_key(*stroke);
       break;
     }
     case SDL_TEXTINPUT:
       for (const platform::KeyStroke& stroke : text_input_strokes(event.text.text)) {
-        press(machine, stroke);
+        session.press_key(stroke);
       }
       break;
     default:
@@ -302,9 +302,13 @@ void WindowHost::handle(const SDL_Event& event, platform::Machine& machine) {
   }
 }
 
-void WindowHost::use_hotkey(HostHotkey hotkey, platform::Machine& machine) {
-  const platform::Cycles now = machine.now();
+void WindowHost::use_hotkey(HostHotkey hotkey, api::Session& session) {
   const WallClock::time_point wall_now = WallClock::now();
+  last_status_ = {};
+  if (const std::optional<std::string> said = api::perform(session, hotkey)) {
+    osd_.say(*said, wall_now);
+    return;
+  }
   switch (hotkey) {
     case HostHotkey::kToggleFullscreen:
       screen_->toggle_fullscreen();
@@ -318,65 +322,18 @@ void WindowHost::use_hotkey(HostHotkey hotkey, platform::Machine& machine) {
       break;
     case HostHotkey::kVolumeDown:
     case HostHotkey::kVolumeUp: {
-      const int step = hotkey == HostHotkey::kVolumeUp ? kVolumeStep : -kVolumeStep;
+      const int step = hotkey == HostHotkey::kVolumeUp ? api::kVolumeStep : -api::kVolumeStep;
       sound_.set_volume(std::clamp(sound_.volume() + step, 0, 100));
       if (sound_.muted()) sound_.set_muted(false);
       osd_.say(fmt::format("volume {} %", sound_.volume()), wall_now);
       break;
     }
-    case HostHotkey::kPause:
-      player().set_paused(!player().paused());
-      if (!player().paused()) restart_pacing();
-      osd_.say(player().paused() ? "paused" : "playing", wall_now);
-      break;
-    case HostHotkey::kStep:
-      if (player().paused()) {
-        player().step();
-      } else {
-        player().set_paused(true);
-        osd_.say("paused", wall_now);
-      }
-      break;
-    case HostHotkey::kSlower:
-    case HostHotkey::kFaster:
-      set_speed(hotkey == HostHotkey::kFaster ? faster_speed(player().chosen_speed())
-                                              : slower_speed(player().chosen_speed()));
-      osd_.say("speed " + speed_text(player().speed()), wall_now);
-      break;
-    case HostHotkey::kFastForward:
-      player().set_fast_forward(true);
-      set_speed(player().chosen_speed());
-      osd_.say("fast-forward", wall_now);
-      break;
-    case HostHotkey::kBack:
-      player().seek_by(player().position(now), -static_cast<std::int64_t>(kSeekStep));
-      osd_.say("10 s back", wall_now);
-      break;
-    case HostHotkey::kForward:
-      player().seek_by(player().position(now), static_cast<std::int64_t>(kSeekStep));
-      osd_.say("10 s on", wall_now);
-      break;
-    case HostHotkey::kPreviousCycle:
-      player().previous_cycle(player().position(now));
-      osd_.say("back to the cycle's start", wall_now);
-      break;
-    case HostHotkey::kNextCycle:
-      player().next_cycle(player().position(now));
-      osd_.say("on to the next cycle", wall_now);
-      break;
-    case HostHotkey::kNextLanding:
-      player().next_landing(player().position(now));
-      osd_.say("on to the next landing", wall_now);
-      break;
-    case HostHotkey::kRestart:
-      player().restart(player().position(now));
-      osd_.say("from the start", wall_now);
-      break;
     case HostHotkey::kToggleRecording:
-      toggle_recording(machine);
+      toggle_recording(session);
+      break;
+    default:
       break;
   }
-  last_status_ = {};
 }
 
 void WindowHost::save_screenshot() {
@@ -392,56 +349,55 @@ void WindowHost::save_screenshot() {
   osd_.say("screenshot saved to " + name, WallClock::now());
 }
 
-void WindowHost::toggle_recording(platform::Machine& machine) {
+void WindowHost::toggle_recording(api::Session& session) {
   if (recording_) {
-    stop_recording(machine);
+    stop_recording(session);
     return;
   }
   // An MP4 with its sound where this build can write one, else a GIF with a WAV beside it.
   const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
   const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
   std::string error;
-  recording_.emplace(format, options().machine.timer_clock);
-  if (!recording_->open(name, error)) {
-    recording_.reset();
+  auto recording =
+      std::make_unique<Recording>(format, options().machine.timer_clock, session.shown_time());
+  if (!recording->video.open(name, error)) {
     osd_.say("no recording: " + error, WallClock::now());
     std::fprintf(stderr, "drops: recording: %s\n", error.c_str());
     return;
   }
   if (format == VideoFormat::kGif) {
-    recording_sound_.emplace(options().machine.timer_clock);
+    recording->sound.emplace(options().machine.timer_clock);
     const std::string sound_name = name.substr(0, name.size() - 4) + ".wav";
-    if (!recording_sound_->open(sound_name, error)) recording_sound_.reset();
+    if (!recording->sound->open(sound_name, error)) recording->sound.reset();
   }
-  recording_name_ = name;
-  recording_start_ = player().shown_time(machine.now());
-  platform::BeeperChange beeper = player().beeper();
-  beeper.time = 0;
-  recording_->add_beeper(beeper);
-  if (recording_sound_) recording_sound_->add(beeper);
+  recording->name = name;
+  recording->add(session.beeper_now());
+  recording_ = std::move(recording);
+  session.add_recorder(recording_.get());
   osd_.say("recording to " + name, WallClock::now());
 }
 
-bool WindowHost::stop_recording(platform::Machine& machine) {
+bool WindowHost::stop_recording(api::Session& session) {
   if (!recording_) return true;
-  const platform::Cycles end = player().shown_time(machine.now()) - recording_start_;
+  session.remove_recorder(recording_.get());
+  const platform::Cycles end = recording_->local(session.shown_time());
   platform::Frame frame;
   if (screen_ && screen_->shown()) {
     frame = *screen_->shown();
   } else {
-    machine.display().compose(frame);
+    session.machine().display().compose(frame);
   }
   std::string error;
-  bool ok = recording_->finish(frame, end, error);
-  if (recording_sound_ && ok) ok = recording_sound_->finish(end, error);
+  bool ok = recording_->video.finish(frame, end, error);
+  if (recording_->sound && ok) ok = recording_->sound->finish(end, error);
+  const std::string name = recording_->name;
   recording_.reset();
-  recording_sound_.reset();
   if (!ok) {
-    std::fprintf(stderr, "drops: recording %s: %s\n", recording_name_.c_str(), error.c_str());
+    std::fprintf(stderr, "drops: recording %s: %s\n", name.c_str(), error.c_str());
     osd_.say("recording failed: " + error, WallClock::now());
     return false;
   }
-  osd_.say("recording saved to " + recording_name_, WallClock::now());
+  osd_.say("recording saved to " + name, WallClock::now());
   return true;
 }
 

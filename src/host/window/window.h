@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "host/outputs/audio_recording.h"
-#include "host/outputs/video_recording.h"
 #include "host/run/run_host.h"
 #include "host/window/hotkeys.h"
 #include "host/window/osd.h"
@@ -32,50 +30,38 @@ class WindowHost : public RunHost {
   // In a window the window is the console: standard input and output count as
   // redirected only when they are a file or a pipe.
   platform::MachineConfig machine_config() const override;
-
-  void start(platform::Machine& machine) override;
-  bool finish(platform::Machine& machine, std::string& error) override;
-  void on_refresh(platform::Machine& machine) override;
-  bool wants_frame(platform::Cycles now) override;
-  void on_frame(const platform::Frame& frame, platform::Cycles now) override;
-  void on_beeper(const platform::BeeperChange& change) override;
+  bool finish(api::Session& session, std::string& error) override;
 
  protected:
-  void on_seek_done(const platform::BeeperChange& beeper) override;
+  bool live_keys() const override { return true; }
+  void loop(api::Session& session) override;
 
  private:
   using WallClock = std::chrono::steady_clock;
+  class Recording;
 
   explicit WindowHost(const Options& options);
-  void handle_events(platform::Machine& machine);
-  void handle(const SDL_Event& event, platform::Machine& machine);
-  void press(platform::Machine& machine, const platform::KeyStroke& stroke);
-  void use_hotkey(HostHotkey hotkey, platform::Machine& machine);
-  // Waits here while paused: virtual time stands still, the window stays alive.
-  void wait_while_paused(platform::Machine& machine);
-  void set_speed(double speed);
+  void handle_events(api::Session& session);
+  void handle(const SDL_Event& event, api::Session& session);
+  void use_hotkey(HostHotkey hotkey, api::Session& session);
   // The on-screen display and the title, from where the run stands.
-  void show_status(platform::Machine& machine);
+  void show_status(api::Session& session);
+  void present(api::Session& session);
   void save_screenshot();
-  void toggle_recording(platform::Machine& machine);
-  bool stop_recording(platform::Machine& machine);
+  void toggle_recording(api::Session& session);
+  bool stop_recording(api::Session& session);
 
   SdlSession sdl_;
   std::unique_ptr<WindowScreen> screen_;
   WindowSound sound_;
   Osd osd_;
-  // The recording started from the window (Ctrl+Alt+V): its video, and for a GIF its sound
-  // beside it; session time at its start.
-  std::optional<VideoRecording> recording_;
-  std::optional<AudioRecording> recording_sound_;
-  std::string recording_name_;
-  platform::Cycles recording_start_ = 0;
+  // The recording started from the window (Ctrl+Alt+V).
+  std::unique_ptr<Recording> recording_;
   WallClock::time_point last_status_{};
   bool end_asked_ = false;
-  bool present_due_ = false;
+  std::uint64_t shown_picture_ = ~std::uint64_t{0};
   WallClock::duration present_interval_{};
   WallClock::time_point next_present_{};  // when the next frame may be shown
-  WallClock::time_point last_events_{};
 };
 
 }  // namespace drops::host

@@ -100,24 +100,18 @@ const char* signal_name(int signal_number) {
   return signal_number == SIGINT ? "SIGINT" : signal_number == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
 
-// In this process, a signal at an exact virtual time: the launcher's steps on the headless
-// front end, with the signal raised from the host's deadline at `at`. The signal handler
-// and everything after it are the real ones.
-class SignalAtDeadline : public HeadlessHost {
+// In this process, a signal at a virtual time: the launcher's steps on the headless front
+// end, with the signal raised at the first display refresh at or after `at`. The signal
+// handler and everything after it are the real ones.
+class SignalAt final : public api::Recorder {
  public:
-  SignalAtDeadline(const Options& options, int signal_number, platform::Cycles at)
-      : HeadlessHost(options), signal_number_(signal_number), at_(at) {}
+  SignalAt(int signal_number, platform::Cycles at) : signal_number_(signal_number), at_(at) {}
 
-  void start(platform::Machine& machine) override {
-    HeadlessHost::start(machine);
-    machine.set_host_deadline(at_);
-  }
-  void on_deadline(platform::Machine& machine) override {
-    if (!raised_ && machine.now() >= at_) {
+  void on_refresh(const api::Moment& moment) override {
+    if (!raised_ && moment.now >= at_) {
       raised_ = true;
       std::raise(signal_number_);
     }
-    HeadlessHost::on_deadline(machine);
   }
 
  private:
@@ -132,19 +126,17 @@ int run_in_process(const std::vector<std::string>& arguments, int signal_number,
   const ParsedCommandLine command = parse_command_line(arguments, HostSetting{});
   EXPECT_TRUE(command.run) << command.err_text;
   EndSignals::clear_for_tests();
-  SignalAtDeadline front_end(command.options, signal_number, at);
+  HeadlessHost front_end(command.options);
+  SignalAt signal(signal_number, at);
   std::string error;
   EXPECT_TRUE(front_end.open_outputs(error)) << error;
   int exit_code = -1;
   {
-    platform::Machine machine(command.options.machine, &front_end);
-    front_end.start(machine);
-    try {
-      exit_code = lifetime::run_program(machine, animation::run_test_module);
-    } catch (const platform::HostEndRequest&) {
-      exit_code = 0;
-    }
-    if (!front_end.finish(machine, error)) {
+    api::Session session(front_end.session_config());
+    session.add_recorder(&signal);
+    front_end.run(session);
+    exit_code = session.exit_code();
+    if (!front_end.finish(session, error)) {
       ADD_FAILURE() << error;
       exit_code = -1;
     }
@@ -153,11 +145,11 @@ int run_in_process(const std::vector<std::string>& arguments, int signal_number,
   return exit_code;
 }
 
-enum class Moment { kStartDelay, kFall, kTone, kSplash };
+enum class RunMoment { kStartDelay, kFall, kTone, kSplash };
 
 struct MomentCase {
   const char* name;
-  Moment moment;
+  RunMoment moment;
 };
 
 void PrintTo(const MomentCase& moment, std::ostream* out) {
@@ -173,9 +165,9 @@ TEST_P(SignalInProcess, EndsCleanlyWithWholeOutputs) {
   const std::uint64_t cycle_us = expected_time_of("\"ev\":\"cycle\",\"n\":1,");
   const std::uint64_t tone_us = expected_time_of("\"ev\":\"tone\",\"n\":1,");
   const std::uint64_t splash_us = expected_time_of("\"ev\":\"splash\",\"n\":1,\"i\":3,");
-  const std::uint64_t at_us = moment.moment == Moment::kStartDelay ? cycle_us / 2
-                              : moment.moment == Moment::kFall     ? (cycle_us + tone_us) / 2
-                              : moment.moment == Moment::kTone     ? tone_us + 10'000
+  const std::uint64_t at_us = moment.moment == RunMoment::kStartDelay ? cycle_us / 2
+                              : moment.moment == RunMoment::kFall     ? (cycle_us + tone_us) / 2
+                              : moment.moment == RunMoment::kTone     ? tone_us + 10'000
                                                                    : splash_us + 1'000;
   ScratchFolder scratch;
   std::vector<std::string> arguments{"--headless", "--keys", ""};
@@ -185,8 +177,8 @@ TEST_P(SignalInProcess, EndsCleanlyWithWholeOutputs) {
 
   // The run ended where the signal came: the refresh after it asks for the end.
   const std::vector<std::string> trace = lines_of(contents(scratch.file("trace.jsonl")));
-  EXPECT_EQ(has_event(trace, "cycle"), moment.moment != Moment::kStartDelay);
-  EXPECT_EQ(has_event(trace, "tone"), moment.moment >= Moment::kTone);
+  EXPECT_EQ(has_event(trace, "cycle"), moment.moment != RunMoment::kStartDelay);
+  EXPECT_EQ(has_event(trace, "tone"), moment.moment >= RunMoment::kTone);
   EXPECT_EQ(has_event(trace, "splash", ",\"n\":1,\"i\":4"), false);
   EXPECT_FALSE(has_event(trace, "cycle", ",\"n\":2,"));
   ASSERT_FALSE(trace.empty());
@@ -196,10 +188,10 @@ TEST_P(SignalInProcess, EndsCleanlyWithWholeOutputs) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, SignalInProcess,
     ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                       ::testing::Values(MomentCase{"StartDelay", Moment::kStartDelay},
-                                         MomentCase{"Fall", Moment::kFall},
-                                         MomentCase{"Tone", Moment::kTone},
-                                         MomentCase{"Splash", Moment::kSplash})),
+                       ::testing::Values(MomentCase{"StartDelay", RunMoment::kStartDelay},
+                                         MomentCase{"Fall", RunMoment::kFall},
+                                         MomentCase{"Tone", RunMoment::kTone},
+                                         MomentCase{"Splash", RunMoment::kSplash})),
     [](const auto& info) {
       return std::string(signal_name(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });

@@ -31,6 +31,36 @@ void run_until(Machine& machine, Cycles time) {
   while (machine.now() < time) machine.charge(std::min<Cycles>(1000, time - machine.now()));
 }
 
+// The machine's refreshes and trace handed to a front end's outputs as a session hands
+// them, with no seek: session time is virtual time.
+class OutputsHost final : public platform::HostInterface {
+ public:
+  explicit OutputsHost(RunHost& outputs) : outputs_(outputs) {}
+  void attach(Machine& machine) { machine_ = &machine; }
+
+  void on_refresh(Machine& machine) override { outputs_.on_refresh(moment_of(machine)); }
+  bool wants_frame(Cycles /*now*/) override { return outputs_.wants_frame(moment_of(*machine_)); }
+  void on_frame(const platform::Frame& frame, Cycles /*now*/) override {
+    outputs_.on_frame(frame, moment_of(*machine_));
+  }
+  bool tracing() const override { return outputs_.wants_trace(); }
+  void on_trace(const platform::TraceEvent& event) override { outputs_.on_trace(event); }
+
+ private:
+  static api::Moment moment_of(Machine& machine) {
+    return {.now = machine.now(),
+            .session = machine.now(),
+            .next_refresh = machine.clock().due(platform::TimedEvent::kDisplayRefresh)};
+  }
+  RunHost& outputs_;
+  Machine* machine_ = nullptr;
+};
+
+// The outputs' finish, for a machine driven by hand.
+bool finish(RunHost& host, Machine& machine, std::string& error) {
+  return host.finish_outputs(machine, machine.now(), 0, {}, error);
+}
+
 TEST(RunHost, ScreenshotShowsTheFrameOfTheLastRefreshAtOrBeforeItsTime) {
   ScratchFolder scratch;
   Options options;
@@ -42,8 +72,9 @@ TEST(RunHost, ScreenshotShowsTheFrameOfTheLastRefreshAtOrBeforeItsTime) {
   HeadlessHost host(options);
   std::string error;
   ASSERT_TRUE(host.open_outputs(error)) << error;
-  Machine machine(options.machine, &host);
-  host.start(machine);
+  OutputsHost outputs(host);
+  Machine machine(options.machine, &outputs);
+  outputs.attach(machine);
   auto& vram = machine.graphics().vram();
   machine.graphics().set_display_on(true);
   const platform::Frame colours = [&] {
@@ -64,45 +95,13 @@ TEST(RunHost, ScreenshotShowsTheFrameOfTheLastRefreshAtOrBeforeItsTime) {
   run_until(machine, Display::refresh_time(4) + 10);
   vram.set_pixel(0, 10, 10, 4);  // drawn after the last refresh, before the end
   // The run never reached the last screenshot's time: it is not written, and said.
-  EXPECT_FALSE(host.finish(machine, error));
+  EXPECT_FALSE(finish(host, machine, error));
   EXPECT_NE(error.find("after_end.png: not written: the run ended at"), std::string::npos) << error;
 
   EXPECT_EQ(colour_at_10_10(scratch.file("before_first.png")), colours.palette[1]);
   EXPECT_EQ(colour_at_10_10(scratch.file("second.png")), colours.palette[2]);
   EXPECT_EQ(colour_at_10_10(scratch.file("third.png")), colours.palette[3]);
   EXPECT_FALSE(std::filesystem::exists(scratch.file("after_end.png")));
-}
-
-TEST(RunHost, DurationAsksTheMachineToEnd) {
-  Options options;
-  options.keys.emplace();
-  options.duration = platform::seconds_to_cycles(0.05);
-  HeadlessHost host(options);
-  std::string error;
-  ASSERT_TRUE(host.open_outputs(error));
-  Machine machine(options.machine, &host);
-  host.start(machine);
-  EXPECT_THROW(run_until(machine, platform::seconds_to_cycles(1)), platform::HostEndRequest);
-  EXPECT_GE(machine.now(), *options.duration);
-  EXPECT_LT(machine.now(), *options.duration + 1000);
-  EXPECT_TRUE(host.finish(machine, error)) << error;
-}
-
-TEST(RunHost, SignalEndsTheRunAtTheNextRefresh) {
-  Options options;
-  options.keys.emplace();
-  HeadlessHost host(options);
-  std::string error;
-  ASSERT_TRUE(host.open_outputs(error));
-  Machine machine(options.machine, &host);
-  host.start(machine);
-  run_until(machine, Display::refresh_time(1) + 10);
-  std::raise(SIGTERM);
-  EXPECT_THROW(run_until(machine, Display::refresh_time(3)), platform::HostEndRequest);
-  EXPECT_GE(machine.now(), Display::refresh_time(2));
-  EXPECT_LT(machine.now(), Display::refresh_time(2) + 1000);
-  EXPECT_TRUE(host.finish(machine, error)) << error;
-  EndSignals::clear_for_tests();
 }
 
 TEST(RunHost, OutputsThatCannotBeFinishedAreSaid) {
@@ -114,11 +113,12 @@ TEST(RunHost, OutputsThatCannotBeFinishedAreSaid) {
   HeadlessHost host(options);
   std::string error;
   ASSERT_TRUE(host.open_outputs(error)) << error;
-  Machine machine(options.machine, &host);
-  host.start(machine);
+  OutputsHost outputs(host);
+  Machine machine(options.machine, &outputs);
+  outputs.attach(machine);
   machine.trace("cycle", {{"n", std::int64_t{1}}});
   std::filesystem::remove_all(scratch.folder() / "gone");
-  EXPECT_FALSE(host.finish(machine, error));
+  EXPECT_FALSE(finish(host, machine, error));
   EXPECT_NE(error.find("trace.jsonl"), std::string::npos) << error;
 }
 

@@ -100,5 +100,48 @@ TEST_F(PtyPlayer, F11PausesTheRunsTimeAndCtrlShiftF11StartsItAgain) {
   for (const std::string& line : lines) EXPECT_EQ(line.find("\"ev\":\"key\""), std::string::npos);
 }
 
+// The key prompt after the error report.
+constexpr const char* kPrompt = "\xe4\xbd\x95\xe3\x81\x8b\xe3\x82\xad\xe3\x83\xbc";  // 何かキー
+
+// A seek with nothing left to reach lands at the run's end: the error report and its prompt
+// are shown, and a key ends the run (no core spins, no key is lost).
+TEST_F(PtyPlayer, ASeekPastTheEndLandsAtTheReportAndThePromptAnswers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string seek;  // typed once the report shows
+  };
+  const Case cases[] = {
+      {"--start-at 712, then on to the next landing", {"--start-at", "712"}, "\x1b[24;6~"},
+      {"--start-at 800", {"--start-at", "800"}, ""},
+      {"--speed 1, then on to the next landing until the end", {"--speed", "1"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::PtySession pty;
+    ASSERT_TRUE(pty.open());
+    std::vector<std::string> arguments{"--headless"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    pty.start_drops(arguments);
+    ASSERT_TRUE(pty.wait_until_raw(10s));
+    if (c.arguments[0] == "--speed") {
+      // Ctrl+Shift+F12 again and again: each lands at the next landing, the last at the end.
+      for (int press = 0; press < 400 && !pty.wait_for_text("(ERR=5)", 20ms); ++press) {
+        ASSERT_EQ(::write(pty.master(), "\x1b[24;6~", 8), 8);
+      }
+    }
+    ASSERT_TRUE(pty.wait_for_text("(ERR=5)", 20s)) << "the report never showed";
+    ASSERT_TRUE(pty.wait_for_text(kPrompt, 5s)) << "the prompt never showed";
+    if (!c.seek.empty()) {
+      ASSERT_EQ(::write(pty.master(), c.seek.data(), c.seek.size()),
+                static_cast<ssize_t>(c.seek.size()));
+    }
+    // The program empties the type-ahead buffer as its wait begins, just after the prompt.
+    pty.read_for(500ms);
+    ASSERT_EQ(::write(pty.master(), "a", 1), 1);
+    EXPECT_EQ(pty.wait_exit(10s), 0) << "the prompt did not answer";
+  }
+}
+
 }  // namespace
 }  // namespace drops::host

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "api/beeper_renderer.h"
+#include "api/player.h"
 #include "host/audio_playback.h"
 #include "host/scratch_folder.h"
 #include "host/window/audio_output.h"
@@ -100,7 +101,7 @@ TEST(SpeedResampler, TakesEverySpeedthVirtualSampleAcrossCalls) {
       {1.5, {1, 2, 4, 5, 7, 8, 10}},
   };
   for (const Case& c : cases) {
-    SpeedResampler resampler(c.speed);
+    api::SpeedResampler resampler(c.speed);
     std::vector<std::int16_t> out;
     resampler.convert(counting(3), out);  // a call that ends between two device samples
     resampler.convert(counting(7, 4), out);
@@ -160,7 +161,7 @@ TEST_F(DiskAudio, TheDevicePlaysTheToneAndNothingWhileMuted) {
     {
       AudioSettings settings;
       settings.buffer_samples = 480;
-      WindowSound sound(2'457'600, 1.0);
+      WindowSound sound;
       sound.set_muted(muted);
       std::string error;
       ASSERT_TRUE(sound.open(settings, error)) << error;

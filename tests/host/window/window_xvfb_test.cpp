@@ -529,6 +529,28 @@ TEST_F(WindowUnderXvfb, SeeksShowTheSameRunAsARunThatNeverSought) {
   }
 }
 
+// A seek with nothing left to reach lands at the end: at the key prompt after the report,
+// on to the next landing and to the next cycle each land at once, and a key ends the run.
+TEST_F(WindowUnderXvfb, ASeekAtThePromptLandsThereAndTheKeyStillEndsTheRun) {
+  start_drops({"--start-at", "712.95"}, "");  // a console: the prompt waits for a key
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  std::this_thread::sleep_for(1500ms);  // the report, the pause, then the prompt's wait
+  for (const char* key : {"ctrl+alt+l", "ctrl+alt+period", "ctrl+alt+bracketright"}) {
+    tool({"xdotool", "key", "--window", window, key});
+    std::this_thread::sleep_for(300ms);
+  }
+  std::string title;
+  for (int tries = 0; tries < 20; ++tries) {
+    title = tool({"xdotool", "getwindowname", window}, true);
+    if (title.find("seeking") == std::string::npos) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(title.find("seeking"), std::string::npos) << title;
+  tool({"xdotool", "key", "--window", window, "a"});
+  ASSERT_EQ(wait_for_drops(10s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+}
+
 TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   const std::string trace = scratch.file("trace.jsonl");
   const std::string keys = scratch.file("keys.txt");
