@@ -1,5 +1,6 @@
-// The page's front end: the run paced by the page's clock (at the key prompt at most in real
-// time, as natively), its frames on the canvas as large as fit (whole device-pixel scales
+// The page's front end, a loop over the core's session (api/drops.h): each animation frame
+// advances the run to the player's paced target (its speed, fast-forward, at most real time
+// at the key prompt, the seeks), presents the frame and plays the sound; its frames on the canvas as large as fit (whole device-pixel scales
 // from 2x up, below that a nearest-neighbour pre-scale reduced smoothly), its beeper once a
 // click or key allows sound (sound.js), the keyboard by position while the picture has
 // focus, taps as keys, and the window's controls on the same keys (its table, through the
@@ -11,15 +12,12 @@
 
   const ESCAPE_USAGE = 0x29;
   const SPACE_USAGE = 0x2c;
-  // The furthest the run may fall behind the page's clock (in wall microseconds) before the
-  // clock is taken as it is (a hidden tab, a slow machine): the run slows rather than races.
-  const MAX_LAG_US = 250e3;
-  // Fast-forward runs for at most this long in each of the page's frames.
-  const FAST_FORWARD_BUDGET_MS = 12;
-  // Virtual seconds per wall second, from 1/4 to 64 as in the window.
+  // A seek runs for at most this long in each of the page's frames (the session gives
+  // control back after each minute of virtual time).
+  const SEEK_BUDGET_MS = 30;
+  // Virtual seconds per wall second, from 1/4 to 64 as in the window (the player's steps).
   const MIN_SPEED = 1 / 4;
   const MAX_SPEED = 64;
-  const LISTED_SPEEDS = [0.25, 0.5, 1, 2, 4, 8, 16, 32, 64];
   const params = new URLSearchParams(location.search);
   const tracing = params.has("trace");
   const embedded = params.get("embed") === "1";
@@ -64,10 +62,9 @@
   let shownFrame = -1;   // the refresh whose picture the canvas shows
   let shownPicture = -1;
   let paused = false;
-  let runState = "loading";  // running, paused, prompt, ended
-  let fastForward = false;   // as fast as the page can while Ctrl+Alt+F is held
-  let clock = { wallMs: 0, virtualUs: 0 };  // virtual time = virtualUs + (now - wallMs) x pace
-  let pace = 1;  // the speed the clock runs at now (at most 1 at the key prompt)
+  let runState = "loading";  // running, paused, seeking, prompt, ended
+  let player = null;         // the run's player state (DropsRun.state)
+  let speeds = [];           // the player's speed steps
   let trace = [];  // with ?trace: the run's trace lines, for tests
   let firstFrameMs = null;
   let layout = { scale: 1, whole: true, width: 640, height: 400, left: 0, top: 0, ratio: 1 };
@@ -121,7 +118,27 @@
     return options;
   }
 
+  // ?keys=SCRIPT (or #keys=SCRIPT): the keyboard is the script, as drops --keys SCRIPT.
+  let scriptKeys = null;
+  (() => {
+    const hash = new URLSearchParams(location.hash.slice(1));
+    const text = params.has("keys") ? params.get("keys") : hash.has("keys") ? hash.get("keys") : null;
+    if (text === null) return;
+    try {
+      scriptKeys = dropsKeyScript.parseKeyScript(text);
+    } catch (error) {
+      notes.push(`${error.message}: the keys of the link are left out.`);
+    }
+  })();
   let speed = speedFromAddress();
+  // ?t=SECONDS: the run starts there (a seek from its start, as --start-at).
+  const startAt = (() => {
+    if (!params.has("t")) return null;
+    const text = params.get("t");
+    if (/^\d+(\.\d*)?$|^\.\d+$/.test(text) && Number(text) < 1e9) return Number(text);
+    notes.push(`?t=${text} is not a time in seconds (such as 712): the run starts at 0.`);
+    return null;
+  })();
   const machine = machineFromAddress();
 
   const sound = new PageSound((state, note) => {
@@ -136,19 +153,38 @@
 
   function startRun() {
     if (run) run.destroy();
-    run = new DropsRun(module, { ...machine, trace: tracing });
+    run = new DropsRun(module, { ...machine, trace: tracing, keysClosed: scriptKeys !== null });
+    // A replay: the script's keys and no other (a wait for another key ends the run).
+    for (const { atCycles, key } of scriptKeys || []) run.scheduleKey(atCycles, key);
     trace = [];
     shownFrame = -1;
     shownPicture = -1;
     paused = false;
-    pace = speed;
-    setClock(performance.now(), 0);
+    run.setSpeed(speed);
+    if (startAt !== null) run.seekTo(startAt * 1e6);
     endedPanel.hidden = true;
     setButtonsForRun(true);
-    buttons.pause.setAttribute("aria-pressed", "false");
-    buttons.pause.textContent = "Pause";
     sound.setPaused(false);
-    setRunState("running");
+    runState = "loading";
+    syncPlayer();
+  }
+
+  // The page as the player stands: the status, the pause button, the speed, the sound.
+  function syncPlayer() {
+    player = run.state;
+    if (player.paused !== paused) {
+      paused = player.paused;
+      buttons.pause.setAttribute("aria-pressed", String(paused));
+      buttons.pause.textContent = paused ? "Resume" : "Pause";
+      sound.setPaused(paused);
+    }
+    if (player.speed !== speed && validSpeed(player.speed)) {
+      speed = player.speed;
+      fillSpeeds();
+      remember();
+    }
+    if (run.ended) return;
+    setRunState(player.seeking ? "seeking" : paused ? "paused" : player.awaitingKey ? "prompt" : "running");
   }
 
   function setRunState(state) {
@@ -157,6 +193,7 @@
     const words = {
       running: "Running",
       paused: "Paused",
+      seeking: "Seeking…",
       prompt: "At the key prompt: press any key (or tap the picture) to end the run",
       ended: `The run has ended (exit status ${run ? run.exitCode : "?"})`,
     };
@@ -169,50 +206,25 @@
     buttons.pause.disabled = !going;
   }
 
-  function setClock(wallMs, virtualUs) { clock = { wallMs, virtualUs }; }
-
-  function tick(now) {
-    if (run && !run.ended && !paused) {
-      const atPrompt = run.waitingForKey;
-      const wanted = atPrompt ? Math.min(speed, 1) : speed;
-      if (wanted !== pace) {  // the clock goes on from where it is, at the new pace
-        setClock(now, Math.max(run.timeUs, clock.virtualUs + (now - clock.wallMs) * 1000 * pace));
-        pace = wanted;
+  function tick(now, once = false) {
+    if (run && !run.ended) {
+      run.advance(run.pacedTargetUs(now));
+      // A seek goes on within the frame's budget (control comes back each virtual minute).
+      while (!run.ended && run.state.seeking && performance.now() - now < SEEK_BUDGET_MS) {
+        run.advance(Infinity);
       }
-      if (fastForward && !atPrompt) {
-        const until = performance.now() + FAST_FORWARD_BUDGET_MS;
-        let going = true;
-        while (going && performance.now() < until && !run.waitingForKey) going = run.advance(run.timeUs + 20e3);
-        run.takeSamples();  // silent while fast-forwarding, as in the window
-        if (tracing) trace.push(run.takeTrace());
-        setClock(now, run.timeUs);
-      } else {
-        let target = clock.virtualUs + (now - clock.wallMs) * 1000 * pace;
-        if (target - run.timeUs > MAX_LAG_US * pace) {
-          target = run.timeUs + MAX_LAG_US * pace;
-          setClock(now, target);
-        }
-        if (target > run.timeUs) {
-          run.advance(target);
-          feedAudio(run.takeSamples());
-          if (tracing) trace.push(run.takeTrace());
-        }
-      }
-      if (run.ended) {
-        ended();
-      } else if (run.waitingForKey) {
-        // The wait begins: from here on at most real time.
-        if (pace > 1) {
-          setClock(now, run.timeUs);
-          pace = 1;
-        }
-        setRunState("prompt");
-      } else {
-        setRunState("running");
-      }
+      const sound_ = run.takeSound();
+      if (sound_.length) sound.feed(sound_);
+      if (tracing) trace.push(run.takeTrace());
+      const landing = run.takeLanding();
+      if (landing === "awaitingKey") say("The seek went past the run's end: at the key prompt.");
+      else if (landing === "ended") say("The seek went past the run's end.");
+      else if (landing === "target") say("");
+      if (run.ended) ended();
+      else syncPlayer();
       draw();
     }
-    requestAnimationFrame(tick);
+    if (!once) requestAnimationFrame(tick);
   }
 
   function draw() {
@@ -230,7 +242,6 @@
     endedText.textContent = `The run has ended (exit status ${run.exitCode}), as the program ends.`;
     endedPanel.hidden = false;
     setButtonsForRun(false);
-    fastForward = false;
     if (document.activeElement === canvas || document.activeElement === document.body ||
         (document.activeElement && document.activeElement.disabled)) {
       buttons.again.focus();
@@ -311,38 +322,13 @@
   }
 
   function saveScreenshot() {
-    const stamp = new Date();
-    const two = (n) => String(n).padStart(2, "0");
-    const name = `drops-${stamp.getFullYear()}${two(stamp.getMonth() + 1)}${two(stamp.getDate())}-` +
-                 `${two(stamp.getHours())}${two(stamp.getMinutes())}${two(stamp.getSeconds())}.png`;
-    syncPicture().toBlob((blob) => {
-      const link = document.createElement("a");
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    }, "image/png");
+    syncPicture().toBlob((blob) => download(blob, stampedName("drops", "png")), "image/png");
   }
 
   // --- sound -----------------------------------------------------------------------------
 
-  let resampleAt = 0;
-  // Virtual-time samples at the speed: the sound runs as fast as the picture (its pitch
-  // with it), as in the window. Before the sound has joined they are dropped.
-  function feedAudio(samples) {
-    if (samples.length === 0 || sound.state !== "running") return;
-    let out = samples;
-    if (pace !== 1) {
-      const count = Math.max(0, Math.floor((samples.length - resampleAt) / pace));
-      out = new Int16Array(count);
-      for (let i = 0; i < count; ++i) out[i] = samples[Math.floor(resampleAt + i * pace)];
-      resampleAt = resampleAt + count * pace - samples.length;
-    }
-    if (out.length) sound.feed(out);
-  }
-
   // The level as the window sets it: volume squared, silent when muted.
-  function applyGain() { sound.setLevel(sound.muted ? 0 : (sound.volume / 100) ** 2); }
+  function applyGain() { if (module) sound.setLevel(volumeGain(module, sound.volume, sound.muted)); }
 
   function say(text) {
     message.textContent = text;
@@ -368,59 +354,110 @@
   }
 
   function setPaused(value) {
-    if (!run || run.ended || value === paused) return;
-    paused = value;
-    if (!paused) setClock(performance.now(), run.timeUs);
-    buttons.pause.setAttribute("aria-pressed", String(paused));
-    buttons.pause.textContent = paused ? "Resume" : "Pause";
-    setRunState(paused ? "paused" : run.waitingForKey ? "prompt" : "running");
-    sound.setPaused(paused);
+    if (!run || run.ended) return;
+    run.setPaused(value);
+    syncPlayer();
   }
 
-  // The speed list: the usual steps and the speed now, in order.
+  // The speed list: the player's steps and the speed now, in order.
   function fillSpeeds() {
-    const speeds = [...new Set([...LISTED_SPEEDS, speed])].sort((a, b) => a - b);
+    const all = [...new Set([...speeds, speed])].sort((a, b) => a - b);
     const label = (value) => ({ 0.25: "¼", 0.5: "½" }[value] || String(value)) + "×";
-    speedSelect.replaceChildren(...speeds.map((value) => new Option(label(value), String(value))));
+    speedSelect.replaceChildren(...all.map((value) => new Option(label(value), String(value))));
     speedSelect.value = String(speed);
   }
 
   function setSpeed(value) {
     if (!validSpeed(value)) return;
-    const now = performance.now();
-    if (run) setClock(now, Math.max(run.timeUs, clock.virtualUs + (now - clock.wallMs) * 1000 * pace));
     speed = value;
-    pace = run && run.waitingForKey ? Math.min(speed, 1) : speed;
-    resampleAt = 0;
+    if (run) run.setSpeed(value);
     fillSpeeds();
     remember();
   }
 
-  // One display refresh forward, while paused.
-  function step() {
-    if (!run || run.ended || !paused) return;
-    run.advance(run.timeUs + 1);
-    run.takeSamples();
-    if (tracing) trace.push(run.takeTrace());
-    draw();
-    if (run.ended) ended();
+  // A player's action of the window's hotkey table (pause, step, speeds, fast-forward,
+  // the seeks, restart).
+  function usePlayer(name) {
+    if (!run || run.ended) return;
+    run.useHotkey(name);
+    syncPlayer();
   }
 
-  function restart() {
-    const wasPaused = paused;
+  // --- the run's keys: a link, a key file ---------------------------------------------
+
+  // Every key that reached the keyboard so far: the script's and the live ones, by time.
+  function runKeys() {
+    if (!run) return [];
+    const nowCycles = Math.round(run.timeUs * 8);
+    const keys = [...run.liveKeys(), ...(scriptKeys || []).filter((key) => key.atCycles <= nowCycles)];
+    return keys.map((key, order) => ({ ...key, order })).sort((a, b) => a.atCycles - b.atCycles || a.order - b.order);
+  }
+
+  // A link that replays this run to this moment: its keys, its machine, its speed, and
+  // ?t= at its time now.
+  function momentLink() {
+    const link = new URL(location.href);
+    link.hash = "";
+    for (const name of ["keys", "t", "trace"]) link.searchParams.delete(name);
+    const keys = runKeys();
+    if (keys.length) link.searchParams.set("keys", dropsKeyScript.formatKeyScript(keys));
+    if (run) link.searchParams.set("t", String(Math.floor(run.timeUs / 1e3) / 1e3));
+    return link.href;
+  }
+
+  async function copyLink() {
+    const link = momentLink();
+    try {
+      await navigator.clipboard.writeText(link);
+      say("The link to this moment is copied.");
+    } catch {
+      say(`The link to this moment (copy it): ${link}`);
+    }
+  }
+
+  function download(blob, name) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  function stampedName(prefix, extension) {
+    const stamp = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    return `${prefix}-${stamp.getFullYear()}${two(stamp.getMonth() + 1)}${two(stamp.getDate())}-` +
+           `${two(stamp.getHours())}${two(stamp.getMinutes())}${two(stamp.getSeconds())}.${extension}`;
+  }
+
+  // The run's keys as the key file drops --keys @FILE reads.
+  function downloadKeys() {
+    const text = dropsKeyScript.formatKeyRecording(runKeys());
+    download(new Blob([text], { type: "text/plain" }), stampedName("drops-keys", "txt"));
+  }
+
+  // A key file replayed from the run's start, as drops --keys @FILE.
+  async function loadKeys(file) {
+    const text = await file.text();
+    try {
+      scriptKeys = dropsKeyScript.parseKeyScript(dropsKeyScript.scriptOfFile(text));
+    } catch (error) {
+      say(`${file.name}: ${error.message}`);
+      return;
+    }
+    say(`Replaying the keys of ${file.name} (${scriptKeys.length}).`);
     startRun();
-    if (wasPaused) setPaused(true);
+    canvas.focus({ preventScroll: true });
   }
 
   // --- keys ----------------------------------------------------------------------------
 
   // The page's own keys are the window's (the same table, through the C API), on
-  // combinations the program never reads. Seeks and recordings are the window's alone.
+  // combinations the program never reads; the player's go to the session.
   const hotkeyActions = {
     fullscreen: toggleFullscreen, screenshot: saveScreenshot, mute: () => setMuted(!sound.muted),
-    pause: () => setPaused(!paused), step, slower: () => setSpeed(Math.max(MIN_SPEED, speed / 2)),
-    faster: () => setSpeed(Math.min(MAX_SPEED, speed * 2)), fastForward: () => { fastForward = true; }, restart,
     volumeDown: () => setVolume(sound.volume - 10), volumeUp: () => setVolume(sound.volume + 10),
+    recording: () => say("Recording video is the window's; Save keys keeps this run's keys."),
   };
 
   function hostKey(event) {
@@ -428,7 +465,7 @@
     if (usage === undefined || !module) return null;
     const hotkey = hotkeyForUsage(module, usage, { alt: event.altKey, ctrl: event.ctrlKey });
     if (!hotkey) return null;
-    return hotkeyActions[hotkey] || (() => say("Seeking and recording are the window's for now"));
+    return hotkeyActions[hotkey] || (() => usePlayer(hotkey));
   }
 
   function held(event) {
@@ -472,11 +509,13 @@
   });
   window.addEventListener("keyup", (event) => {
     held(event);
-    if (event.code === "KeyF" || !event.ctrlKey || !event.altKey) fastForward = false;
+    if (run && !run.ended && (event.code === "KeyF" || !event.ctrlKey || !event.altKey)) run.setFastForward(false);
   });
   window.addEventListener("blur", () => {
-    fastForward = false;
-    if (run && !run.ended) run.setHeld({});
+    if (run && !run.ended) {
+      run.setFastForward(false);
+      run.setHeld({});
+    }
   });
   window.addEventListener("pointerdown", () => sound.start());
 
@@ -507,6 +546,12 @@
     startRun();
     canvas.focus({ preventScroll: true });
   });
+  document.getElementById("copy-link").addEventListener("click", copyLink);
+  document.getElementById("save-keys").addEventListener("click", downloadKeys);
+  document.getElementById("load-keys").addEventListener("change", (event) => {
+    if (event.target.files.length) loadKeys(event.target.files[0]);
+    event.target.value = "";
+  });
   speedSelect.addEventListener("change", () => setSpeed(Number(speedSelect.value)));
   volumeInput.addEventListener("input", () => setVolume(Number(volumeInput.value)));
   new ResizeObserver(fit).observe(stage);
@@ -523,25 +568,27 @@
         ready: run !== null, timeUs: run ? run.timeUs : 0, frame: shownFrame, runState,
         ended: run ? run.ended : false, exitCode: run && run.ended ? run.exitCode : null,
         waitingForKey: run && !run.ended ? run.waitingForKey : false,
-        paused, speed, pace, fastForward, muted: sound.muted, volume: sound.volume, firstFrameMs,
+        paused, speed, pace: player ? player.pace : 1, fastForward: player ? player.fastForward : false,
+        seeking: player ? player.seeking : false, cycle: player ? player.cycle : 0,
+        muted: sound.muted, volume: sound.volume, firstFrameMs, notes: message.textContent,
         touch: matchMedia("(pointer: coarse)").matches,
         audio: { state: sound.state, way: sound.way, played: sound.played, peak: sound.peak },
         layout,
       };
     },
     get picture() { return syncPicture(); },
+    momentLink,
+    keyRecording: () => dropsKeyScript.formatKeyRecording(runKeys()),
     trace: () => trace.join(""),
     setPaused,
-    step,
-    // Runs the program on to `us` of virtual time at once (for tests of the run's end).
-    advanceTo(us) {
-      if (!run || run.ended) return;
-      while (run.timeUs < us && run.advance(Math.min(us, run.timeUs + 10e6))) {
-        run.takeSamples();
-        if (tracing) trace.push(run.takeTrace());
-      }
-      setClock(performance.now(), run.timeUs);
-      draw();
+    // One refresh forward while paused, shown at once.
+    step() {
+      usePlayer("step");
+      tick(performance.now(), true);
+    },
+    // A seek of the session's to `us` of virtual time (for tests of the run's end).
+    seekTo(us) {
+      if (run && !run.ended) run.seekTo(us);
     },
   };
 
@@ -549,6 +596,7 @@
   setVolume(sound.volume, true);
   setMuted(sound.muted, true);
   fillSpeeds();
+  if (scriptKeys) notes.push(`Replaying the keys of the link (${scriptKeys.length}): the keyboard is theirs.`);
   say(notes.join(" "));
   fit();
   watchPixelRatio();
@@ -563,6 +611,9 @@
   }
   createDropsModule().then((instance) => {
     module = instance;
+    speeds = speedSteps(module);
+    fillSpeeds();
+    applyGain();
     startRun();
     requestAnimationFrame(tick);
   }).catch((error) => {

@@ -3,7 +3,7 @@
 // seen at once); the cache answers when the network does not.
 "use strict";
 const CACHE = "drops-page";
-const FILES = ["./", "index.html", "page.css", "page.js", "sound.js", "drops_run.js", "hid_usages.js",
+const FILES = ["./", "index.html", "page.css", "page.js", "sound.js", "key_script.js", "drops_run.js", "hid_usages.js",
                "beeper_worklet.js", "drops.js", "drops.wasm", "drops.svg", "manifest.webmanifest"];
 
 self.addEventListener("install", (event) => {

@@ -115,12 +115,16 @@ enum {
 };
 int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
-/* A key pressed at virtual time `at_us`, on this run and on every replay a seek makes
-   (before the first advance, for keys_closed). */
+/* A key pressed at virtual time `at_us` (to the cycle, an eighth of a microsecond), on this
+   run and on every replay a seek makes (before the first advance, for keys_closed). */
 int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
 /* A key pressed now, at the current virtual time; DROPS_IGNORED while a seek runs, after
    the end and with keys_closed. */
 int drops_run_press_key(drops_run* run, const drops_key* key);
+/* The keys pressed now that reached the keyboard so far, by time: fills up to `capacity`
+   of them (their virtual times, to the cycle, and the keys) and returns how many there
+   are. A key file of them replays the run (drops --keys @FILE, the page's ?keys=). */
+int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys, int capacity);
 /* GRPH and CTRL held now (DROPS_MOD_ALT and DROPS_MOD_CTRL bits). */
 int drops_run_set_held(drops_run* run, uint32_t modifiers);
 

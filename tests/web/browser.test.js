@@ -23,6 +23,29 @@ const PROMPT_US = 712.95e6;
 // check that there in place of the tones.
 const soundDevice = (name) => name === "chromium";
 
+// The native program, for the replays that must give its trace (scripts/test builds it).
+const nativeDrops = process.env.DROPS_BINARY || path.join(root, "build/drops");
+const golden = new Set(fs.readFileSync(path.join(root, "tests/expected/full_run.trace.jsonl"), "utf8")
+  .split("\n").filter((line) => line !== ""));
+
+// The trace of drops --headless --keys SCRIPT (a script, or @FILE), unpaced.
+function nativeTrace(keys) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "drops-web-native-"));
+  try {
+    const trace = path.join(scratch, "trace.jsonl");
+    // On a terminal of its own (script(1)), as the page's console is: the end of a run
+    // takes the console's time.
+    const quote = (text) => `'${text.replace(/'/g, "'\\''")}'`;
+    const command = [nativeDrops, "--headless", "--no-config", "--speed", "max", "--keys", keys, "--trace", trace]
+      .map(quote).join(" ");
+    require("node:child_process").execFileSync("script", ["-qec", command, path.join(scratch, "typescript")],
+      { stdio: ["ignore", "ignore", "pipe"], cwd: scratch, timeout: 30000 });
+    return fs.readFileSync(trace, "utf8");
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Waits for `predicate(state)` on the page's state, polling; fails after `seconds`.
@@ -182,7 +205,7 @@ for (const name of only) {
       await pause(200);
       assert.strictEqual((await stateOf(page)).timeUs, pausedAt);
       await combo("Control", "Alt", "KeyN");  // one refresh on: 1/56.42 s
-      const stepped = (await stateOf(page)).timeUs - pausedAt;
+      const stepped = (await waitFor(page, "a step", (s) => s.timeUs > pausedAt, 5)).timeUs - pausedAt;
       assert.ok(stepped > 17000 && stepped < 18000, `a refresh forward: ${stepped} us`);
       await combo("Control", "Alt", "Equal");
       assert.strictEqual((await stateOf(page)).speed, 2);
@@ -316,19 +339,29 @@ for (const name of only) {
       assert.deepStrictEqual(seen, [["KeyR", false], ["Equal", false], ["KeyF", false], ["ArrowLeft", false],
                                     ["ArrowDown", true]]);
 
+      // Forward from the picture to the last control, and back from it to the first (not
+      // out of the page: Firefox leaves the page unfocused then).
       const reached = [];
-      for (let press = 0; press < 15; ++press) {
-        await page.keyboard.press("Tab");
-        const focus = await page.evaluate(() => {
-          const element = document.activeElement;
-          const style = getComputedStyle(element);
-          return { id: element.id || element.tagName.toLowerCase(), ring: style.outlineStyle !== "none" && style.outlineWidth !== "0px" };
-        });
-        if (focus.id === "screen" || focus.id === "body") break;
-        reached.push(focus.id);
-        assert.ok(focus.ring, `a focus ring on ${focus.id}`);
+      for (const [direction, last] of [["back", "esc"], ["forward", "keys"]]) {
+        await page.focus("#screen");
+        for (let press = 0; press < 20; ++press) {
+          if (direction === "back") await page.keyboard.down("Shift");
+          await page.keyboard.press("Tab");
+          if (direction === "back") await page.keyboard.up("Shift");
+          const focus = await page.evaluate(() => {
+            const element = document.activeElement;
+            const style = getComputedStyle(element);
+            return { id: element.id || element.tagName.toLowerCase(), inPage: document.hasFocus(),
+                     ring: style.outlineStyle !== "none" && style.outlineWidth !== "0px" };
+          });
+          if (!focus.inPage || focus.id === "body" || focus.id === "screen") break;  // out of the page
+          reached.push(focus.id);
+          assert.ok(focus.ring, `a focus ring on ${focus.id}`);
+          if (focus.id === last) break;
+        }
       }
-      for (const id of ["esc", "anykey", "pause", "fullscreen", "speed", "mute", "volume", "shot", "keys"]) {
+      for (const id of ["esc", "anykey", "pause", "fullscreen", "speed", "mute", "volume", "shot", "copy-link",
+                        "save-keys", "load-keys", "keys"]) {
         assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached}`);
       }
       // The speed list by keyboard; a program's key there is the list's.
@@ -377,9 +410,8 @@ for (const name of only) {
     test("the end: the prompt at real time, a tap ends it, the page offers to run again", async () => {
       const page = await open("?speed=16&no-offline", name === "chromium" ?
         { width: 360, height: 640, deviceScaleFactor: 3, hasTouch: true, isMobile: true } : null);
-      await page.evaluate((us) => window.dropsPage.advanceTo(us), PROMPT_US);
+      await page.evaluate((us) => window.dropsPage.seekTo(us), PROMPT_US);
       let state = await waitFor(page, "the prompt", (s) => s.runState === "prompt", 10);
-      assert.ok(state.pace <= 1, `at most real time at the prompt: ${state.pace}`);
       assert.match(await textOf(page, "#status"), /prompt/);
       const at = state.timeUs;
       await pause(500);
@@ -427,6 +459,93 @@ for (const name of only) {
       const state = await stateOf(page);
       assert.deepStrictEqual([state.muted, state.speed], [true, 4]);
       await page.evaluate(() => localStorage.clear());
+      await closePage(page);
+    });
+
+    test("seeks: ?t=712 shows the report at once, the window's seek keys, every line the golden's", async () => {
+      let page = await open("?t=712&trace&no-offline");
+      const shown = await waitFor(page, "the report", (s) => s.timeUs > 712.77e6, 5);
+      const trace = await page.evaluate(() => window.dropsPage.trace());
+      assert.match(trace, /"ev":"error","code":5/);
+      assert.ok(shown.firstFrameMs !== null);
+      const reportMs = await page.evaluate(() => performance.now());
+      assert.ok(reportMs < 3000, `the report ${reportMs.toFixed(0)} ms after the page's start`);
+      await page.close();
+
+      page = await open("?trace&speed=4&no-offline");
+      await waitFor(page, "a few cycles", (s) => s.cycle >= 3, 20);
+      const combo = async (...keys) => {
+        for (const key of keys) await page.keyboard.down(key);
+        for (const key of keys.reverse()) await page.keyboard.up(key);
+      };
+      let before = await stateOf(page);
+      await combo("Control", "Alt", "BracketLeft");  // 10 s back: to the start
+      await waitFor(page, "back", (s) => !s.seeking && s.timeUs < before.timeUs, 10);
+      await combo("Control", "Alt", "BracketRight");  // 10 s on
+      await waitFor(page, "on", (s) => !s.seeking && s.timeUs > 9e6, 10);
+      before = await stateOf(page);
+      await combo("Control", "Alt", "Period");  // the next cycle
+      await waitFor(page, "the next cycle", (s) => !s.seeking && s.cycle > before.cycle, 10);
+      before = await stateOf(page);
+      await combo("Control", "Alt", "KeyL");  // the next landing
+      await waitFor(page, "the next landing", (s) => !s.seeking && s.timeUs > before.timeUs, 10);
+      await combo("Control", "Alt", "KeyR");  // back to the start
+      await waitFor(page, "the start", (s) => !s.seeking && s.timeUs < 3e6, 10);
+      await pause(300);
+      const lines = (await page.evaluate(() => window.dropsPage.trace())).split("\n").filter((l) => l !== "");
+      const strange = lines.filter((line) => !golden.has(line) && !/"ev":"seek"/.test(line));
+      assert.deepStrictEqual(strange.slice(0, 3), [], "every line of the run's is the golden's");
+      assert.ok(lines.length > 50, `${lines.length} lines: ${lines.slice(0, 5).join("\n")}`);
+      await closePage(page);
+    });
+
+    test("keys: a ?keys= link, a saved key file and a loaded one replay as the native program", {
+      skip: fs.existsSync(nativeDrops) ? false : `${nativeDrops} is not built`,
+    }, async () => {
+      const script = "a@1,ctrl+c@1.5,x1B@5";
+      let page = await open(`?keys=${encodeURIComponent(script)}&trace&speed=16&no-offline`);
+      await waitFor(page, "the replay's end", (s) => s.ended, 20);
+      assert.strictEqual(await page.evaluate(() => window.dropsPage.trace()), nativeTrace(script));
+      await page.close();
+      page = await open(`?no-offline#keys=${encodeURIComponent("bogus@1")}`);
+      assert.match(await textOf(page, "#message"), /bad keys item 1 "bogus@1": unknown key/);
+      await page.close();
+
+      // Keys pressed on the page, saved as a key file: the native program replays them.
+      page = await open("?trace&speed=4&no-offline");
+      await waitFor(page, "a second", (s) => s.timeUs > 1e6, 10);
+      await page.focus("#screen");
+      await page.keyboard.press("KeyQ");
+      await waitFor(page, "two seconds", (s) => s.timeUs > 2.5e6, 10);
+      await page.keyboard.press("Escape");
+      await waitFor(page, "the end", (s) => s.ended, 20);
+      const recording = await page.evaluate(() => window.dropsPage.keyRecording());
+      assert.match(recording, /^# drops key recording.*\nq@[\d.]+\nesc@[\d.]+\n$/s);
+      const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "drops-web-keys-"));
+      try {
+        const file = path.join(scratch, "keys.txt");
+        fs.writeFileSync(file, recording);
+        const pageTrace = await page.evaluate(() => window.dropsPage.trace());
+        assert.strictEqual(nativeTrace(`@${file}`), pageTrace);
+        // The same file loaded into the page replays it there.
+        await page.click("#again");
+        const input = await page.$("#load-keys");
+        await input.uploadFile(file);
+        await waitFor(page, "the file's replay", (s) => /Replaying the keys of keys.txt/.test(s.notes), 10);
+        await waitFor(page, "its end", (s) => s.ended, 20);
+      } finally {
+        fs.rmSync(scratch, { recursive: true, force: true });
+      }
+
+      await page.close();
+
+      // The link to this moment: the keys so far and ?t= now.
+      page = await open("?no-offline");
+      await page.focus("#screen");
+      await page.keyboard.press("KeyZ");
+      const link = new URL(await page.evaluate(() => window.dropsPage.momentLink()));
+      assert.match(link.searchParams.get("keys"), /^z@[\d.]+$/);
+      assert.ok(Number(link.searchParams.get("t")) > 0);
       await closePage(page);
     });
 

@@ -1,0 +1,156 @@
+// Key scripts as the native program reads them (drops --keys SCRIPT, --keys @FILE), for the
+// page's ?keys= links and its key files: items KEY@SECONDS split by commas (a file: by
+// commas or line ends, '#' lines left out). KEY is modifiers grph+ ctrl+ (shift+ only
+// before f1..f10 and home), then a printable ASCII character, a name (esc space comma at
+// f1..f10 up down left right ins del rollup rolldown home help enter tab bs, in any case)
+// or xHH / xHHHH (a character byte, a Shift-JIS pair). A Shift-JIS character written as
+// itself is the native program's alone: the page asks for its xHHHH. Times are seconds,
+// rounded to the clock's cycle (an eighth of a microsecond); keys are drops_key fields.
+(function (root) {
+  "use strict";
+
+  const CYCLES_PER_SECOND = 8e6;
+  const KEY = { character: 0, function: 1, up: 2, down: 3, left: 4, right: 5, insert: 6, delete: 7,
+                rollUp: 8, rollDown: 9, homeClear: 10, help: 11 };
+  const character = (code) => ({ key: KEY.character, character: code, trail: 0, number: 0 });
+  const functionKey = (number) => ({ key: KEY.function, character: 0, trail: 0, number });
+  const editing = (key) => ({ key, character: 0, trail: 0, number: 0 });
+  // [name, key, whether SHIFT gives it a meaning of its own]
+  const NAMED = [
+    ["esc", character(0x1b), false], ["space", character(0x20), false], ["comma", character(0x2c), false],
+    ["at", character(0x40), false], ["enter", character(0x0d), false], ["tab", character(0x09), false],
+    ["bs", character(0x08), false],
+    ...Array.from({ length: 10 }, (_, i) => [`f${i + 1}`, functionKey(i + 1), true]),
+    ["up", editing(KEY.up), false], ["down", editing(KEY.down), false], ["left", editing(KEY.left), false],
+    ["right", editing(KEY.right), false], ["ins", editing(KEY.insert), false], ["del", editing(KEY.delete), false],
+    ["rollup", editing(KEY.rollUp), false], ["rolldown", editing(KEY.rollDown), false],
+    ["home", editing(KEY.homeClear), true], ["help", editing(KEY.help), false],
+  ];
+  const MODIFIERS = [["shift+", "shift"], ["grph+", "grph"], ["ctrl+", "ctrl"]];
+
+  const quoted = (text) => JSON.stringify(text.length > 60 ? `${text.slice(0, 60)}...` : text);
+
+  function parseKey(text) {
+    const held = { shift: false, grph: false, ctrl: false };
+    for (let found = true; found;) {
+      found = false;
+      for (const [prefix, modifier] of MODIFIERS) {
+        if (text.length <= prefix.length || text.slice(0, prefix.length).toLowerCase() !== prefix) continue;
+        if (held[modifier]) throw new Error(`${quoted(prefix)} given twice`);
+        held[modifier] = true;
+        text = text.slice(prefix.length);
+        found = true;
+      }
+    }
+    let stroke = null;
+    let takesShift = false;
+    if (text.length === 1 && text.charCodeAt(0) >= 0x20 && text.charCodeAt(0) <= 0x7e) {
+      stroke = character(text.charCodeAt(0));
+    } else if (text.length > 1) {
+      const named = NAMED.find(([name]) => name === text.toLowerCase());
+      if (named) {
+        stroke = { ...named[1] };
+        takesShift = named[2];
+      }
+      const hex = /^[xX]([0-9a-fA-F]{2}|[0-9a-fA-F]{4})$/.exec(text);
+      if (!stroke && hex) {
+        const value = parseInt(hex[1], 16);
+        stroke = hex[1].length === 2 ? character(value) : { ...character(value >> 8), trail: value & 0xff };
+      }
+      if (!stroke && [...text].length === 1) {
+        throw new Error(`${quoted(text)}: write a Shift-JIS character as its bytes on the page (xHHHH)`);
+      }
+    }
+    if (!stroke) throw new Error(text === "" ? "no key before '@'" : `unknown key ${quoted(text)}`);
+    if (held.shift && !takesShift) throw new Error("shift+ goes only with f1..f10 and home");
+    return { ...stroke, ...held };
+  }
+
+  // A decimal number of seconds to cycles, rounded to the nearest (halves up).
+  function parseSeconds(text) {
+    if (text === "") throw new Error("no time after '@'");
+    const match = /^(\d*)(?:\.(\d*))?$/.exec(text);
+    if (!match || (match[1] === "" && !match[2])) {
+      throw new Error(`bad time ${quoted(text)} (seconds, a decimal number such as 1.5)`);
+    }
+    const whole = Number(match[1] || "0");
+    if (whole >= 1e9) throw new Error(`time ${quoted(text)} is too large`);
+    const digits = (match[2] || "").slice(0, 12);
+    const scale = 10 ** digits.length;
+    const fraction = digits ? Number(digits) : 0;
+    // Exact in doubles: fraction x 8e6 stays below 2^53 for twelve digits.
+    return whole * CYCLES_PER_SECOND + Math.floor((fraction * CYCLES_PER_SECOND + Math.floor(scale / 2)) / scale);
+  }
+
+  // [{ atCycles, key }] by time, or an Error naming the bad item.
+  function parseKeyScript(script) {
+    if (script === "") return [];
+    const keys = [];
+    script.split(",").forEach((item, index) => {
+      try {
+        if (item === "") throw new Error("empty item (a comma too many? the ',' key is written comma)");
+        const sign = item.lastIndexOf("@");
+        if (sign < 0) throw new Error("no '@SECONDS' after the key");
+        keys.push({ atCycles: parseSeconds(item.slice(sign + 1)), key: parseKey(item.slice(0, sign)) });
+      } catch (error) {
+        throw new Error(`bad keys item ${index + 1} ${quoted(item)}: ${error.message}`);
+      }
+    });
+    return keys.map((key, order) => ({ ...key, order }))
+      .sort((a, b) => a.atCycles - b.atCycles || a.order - b.order)
+      .map(({ atCycles, key }) => ({ atCycles, key }));
+  }
+
+  // A key file's text as a script: its lines, with commas or line ends between items.
+  function scriptOfFile(text) {
+    let script = "";
+    for (const raw of text.split("\n")) {
+      const line = raw.replace(/[\r \t]+$/, "").replace(/^[ \t]+/, "");
+      if (line === "" || line.startsWith("#")) continue;
+      if (script !== "" && !script.endsWith(",")) script += ",";
+      script += line;
+    }
+    return script;
+  }
+
+  function formatSeconds(cycles) {
+    const whole = Math.floor(cycles / CYCLES_PER_SECOND);
+    const fraction = String(1e9 + (cycles % CYCLES_PER_SECOND) * (1e9 / CYCLES_PER_SECOND)).slice(1).replace(/0+$/, "");
+    return fraction ? `${whole}.${fraction}` : String(whole);
+  }
+
+  function formatKey(stroke) {
+    const sameKey = (named) => named.key === stroke.key && named.number === stroke.number;
+    const takesShift = NAMED.some(([, named, shift]) => shift && sameKey(named));
+    let text = (stroke.shift && takesShift ? "shift+" : "") + (stroke.grph ? "grph+" : "") + (stroke.ctrl ? "ctrl+" : "");
+    if (stroke.key !== KEY.character) {
+      const named = NAMED.find(([, key]) => sameKey(key));
+      if (named) return text + named[0];
+    }
+    if (!stroke.trail) {
+      const named = NAMED.find(([, key]) => key.key === KEY.character && key.character === stroke.character);
+      if (named) return text + named[0];
+      // '#' would start a comment line in a script file.
+      if (stroke.character > 0x20 && stroke.character < 0x7f && stroke.character !== 0x23) {
+        return text + String.fromCharCode(stroke.character);
+      }
+      return `${text}x${stroke.character.toString(16).toUpperCase().padStart(2, "0")}`;
+    }
+    const pair = (stroke.character << 8) | stroke.trail;
+    return `${text}x${pair.toString(16).toUpperCase().padStart(4, "0")}`;
+  }
+
+  // A key file as drops --keys @FILE reads it: one item a line, by time.
+  function formatKeyRecording(keys) {
+    return "# drops key recording: KEY@SECONDS of virtual time, one a line\n" +
+      keys.map(({ atCycles, key }) => `${formatKey(key)}@${formatSeconds(atCycles)}\n`).join("");
+  }
+
+  // A script in one line (for a link): the items joined by commas.
+  const formatKeyScript = (keys) => keys.map(({ atCycles, key }) => `${formatKey(key)}@${formatSeconds(atCycles)}`).join(",");
+
+  const api = { parseKeyScript, scriptOfFile, formatKeyRecording, formatKeyScript, formatKey, formatSeconds,
+                CYCLES_PER_SECOND };
+  if (typeof module === "object" && module.exports) module.exports = api;
+  else root.dropsKeyScript = api;
+})(typeof self !== "undefined" ? self : this);
