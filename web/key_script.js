@@ -3,8 +3,8 @@
 // commas or line ends, '#' lines left out). KEY is modifiers grph+ ctrl+ (shift+ only
 // before f1..f10 and home), then a printable ASCII character, a name (esc space comma at
 // f1..f10 up down left right ins del rollup rolldown home help enter tab bs, in any case)
-// or xHH / xHHHH (a character byte, a Shift-JIS pair). A Shift-JIS character written as
-// itself is the native program's alone: the page asks for its xHHHH. Times are seconds,
+// or xHH / xHHHH (a character byte, a Shift-JIS pair), or one Shift-JIS character
+// written as itself (in UTF-8 in a file). Times are seconds,
 // rounded to the clock's cycle (an eighth of a microsecond); keys are drops_key fields.
 (function (root) {
   "use strict";
@@ -28,6 +28,39 @@
   ];
   const MODIFIERS = [["shift+", "shift"], ["grph+", "grph"], ["ctrl+", "ctrl"]];
 
+  // Shift-JIS (as CP932, the WHATWG "shift_jis") both ways: a character to its one or two
+  // bytes, from a table made at first use by decoding every byte and pair.
+  let cp932 = null;
+  function cp932Table() {
+    if (cp932) return cp932;
+    cp932 = new Map();
+    const decoder = new TextDecoder("shift_jis", { fatal: true });
+    const add = (bytes) => {
+      try {
+        const text = decoder.decode(new Uint8Array(bytes));
+        if ([...text].length === 1 && !cp932.has(text)) cp932.set(text, bytes);
+      } catch { /* not a character */ }
+    };
+    for (let byte = 0xa1; byte <= 0xdf; ++byte) add([byte]);
+    for (let lead = 0x81; lead <= 0xfc; ++lead) {
+      if (lead > 0x9f && lead < 0xe0) continue;
+      for (let trail = 0x40; trail <= 0xfc; ++trail) if (trail !== 0x7f) add([lead, trail]);
+    }
+    return cp932;
+  }
+  function shiftJisCharacter(text) {
+    const bytes = cp932Table().get(text);
+    if (!bytes) return null;
+    return bytes.length === 1 ? character(bytes[0]) : { ...character(bytes[0]), trail: bytes[1] };
+  }
+  function pairText(lead, trail) {
+    try {
+      return new TextDecoder("shift_jis", { fatal: true }).decode(new Uint8Array([lead, trail]));
+    } catch {
+      return null;
+    }
+  }
+
   const quoted = (text) => JSON.stringify(text.length > 60 ? `${text.slice(0, 60)}...` : text);
 
   function parseKey(text) {
@@ -46,7 +79,7 @@
     let takesShift = false;
     if (text.length === 1 && text.charCodeAt(0) >= 0x20 && text.charCodeAt(0) <= 0x7e) {
       stroke = character(text.charCodeAt(0));
-    } else if (text.length > 1) {
+    } else if (text !== "") {
       const named = NAMED.find(([name]) => name === text.toLowerCase());
       if (named) {
         stroke = { ...named[1] };
@@ -57,9 +90,7 @@
         const value = parseInt(hex[1], 16);
         stroke = hex[1].length === 2 ? character(value) : { ...character(value >> 8), trail: value & 0xff };
       }
-      if (!stroke && [...text].length === 1) {
-        throw new Error(`${quoted(text)}: write a Shift-JIS character as its bytes on the page (xHHHH)`);
-      }
+      if (!stroke && [...text].length === 1) stroke = shiftJisCharacter(text);
     }
     if (!stroke) throw new Error(text === "" ? "no key before '@'" : `unknown key ${quoted(text)}`);
     if (held.shift && !takesShift) throw new Error("shift+ goes only with f1..f10 and home");
@@ -136,6 +167,10 @@
       }
       return `${text}x${stroke.character.toString(16).toUpperCase().padStart(2, "0")}`;
     }
+    // A pair written as its character when that reads back as the same two bytes.
+    const text2 = pairText(stroke.character, stroke.trail);
+    const back = text2 && [...text2].length === 1 ? shiftJisCharacter(text2) : null;
+    if (back && back.character === stroke.character && back.trail === stroke.trail) return text + text2;
     const pair = (stroke.character << 8) | stroke.trail;
     return `${text}x${pair.toString(16).toUpperCase().padStart(4, "0")}`;
   }

@@ -160,6 +160,8 @@
     shownFrame = -1;
     shownPicture = -1;
     paused = false;
+    buttons.pause.setAttribute("aria-pressed", "false");
+    buttons.pause.textContent = "Pause";
     run.setSpeed(speed);
     if (startAt !== null) run.seekTo(startAt * 1e6);
     endedPanel.hidden = true;

@@ -57,3 +57,27 @@ test("codes map by position to the PC-98 keys of the window's table", async () =
     assert.strictEqual(hidUsageOf(code), undefined, code);
   }
 });
+
+test("key scripts read and written as the native program's --keys", () => {
+  const { parseKeyScript, scriptOfFile, formatKeyRecording, formatKeyScript } = require(path.join(site, "key_script.js"));
+  // A script, and the same keys as the page writes them back.
+  const cases = [
+    ["a@1", "a@1"], ["esc@.5,space@2.", "esc@0.5,space@2"], ["ESC@1,Comma@2,at@3", "esc@1,comma@2,at@3"],
+    ["ctrl+grph+c@1", "grph+ctrl+c@1"], ["shift+f1@1,shift+home@2,f10@3", "shift+f1@1,shift+home@2,f10@3"],
+    ["x1b@1,x41@2,x8140@3,#@4", "esc@1,A@2,\u3000@3,x23@4"], ["あ@1,ｱ@2,x81FF@3", "あ@1,xB1@2,x81FF@3"], ["b@2,a@1,c@1", "a@1,c@1,b@2"],
+    ["q@1.0000000625", "q@1.000000125"], ["q@1.00000006249", "q@1"], ["up@0.000000125,bs@7", "up@0.000000125,bs@7"],
+  ];
+  for (const [script, written] of cases) assert.strictEqual(formatKeyScript(parseKeyScript(script)), written, script);
+  assert.deepStrictEqual(parseKeyScript(""), []);
+  for (const [script, error] of [
+    ["a", /item 1 "a": no '@SECONDS'/], ["a@1,,b@2", /item 2 "": empty item/], ["shift+a@1", /shift\+ goes only/],
+    ["ctrl+ctrl+a@1", /given twice/], ["nope@1", /unknown key "nope"/], ["a@1.2.3", /bad time/], ["a@", /no time/],
+    ["@1", /no key before/], ["😀@1", /unknown key/],
+  ]) {
+    assert.throws(() => parseKeyScript(script), error, script);
+  }
+  const file = "# a recording\n  a@1  \r\n\nesc@2,\nb@3\n";
+  assert.strictEqual(scriptOfFile(file), "a@1,esc@2,b@3");
+  assert.strictEqual(formatKeyRecording(parseKeyScript("a@1,esc@2.5")),
+                     "# drops key recording: KEY@SECONDS of virtual time, one a line\na@1\nesc@2.5\n");
+});
