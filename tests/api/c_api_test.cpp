@@ -114,6 +114,38 @@ TEST(CApi, ScheduledKeysArriveAtTheirVirtualTimes) {
   EXPECT_NE(lines.back().find(R"("reason":"esc")"), std::string::npos) << lines.back();
 }
 
+// The live keys, to the cycle, replay the run: scheduled at the times they give, the same
+// trace follows.
+TEST(CApi, LiveKeysReplayTheRunToTheCycle) {
+  drops_config config = scripted_config();
+  config.keys_closed = 0;
+  RunHandle live(drops_run_create(&config));
+  ASSERT_EQ(drops_run_advance(live.get(), 1'000'000), DROPS_RUN_SUSPENDED);
+  const drops_key a = key_at(0x04);
+  ASSERT_EQ(drops_run_press_key(live.get(), &a), DROPS_OK);
+  ASSERT_EQ(drops_run_advance(live.get(), 3'000'000), DROPS_RUN_SUSPENDED);
+  const drops_key esc = key_at(kUsageEscape);
+  ASSERT_EQ(drops_run_press_key(live.get(), &esc), DROPS_OK);
+  while (drops_run_advance(live.get(), drops_run_time_us(live.get()) + 100'000) ==
+         DROPS_RUN_SUSPENDED) {
+  }
+  double at_us[4] = {};
+  drops_key keys[4] = {};
+  ASSERT_EQ(drops_run_live_keys(live.get(), nullptr, nullptr, 0), 2);
+  ASSERT_EQ(drops_run_live_keys(live.get(), at_us, keys, 4), 2);
+  EXPECT_EQ(keys[0].character, 'a');
+  EXPECT_EQ(keys[1].character, 0x1B);
+  EXPECT_GE(at_us[0], 1'000'000);
+  EXPECT_GE(at_us[1], 3'000'000);
+  EXPECT_EQ(drops_run_live_keys(live.get(), nullptr, keys, 1), DROPS_ERROR);
+
+  drops_config replay_config = scripted_config();
+  RunHandle replay(drops_run_create(&replay_config));
+  for (int i = 0; i < 2; ++i) drops_run_schedule_key(replay.get(), at_us[i], &keys[i]);
+  EXPECT_EQ(drops_run_advance(replay.get(), 1e30), DROPS_RUN_ENDED);
+  EXPECT_EQ(take_trace(replay.get()), take_trace(live.get()));
+}
+
 TEST(CApi, SamplesFollowVirtualTimeAndTheFrameShowsTheScreen) {
   drops_config config = scripted_config();
   RunHandle run(drops_run_create(&config));
