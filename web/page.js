@@ -39,7 +39,6 @@
     pictureStale = false;
     return picture;
   }
-  const prescaled = document.createElement("canvas");
   const status = document.getElementById("status");
   const message = document.getElementById("message");
   const soundNote = document.getElementById("sound-note");
@@ -255,8 +254,9 @@
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const box = stage.getBoundingClientRect();
-    const deviceWidth = Math.floor(box.width * ratio + 1e-6);
-    const deviceHeight = Math.floor(box.height * ratio + 1e-6);
+    // Whole device pixels inside the stage, from the first whole one in it.
+    const deviceWidth = Math.floor(box.right * ratio + 1e-6) - Math.ceil(box.left * ratio - 1e-6);
+    const deviceHeight = Math.floor(box.bottom * ratio + 1e-6) - Math.ceil(box.top * ratio - 1e-6);
     const scale = Math.min(deviceWidth / 640, deviceHeight / 400);
     let width;
     let height;
@@ -268,13 +268,35 @@
       width = Math.max(1, Math.min(deviceWidth, Math.floor(deviceHeight * 1.6)));
       height = Math.max(1, Math.min(deviceHeight, Math.round(width / 1.6)));
     }
-    const left = Math.floor((deviceWidth - width) / 2);
-    const top = Math.floor((deviceHeight - height) / 2);
+    // On whole device pixels of the screen, wherever the stage itself begins (the key row
+    // above it may end between two).
+    // Layout lengths are 1/64 CSS px: the place is a device pixel that is one of those
+    // too, so that the browser puts the picture exactly there (at 125 % every fifth).
+    const exact = (device) => {
+      for (let d = device; d < device + 64; ++d) {
+        const units = (d / ratio) * 64;
+        if (Math.abs(units - Math.round(units)) < 1e-6) return d;
+      }
+      return device;
+    };
+    const stageLeft = box.left * ratio;
+    const stageTop = box.top * ratio;
+    const spareX = Math.floor(box.right * ratio + 1e-6) - width;
+    const spareY = Math.floor(box.bottom * ratio + 1e-6) - height;
+    const placed = (start, spare) => {
+      const d = exact(Math.ceil(start + (spare - start) / 2 - 1e-6));
+      return d <= spare ? d : Math.ceil(start - 1e-6);
+    };
+    const left = placed(stageLeft, spareX) - stageLeft;
+    const top = placed(stageTop, spareY) - stageTop;
     layout = { scale: whole ? Math.floor(scale) : width / 640, whole, width, height, left, top, ratio };
     // A whole scale is the browser's to draw (nearest-neighbour, see page.css): the canvas
-    // keeps the run's 640 x 400. Others are drawn here at the device pixels' size.
-    const backingWidth = whole ? 640 : width;
-    const backingHeight = whole ? 400 : height;
+    // keeps the run's 640 x 400. Others: the canvas holds the picture at the next whole
+    // scale up (nearest-neighbour, drawn here), which the browser reduces smoothly.
+    const up = whole ? 1 : Math.max(1, Math.ceil(layout.scale - 1e-9));
+    layout.prescale = up;
+    const backingWidth = 640 * up;
+    const backingHeight = 400 * up;
     canvas.classList.toggle("whole", whole);
     if (canvas.width !== backingWidth) canvas.width = backingWidth;
     if (canvas.height !== backingHeight) canvas.height = backingHeight;
@@ -285,30 +307,15 @@
     present();
   }
 
-  // The run's picture onto the canvas: whole scales nearest-neighbour; others through the
-  // next whole scale up, then reduced smoothly, so edges stay sharp without uneven pixels.
+  // The run's picture onto the canvas: as it is, or nearest-neighbour at the whole
+  // prescale (see fit).
   function present() {
-    const { width, height } = canvas;
-    if (layout.whole) {
+    if (layout.whole || layout.prescale === 1) {
       screenContext.putImageData(image, 0, 0);
       return;
     }
-    syncPicture();
-    const up = Math.ceil(layout.scale);
-    let source = picture;
-    if (up > 1) {
-      if (prescaled.width !== 640 * up) {
-        prescaled.width = 640 * up;
-        prescaled.height = 400 * up;
-      }
-      const context = prescaled.getContext("2d", { alpha: false });
-      context.imageSmoothingEnabled = false;
-      context.drawImage(picture, 0, 0, prescaled.width, prescaled.height);
-      source = prescaled;
-    }
-    screenContext.imageSmoothingEnabled = true;
-    screenContext.imageSmoothingQuality = "high";
-    screenContext.drawImage(source, 0, 0, width, height);
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(syncPicture(), 0, 0, canvas.width, canvas.height);
   }
 
   // A change of the device pixel ratio (another monitor, the page zoomed) refits even
@@ -449,7 +456,7 @@
     }
     say(`Replaying the keys of ${file.name} (${scriptKeys.length}).`);
     startRun();
-    canvas.focus({ preventScroll: true });
+    canvas.focus({ preventScroll: true, focusVisible: false });
   }
 
   // --- keys ----------------------------------------------------------------------------
@@ -524,7 +531,7 @@
   // The picture takes focus on a click; a tap (touch or pen) is also a key, as the
   // prompt takes any key.
   canvas.addEventListener("pointerdown", (event) => {
-    canvas.focus({ preventScroll: true });
+    canvas.focus({ preventScroll: true, focusVisible: false });
     if (embedded) app.classList.toggle("overlay-shown");
     if (event.pointerType === "touch" || event.pointerType === "pen") pressForProgram(SPACE_USAGE);
   });
@@ -546,11 +553,13 @@
   buttons.fullscreen.addEventListener("click", toggleFullscreen);
   buttons.again.addEventListener("click", () => {
     startRun();
-    canvas.focus({ preventScroll: true });
+    canvas.focus({ preventScroll: true, focusVisible: false });
   });
   document.getElementById("copy-link").addEventListener("click", copyLink);
   document.getElementById("save-keys").addEventListener("click", downloadKeys);
-  document.getElementById("load-keys").addEventListener("change", (event) => {
+  const keyFile = document.getElementById("key-file");
+  document.getElementById("load-keys").addEventListener("click", () => keyFile.click());
+  keyFile.addEventListener("change", (event) => {
     if (event.target.files.length) loadKeys(event.target.files[0]);
     event.target.value = "";
   });
@@ -602,7 +611,7 @@
   say(notes.join(" "));
   fit();
   watchPixelRatio();
-  canvas.focus({ preventScroll: true });
+  canvas.focus({ preventScroll: true, focusVisible: false });
   if (location.protocol === "file:") {
     status.textContent = "drops cannot start from a file: serve this folder over http " +
       "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/";

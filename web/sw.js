@@ -1,6 +1,6 @@
-// The page's service worker: every file of the page kept in a cache as it is fetched, so
-// that the page starts offline after one visit. The network comes first (a new build is
-// seen at once); the cache answers when the network does not.
+// The page's service worker: every file of the page kept in a cache, so that the page
+// starts offline after one visit. A kept file answers at once and is fetched again behind
+// it for the next visit (a new build shows on the visit after it is served).
 "use strict";
 const CACHE = "drops-page";
 const FILES = ["./", "index.html", "page.css", "page.js", "sound.js", "key_script.js", "drops_run.js", "hid_usages.js",
@@ -14,18 +14,20 @@ self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim(
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  // The files are the same whatever the query: one entry each.
+  const key = request.url.split(/[?#]/)[0];
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    try {
-      const response = await fetch(request);
-      // The files are the same whatever the query: one entry each.
-      if (response.ok) await cache.put(request.url.split(/[?#]/)[0], response.clone());
+    const kept = await cache.match(key);
+    const fresh = fetch(request).then(async (response) => {
+      if (response.ok) await cache.put(key, response.clone());
       return response;
-    } catch (error) {
-      // The page's address with any query (?speed=2) is the page.
-      const kept = await cache.match(request, { ignoreSearch: true });
-      if (kept) return kept;
-      throw error;
+    });
+    if (kept) {
+      // Kept: answered at once, and brought up to date for the next visit.
+      event.waitUntil(fresh.catch(() => {}));
+      return kept;
     }
+    return fresh;
   })());
 });

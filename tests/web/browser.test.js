@@ -95,15 +95,19 @@ async function compareShot(base64, scale) {
   const picture = window.dropsPage.picture.getContext("2d").getImageData(0, 0, 640, 400).data;
   let wrong = 0;
   let lit = 0;
+  const firstWrong = [];
   for (let y = 0; y < 400 * scale; ++y) {
     for (let x = 0; x < 640 * scale; ++x) {
       const s = 4 * (y * bitmap.width + x);
       const p = 4 * (Math.floor(y / scale) * 640 + Math.floor(x / scale));
-      if (shot[s] !== picture[p] || shot[s + 1] !== picture[p + 1] || shot[s + 2] !== picture[p + 2]) ++wrong;
+      if (shot[s] !== picture[p] || shot[s + 1] !== picture[p + 1] || shot[s + 2] !== picture[p + 2]) {
+        if (wrong < 3) firstWrong.push([x, y, [...shot.slice(s, s + 3)], [...picture.slice(p, p + 3)]]);
+        ++wrong;
+      }
       if (picture[p] + picture[p + 1] + picture[p + 2] > 0) ++lit;
     }
   }
-  return { width: bitmap.width, height: bitmap.height, wrong, lit };
+  return { width: bitmap.width, height: bitmap.height, wrong, lit, firstWrong };
 }
 
 for (const name of only) {
@@ -268,6 +272,7 @@ for (const name of only) {
         { width: 800, height: 450, deviceScaleFactor: 1 },
         { width: 1366, height: 768, deviceScaleFactor: 1 },
         { width: 2560, height: 1440, deviceScaleFactor: 2 },
+        { width: 1536, height: 864, deviceScaleFactor: 1.25 },  // a laptop at 125 %
       ];
       const page = await open("?no-offline");
       for (const screen of screens) {
@@ -413,10 +418,13 @@ for (const name of only) {
       await page.evaluate((us) => window.dropsPage.seekTo(us), PROMPT_US);
       let state = await waitFor(page, "the prompt", (s) => s.runState === "prompt", 10);
       assert.match(await textOf(page, "#status"), /prompt/);
-      const at = state.timeUs;
+      // Virtual time against the page's own clock (a loaded machine delays the test's).
+      const clock = () => page.evaluate(() => [window.dropsPage.state.timeUs, performance.now()]);
+      const [atUs, atMs] = await clock();
       await pause(500);
-      state = await stateOf(page);
-      assert.ok(state.timeUs - at < 700e3, `real time at the prompt: ${(state.timeUs - at) / 1e3} ms in 500`);
+      const [laterUs, laterMs] = await clock();
+      assert.ok(laterUs - atUs <= (laterMs - atMs) * 1000 * 1.1 + 40e3,
+                `real time at the prompt: ${(laterUs - atUs) / 1e3} ms in ${(laterMs - atMs).toFixed(0)}`);
       if (name === "chromium") await page.tap("#screen");
       else await page.click("#anykey");
       state = await waitFor(page, "the end", (s) => s.ended, 10);
@@ -529,7 +537,7 @@ for (const name of only) {
         assert.strictEqual(nativeTrace(`@${file}`), pageTrace);
         // The same file loaded into the page replays it there.
         await page.click("#again");
-        const input = await page.$("#load-keys");
+        const input = await page.$("#key-file");
         await input.uploadFile(file);
         await waitFor(page, "the file's replay", (s) => /Replaying the keys of keys.txt/.test(s.notes), 10);
         await waitFor(page, "its end", (s) => s.ended, 20);
