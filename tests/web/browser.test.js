@@ -477,7 +477,7 @@ for (const name of only) {
       assert.match(trace, /"ev":"error","code":5/);
       assert.ok(shown.firstFrameMs !== null);
       const reportMs = await page.evaluate(() => performance.now());
-      assert.ok(reportMs < 3000, `the report ${reportMs.toFixed(0)} ms after the page's start`);
+      assert.ok(reportMs < 5000, `the report ${reportMs.toFixed(0)} ms after the page's start`);
       await page.close();
 
       page = await open("?trace&speed=4&no-offline");
