@@ -1,8 +1,10 @@
 # The program's optional parts as shared modules that it loads only when a run needs them
 # (src/host/outputs/modules.h): the window (SDL2) and the MP4 writer (libavcodec). A module
 # is built beside the program and installed in <libdir>/drops; its calls into the program
-# bind to the program's own symbols, so both share one copy of every object.
-set_target_properties(drops PROPERTIES ENABLE_EXPORTS ON)
+# bind to the program's own symbols, so both share one copy of every object (and of every
+# static, such as the flag a signal sets). The program exports just the symbols its modules
+# call: the list is read off the built modules (their undefined symbols), so it follows
+# them.
 # Every object of the layers a module may call into is in the program, also those that only
 # a module calls.
 set(drops_module_floor drops_host_run drops_host_cli drops_host_outputs drops_host_terminal
@@ -28,6 +30,8 @@ function(drops_module target file_name folder)
     ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE fmt::fmt ${ARGN})
   add_dependencies(drops ${target})
+  list(APPEND drops_modules $<TARGET_FILE:${target}>)
+  set(drops_modules ${drops_modules} PARENT_SCOPE)
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/drops)
 endfunction()
 
@@ -48,3 +52,15 @@ endif()
 target_sources(drops PRIVATE ${CMAKE_SOURCE_DIR}/src/host/window/hotkeys.cpp)
 target_include_directories(drops PRIVATE
   $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
+
+# What the modules call of the program, as a linker dynamic list.
+set(module_symbols ${CMAKE_BINARY_DIR}/module_symbols.list)
+add_custom_command(OUTPUT ${module_symbols}
+  COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUT=${module_symbols}
+    "-DMODULES=$<JOIN:${drops_modules},|>" -P ${CMAKE_SOURCE_DIR}/cmake/module_symbols.cmake
+  DEPENDS ${drops_modules} ${CMAKE_SOURCE_DIR}/cmake/module_symbols.cmake
+  COMMENT "The program's symbols its modules call" VERBATIM)
+add_custom_target(drops_module_symbols DEPENDS ${module_symbols})
+add_dependencies(drops drops_module_symbols)
+target_link_options(drops PRIVATE "LINKER:--dynamic-list=${module_symbols}")
+set_property(TARGET drops APPEND PROPERTY LINK_DEPENDS ${module_symbols})

@@ -34,7 +34,7 @@ inline void run_key_script(std::span<const std::uint8_t> bytes) {
   if (!(host::parse_key_script(script).keys == parse.keys)) keys_fault("two parses differ");
   if (!parse.ok()) {
     if (!parse.keys.empty()) keys_fault("keys from a bad script");
-    if (!parse.error.starts_with("bad --keys item ")) keys_fault("an error naming no item");
+    if (!parse.error.starts_with("item ")) keys_fault("an error naming no item");
     return;
   }
   const auto items = script.empty() ? 0 : std::ranges::count(script, ',') + 1;

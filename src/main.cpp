@@ -42,7 +42,7 @@ host::HostSetting host_setting() {
   return setting;
 }
 
-// The settings file and the hotkeys' help, for the parser.
+// Where the settings file is, and the hotkeys' help, for the parser.
 host::LauncherTexts launcher_texts() {
   host::LauncherTexts texts;
   texts.hotkeys_help = api::hotkey_help();
@@ -51,15 +51,7 @@ host::LauncherTexts launcher_texts() {
   texts.settings_path =
       host::settings_path(config_home ? std::optional<std::string_view>(config_home) : std::nullopt,
                           home ? std::optional<std::string_view>(home) : std::nullopt);
-  if (!texts.settings_path.empty()) {
-    std::ifstream file(texts.settings_path, std::ios::binary);
-    if (file) {
-      std::ostringstream text;
-      text << file.rdbuf();
-      texts.settings_text = text.str();
-    }
-  }
-  return texts;
+  return texts;  // the parser reads the file only when the run uses it
 }
 
 // False when the text could not be written (a full disk or device).
@@ -74,7 +66,7 @@ int main(int argc, char** argv) {
   // Before any file is opened: a closed standard output must not become the trace file.
   host::open_closed_standard_descriptors();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const host::ParsedCommandLine command =
+  host::ParsedCommandLine command =
       host::parse_command_line(arguments, host_setting(), launcher_texts());
   if (!say(stdout, command.out_text)) {
     say(stderr, "drops: standard output: " + std::string(std::strerror(errno)) + "\n");

@@ -207,7 +207,7 @@
   // The front ends' own keys, by the numbers of api/drops.h (DROPS_HOTKEY_...).
   const HOTKEYS = ["none", "fullscreen", "screenshot", "mute", "pause", "step", "slower",
                    "faster", "fastForward", "back", "forward", "previousCycle", "nextCycle",
-                   "nextLanding", "restart", "volumeDown", "volumeUp", "recording"];
+                   "nextLanding", "restart", "volumeDown", "volumeUp", "recording", "keys"];
 
   // What the key at a usage does for the front end with { alt, ctrl } held, from the
   // window's own table: one of HOTKEYS, or null for a key that is the program's.

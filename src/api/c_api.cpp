@@ -117,6 +117,7 @@ static_assert(hotkey_number(HostHotkey::kPause) == DROPS_HOTKEY_PAUSE);
 static_assert(hotkey_number(HostHotkey::kFastForward) == DROPS_HOTKEY_FAST_FORWARD);
 static_assert(hotkey_number(HostHotkey::kRestart) == DROPS_HOTKEY_RESTART);
 static_assert(hotkey_number(HostHotkey::kToggleRecording) == DROPS_HOTKEY_RECORDING);
+static_assert(hotkey_number(HostHotkey::kShowKeys) == DROPS_HOTKEY_KEYS);
 
 }  // namespace
 
@@ -333,7 +334,7 @@ const char* drops_run_take_trace(drops_run* run, size_t* length) {
 }
 
 int drops_run_use_hotkey(drops_run* run, int hotkey) {
-  if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_RECORDING) {
+  if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_KEYS) {
     return DROPS_ERROR;
   }
   const auto action = static_cast<HostHotkey>(hotkey - 1);

@@ -18,8 +18,9 @@
    (-1), or the value its comment gives (null, 0, -1), without touching it; likewise a null
    pointer argument, a time that is not a number or is negative (or infinite where the
    call does not say it takes +infinity), a speed that is not above zero, a key that is no
-   PC-98 key. Destroying a run twice, or null, does nothing. A run is not to be used from
-   two threads at once. */
+   PC-98 key. Destroying a run twice, or null, does nothing. (A later drops_run_create may
+   give a destroyed run's address to the new run.) A run is not to be used from two threads
+   at once. */
 #ifndef DROPS_API_DROPS_H
 #define DROPS_API_DROPS_H
 
@@ -112,6 +113,7 @@ enum {
   DROPS_HOTKEY_VOLUME_DOWN,
   DROPS_HOTKEY_VOLUME_UP,
   DROPS_HOTKEY_RECORDING,
+  DROPS_HOTKEY_KEYS, /* the list of the hotkeys over the picture, or not */
 };
 int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 

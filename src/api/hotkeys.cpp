@@ -26,7 +26,7 @@ constexpr std::array kHotkeys = {
     Hotkey{hid::kLeftBracket, true, true, kBack, "Ctrl+Alt+[", "10 seconds back"},
     Hotkey{hid::kRightBracket, true, true, kForward, "Ctrl+Alt+]", "10 seconds on"},
     Hotkey{hid::kComma, true, true, kPreviousCycle, "Ctrl+Alt+,",
-           "back to the start of this drop's cycle (of the one before within 0.5 s of it)"},
+           "back to this cycle's start (the one before within 0.5 s of it)"},
     Hotkey{hid::kPeriod, true, true, kNextCycle, "Ctrl+Alt+.",
            "on to the next drop's cycle"},
     Hotkey{hid::kL, true, true, kNextLanding, "Ctrl+Alt+L", "on to the next landing"},
@@ -38,6 +38,7 @@ constexpr std::array kHotkeys = {
            "screenshot into the current folder"},
     Hotkey{hid::kV, true, true, kToggleRecording, "Ctrl+Alt+V",
            "start or stop a recording into the current folder"},
+    Hotkey{hid::kH, true, true, kShowKeys, "Ctrl+Alt+H", "the list of these keys, or not"},
     Hotkey{hid::kReturn, true, false, kToggleFullscreen, "Alt+Enter", "fullscreen or not"},
     Hotkey{hid::kKeypadEnter, true, false, kToggleFullscreen, "", ""},
 };
@@ -117,7 +118,7 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
       return "10 s on";
     case kPreviousCycle:
       session.previous_cycle();
-      return "back to the cycle's start";
+      return "back to the cycle's start (the one before within 0.5 s of it)";
     case kNextCycle:
       session.next_cycle();
       return "on to the next cycle";
@@ -133,6 +134,7 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
     case kVolumeDown:
     case kVolumeUp:
     case kToggleRecording:
+    case kShowKeys:
       break;
   }
   return std::nullopt;

@@ -32,6 +32,7 @@ enum class HostHotkey {
   kVolumeDown,     // 10 % down
   kVolumeUp,       // 10 % up
   kToggleRecording,
+  kShowKeys,  // the list of these keys over the picture, or not
 };
 
 struct Hotkey {

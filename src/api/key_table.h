@@ -84,6 +84,7 @@ inline constexpr std::uint16_t kS = kA + ('s' - 'a');
 inline constexpr std::uint16_t kM = kA + ('m' - 'a');
 inline constexpr std::uint16_t kP = kA + ('p' - 'a');
 inline constexpr std::uint16_t kF = kA + ('f' - 'a');
+inline constexpr std::uint16_t kH = kA + ('h' - 'a');
 inline constexpr std::uint16_t kL = kA + ('l' - 'a');
 inline constexpr std::uint16_t kN = kA + ('n' - 'a');
 inline constexpr std::uint16_t kR = kA + ('r' - 'a');

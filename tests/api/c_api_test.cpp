@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -244,6 +245,114 @@ TEST(CApi, KeysByUsageComeFromTheWindowsTable) {
   EXPECT_TRUE(key.shift);
   EXPECT_EQ(drops_key_for_usage(0x45, 0, &key), 0);  // F12: the PC-98 has none
   EXPECT_EQ(drops_key_for_usage(0xE0, 0, &key), 0);  // Left Ctrl alone types nothing
+}
+
+}  // namespace
+
+namespace {
+
+// Every call that takes a run refuses what is no run, and bad numbers and pointers, with
+// its documented answer, touching nothing (the sanitizers watch every call).
+TEST(CApi, BadCallsAreRefusedWithTheirDocumentedAnswer) {
+  const drops_config config = scripted_config();
+  RunHandle live(drops_run_create(&config));  // first: the destroyed one's memory stays free
+  drops_run* run = live.get();
+  drops_run* destroyed = drops_run_create(&config);
+  ASSERT_NE(destroyed, nullptr);
+  drops_run_destroy(destroyed);
+  drops_run_destroy(destroyed);  // twice: nothing
+  drops_run_destroy(nullptr);
+  const drops_key key = key_at(0x04);
+  drops_key bad_key = key;
+  bad_key.key = 200;
+  drops_state state{};
+  std::size_t count = 99;
+  for (drops_run* bad : {static_cast<drops_run*>(nullptr), destroyed}) {
+    EXPECT_EQ(drops_run_advance(bad, 1e6), DROPS_ERROR);
+    EXPECT_EQ(drops_run_press_key(bad, &key), DROPS_ERROR);
+    EXPECT_EQ(drops_run_schedule_key(bad, 0, &key), DROPS_ERROR);
+    EXPECT_EQ(drops_run_set_held(bad, 0), DROPS_ERROR);
+    EXPECT_EQ(drops_run_request_end(bad), DROPS_ERROR);
+    EXPECT_EQ(drops_run_ended(bad), DROPS_ERROR);
+    EXPECT_EQ(drops_run_exit_code(bad), DROPS_ERROR);
+    EXPECT_EQ(drops_run_time_us(bad), -1);
+    EXPECT_EQ(drops_run_frame_rgba(bad), nullptr);
+    EXPECT_EQ(drops_run_frame_number(bad), 0u);
+    EXPECT_EQ(drops_run_picture_changes(bad), 0u);
+    EXPECT_EQ(drops_run_take_samples(bad, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    count = 99;
+    EXPECT_EQ(drops_run_take_sound(bad, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(drops_run_take_trace(bad, &count), nullptr);
+    EXPECT_EQ(drops_run_use_hotkey(bad, DROPS_HOTKEY_PAUSE), DROPS_ERROR);
+    EXPECT_EQ(drops_run_set_paused(bad, 1), DROPS_ERROR);
+    EXPECT_EQ(drops_run_set_speed(bad, 2), DROPS_ERROR);
+    EXPECT_EQ(drops_run_seek_to(bad, 0), DROPS_ERROR);
+    EXPECT_EQ(drops_run_state(bad, &state), DROPS_ERROR);
+    EXPECT_EQ(drops_run_take_landing(bad), DROPS_ERROR);
+    EXPECT_EQ(drops_run_paced_target_us(bad, 0), -1);
+  }
+  // Bad numbers and pointers on a good run.
+  for (const double time : {std::nan(""), -1.0, static_cast<double>(-INFINITY)}) {
+    EXPECT_EQ(drops_run_advance(run, time), DROPS_ERROR) << time;
+    EXPECT_EQ(drops_run_schedule_key(run, time, &key), DROPS_ERROR) << time;
+    EXPECT_EQ(drops_run_seek_to(run, time), DROPS_ERROR) << time;
+  }
+  EXPECT_EQ(drops_run_seek_to(run, INFINITY), DROPS_ERROR);
+  EXPECT_EQ(drops_run_schedule_key(run, INFINITY, &key), DROPS_ERROR);
+  for (const double speed : {0.0, -1.0, std::nan("")}) {
+    EXPECT_EQ(drops_run_set_speed(run, speed), DROPS_ERROR) << speed;
+  }
+  EXPECT_EQ(drops_run_press_key(run, nullptr), DROPS_ERROR);
+  EXPECT_EQ(drops_run_press_key(run, &bad_key), DROPS_ERROR);
+  EXPECT_EQ(drops_run_take_trace(run, nullptr), nullptr);
+  EXPECT_EQ(drops_run_state(run, nullptr), DROPS_ERROR);
+  EXPECT_EQ(drops_run_use_hotkey(run, DROPS_HOTKEY_NONE), DROPS_ERROR);
+  EXPECT_EQ(drops_run_use_hotkey(run, 1000), DROPS_ERROR);
+  EXPECT_EQ(drops_run_use_hotkey(run, DROPS_HOTKEY_MUTE), DROPS_IGNORED);  // the front end's
+  EXPECT_EQ(drops_run_paced_target_us(run, std::nan("")), -1);
+  EXPECT_EQ(drops_key_for_usage(0x04, 0, nullptr), 0);
+  EXPECT_EQ(drops_run_create(nullptr), nullptr);
+  drops_config_default(nullptr);
+  // None of that moved the run: it still runs as it should, and +infinity runs to its end.
+  EXPECT_EQ(drops_run_time_us(run), 0);
+  EXPECT_EQ(drops_run_advance(run, INFINITY), DROPS_RUN_ENDED);
+  EXPECT_EQ(drops_run_exit_code(run), 0);
+}
+
+// The player through the C API: pause, step, seeks and their landings.
+TEST(CApi, ThePlayerPausesStepsAndSeeksBoundedByTheEnd) {
+  drops_config config = scripted_config();
+  config.keys_closed = 0;
+  config.stdout_is_console = 1;
+  RunHandle run(drops_run_create(&config));
+  ASSERT_EQ(drops_run_advance(run.get(), 2e6), DROPS_RUN_SUSPENDED);
+  ASSERT_EQ(drops_run_use_hotkey(run.get(), DROPS_HOTKEY_PAUSE), DROPS_OK);
+  const double at = drops_run_time_us(run.get());
+  drops_run_advance(run.get(), 9e6);
+  EXPECT_EQ(drops_run_time_us(run.get()), at);
+  drops_run_use_hotkey(run.get(), DROPS_HOTKEY_STEP);
+  drops_run_advance(run.get(), 9e6);
+  EXPECT_GT(drops_run_time_us(run.get()), at);
+  EXPECT_LT(drops_run_time_us(run.get()), at + 20'000);
+  drops_state state{};
+  ASSERT_EQ(drops_run_state(run.get(), &state), DROPS_OK);
+  EXPECT_EQ(state.paused, 1);
+  EXPECT_EQ(state.cycle, 1);
+  // Past the end: lands at the key prompt, which a key still answers.
+  ASSERT_EQ(drops_run_seek_to(run.get(), 800e6), DROPS_OK);
+  for (int call = 0; call < 30 && drops_run_take_landing(run.get()) == DROPS_LANDED_NONE;
+       ++call) {
+    drops_run_advance(run.get(), INFINITY);
+  }
+  ASSERT_EQ(drops_run_state(run.get(), &state), DROPS_OK);
+  EXPECT_EQ(state.seeking, 0);
+  EXPECT_EQ(state.awaiting_key, 1);
+  drops_run_set_paused(run.get(), 0);
+  const drops_key a = key_at(0x04);
+  EXPECT_EQ(drops_run_press_key(run.get(), &a), DROPS_OK);
+  EXPECT_EQ(drops_run_advance(run.get(), INFINITY), DROPS_RUN_ENDED);
 }
 
 }  // namespace

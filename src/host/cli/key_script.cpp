@@ -10,6 +10,7 @@
 #include "host/cli/shown_value.h"
 #include "host/terminal/console_encoding.h"
 #include "platform/machine.h"
+#include "platform/shift_jis.h"
 
 namespace drops::host {
 
@@ -103,7 +104,7 @@ std::optional<KeyStroke> shift_jis_character(std::string_view text) {
   return stroke;
 }
 
-// "xHH": the character byte HH; "xHHHH": a Shift-JIS pair.
+// "xHH": the character byte HH; "xHHHH": a Shift-JIS pair, a lead byte and a trail byte.
 std::optional<KeyStroke> hex_character(std::string_view text) {
   if ((text.size() != 3 && text.size() != 5) || (text[0] != 'x' && text[0] != 'X')) {
     return std::nullopt;
@@ -117,8 +118,13 @@ std::optional<KeyStroke> hex_character(std::string_view text) {
                                       : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
   }
   if (text.size() == 3) return character(static_cast<std::uint8_t>(value));
-  KeyStroke stroke = character(static_cast<std::uint8_t>(value >> 8));
-  stroke.trail = static_cast<std::uint8_t>(value & 0xFF);
+  const auto lead = static_cast<std::uint8_t>(value >> 8);
+  const auto trail = static_cast<std::uint8_t>(value & 0xFF);
+  if (!platform::is_shift_jis_lead(lead) || !platform::is_shift_jis_trail(trail)) {
+    return std::nullopt;
+  }
+  KeyStroke stroke = character(lead);
+  stroke.trail = trail;
   return stroke;
 }
 
@@ -161,7 +167,17 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
     if (!stroke) stroke = hex_character(text);
   }
   if (!stroke) {
-    error = text.empty() ? std::string("no key before '@'") : "unknown key " + quoted(text);
+    if (text.empty()) {
+      error = "no key before '@'";
+    } else if (text.size() == 5 && (text[0] == 'x' || text[0] == 'X') &&
+               std::all_of(text.begin() + 1, text.end(),
+                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+      error = "unknown key " + quoted(text) +
+              " (xHHHH is a Shift-JIS pair: a lead byte 81..9F or E0..FC, a trail byte "
+              "40..7E or 80..FC)";
+    } else {
+      error = "unknown key " + quoted(text);
+    }
     return std::nullopt;
   }
   if (shift && !takes_shift) {
@@ -216,6 +232,53 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
          (fraction * platform::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
 }
 
+namespace {
+
+// One item, KEY@SECONDS; nothing, with `problem`, when it is bad.
+std::optional<ScriptedKey> parse_item(std::string_view item, std::string& problem) {
+  const std::size_t sign = item.rfind('@');
+  if (item.empty()) {
+    problem = "empty item (a comma too many? the ',' key is written comma)";
+    return std::nullopt;
+  }
+  if (sign == std::string_view::npos) {
+    problem = "no '@SECONDS' after the key";
+    return std::nullopt;
+  }
+  const std::optional<KeyStroke> stroke = parse_key(item.substr(0, sign), problem);
+  if (!stroke) return std::nullopt;
+  const std::optional<Cycles> at = parse_seconds(item.substr(sign + 1), problem);
+  if (!at) return std::nullopt;
+  return ScriptedKey{*at, *stroke};
+}
+
+// Adds `key` after the keys before it; false, with `problem`, when it comes before the last
+// of them (keys go in time order, so that a slip in a time is said, not sorted away).
+bool add_in_time_order(std::vector<ScriptedKey>& keys, const ScriptedKey& key,
+                       std::string& problem) {
+  if (!keys.empty() && key.at < keys.back().at) {
+    problem = "at " + format_seconds(key.at) + " s, before the key before it (at " +
+              format_seconds(keys.back().at) + " s); keys go in time order";
+    return false;
+  }
+  keys.push_back(key);
+  return true;
+}
+
+KeyScriptParse refused(std::string error) {
+  return {{}, std::move(error)};
+}
+
+std::string_view trimmed_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
 KeyScriptParse parse_key_script(std::string_view script) {
   KeyScriptParse parse;
   if (script.empty()) return parse;
@@ -225,25 +288,47 @@ KeyScriptParse parse_key_script(std::string_view script) {
     const std::string_view item = script.substr(start, comma - start);
     start = comma + 1;
     ++number;
-
     std::string problem;
-    std::optional<KeyStroke> stroke;
-    std::optional<Cycles> at;
-    const std::size_t sign = item.rfind('@');
-    if (item.empty()) {
-      problem = "empty item (a comma too many? the ',' key is written comma)";
-    } else if (sign == std::string_view::npos) {
-      problem = "no '@SECONDS' after the key";
-    } else if ((stroke = parse_key(item.substr(0, sign), problem)) &&
-               (at = parse_seconds(item.substr(sign + 1), problem))) {
-      parse.keys.push_back({*at, *stroke});
-      continue;
+    const std::optional<ScriptedKey> key = parse_item(item, problem);
+    if (!key || !add_in_time_order(parse.keys, *key, problem)) {
+      return refused("item " + std::to_string(number) + " " + quoted(item) + ": " + problem);
     }
-    parse.keys.clear();
-    parse.error = "bad --keys item " + std::to_string(number) + " " + quoted(item) + ": " + problem;
-    return parse;
   }
-  std::ranges::stable_sort(parse.keys, {}, &ScriptedKey::at);
+  return parse;
+}
+
+KeyScriptParse parse_key_script_file(std::string_view text) {
+  KeyScriptParse parse;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte order mark
+  int number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    // A comment starts with a '#' that opens the line or follows a blank ("#@1" after a
+    // comma is the '#' key).
+    for (std::size_t at = 0; at < line.size(); ++at) {
+      if (line[at] == '#' && (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t')) {
+        line = line.substr(0, at);
+        break;
+      }
+    }
+    line = trimmed_blanks(line);
+    if (line.empty()) continue;
+    if (line.back() == ',') line.remove_suffix(1);  // the next line goes on with the list
+    for (std::size_t item_start = 0; item_start <= line.size();) {
+      const std::size_t comma = std::min(line.find(',', item_start), line.size());
+      const std::string_view item = trimmed_blanks(line.substr(item_start, comma - item_start));
+      item_start = comma + 1;
+      std::string problem;
+      const std::optional<ScriptedKey> key = parse_item(item, problem);
+      if (!key || !add_in_time_order(parse.keys, *key, problem)) {
+        return refused(std::to_string(number) + ": " + quoted(item) + ": " + problem);
+      }
+    }
+  }
   return parse;
 }
 
@@ -318,32 +403,18 @@ std::string format_key_recording(const std::vector<ScriptedKey>& keys) {
   return text;
 }
 
-std::string script_of_file(std::string_view text) {
-  std::string script;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-      line.remove_suffix(1);
-    }
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.empty() || line.front() == '#') continue;
-    if (!script.empty() && script.back() != ',') script += ',';
-    script += line;
-  }
-  return script;
-}
-
 std::string_view key_script_help() {
-  return "the keyboard is this script: comma-separated KEY@SECONDS in virtual seconds "
-         "(e.g. 'a@1.5,esc@10'); KEY is a printable character or a Shift-JIS character in "
-         "UTF-8, or one of esc, space, comma, at, enter, tab, bs, f1..f10, up, down, left, "
-         "right, ins, del, rollup, rolldown, home, help, or xHH for the byte HH; shift+ before "
-         "f1..f10 or home; grph+ or ctrl+ before any key; '' is a keyboard never touched; "
-         "@FILE reads the script from a file (items on lines, # comments), as --record-keys "
-         "writes it";
+  return "  Comma-separated KEY@SECONDS in virtual seconds, in time order (keys at one time in\n"
+         "  their order), e.g. 'a@1.5,esc@10'; '' is a keyboard never touched. KEY is:\n"
+         "    a printable ASCII character, or one Shift-JIS character written in UTF-8\n"
+         "    esc space comma at enter tab bs f1..f10 up down left right ins del rollup\n"
+         "    rolldown home help (in any case)\n"
+         "    xHH: the character byte HH; xHHHH: the Shift-JIS pair of lead byte 81..9F or\n"
+         "    E0..FC and trail byte 40..7E or 80..FC (hexadecimal)\n"
+         "    with shift+ before f1..f10 or home, and grph+ or ctrl+ before any key\n"
+         "  @FILE reads the script from a file, as --record-keys writes it: items on lines,\n"
+         "  commas between items on a line, '#' at a line's start or after a blank starting\n"
+         "  a comment; a regular file or a pipe of at most 16 MiB\n";
 }
 
 }  // namespace drops::host

@@ -6,10 +6,15 @@
 //   BASE   := a printable ASCII character, one character of Shift-JIS written in UTF-8,
 //             or a name: esc space comma at f1..f10 up down left right ins del rollup
 //             rolldown home help enter tab bs (names in any case), or xHH: the
-//             character byte HH in hexadecimal
+//             character byte HH in hexadecimal, or xHHHH: a Shift-JIS pair (lead byte
+//             81..9F or E0..FC, trail byte 40..7E or 80..FC)
 //   SECONDS:= a decimal number (digits, optionally a point and more digits)
+// Items go in time order; items at one time are pressed in their order.
+//
+// The parsing uses the standard library alone, so that any front end can share it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +41,17 @@ struct KeyScriptParse {
   bool ok() const { return error.empty(); }
 };
 
+// A script from the command line; an error reads "item N "ITEM": what is wrong".
 KeyScriptParse parse_key_script(std::string_view script);
+
+// The text of a script file (--keys @FILE): lines of items with commas between them (a
+// line may end in one); a '#' at a line's start or after a blank starts a comment; blanks
+// around items and a UTF-8 byte order mark are left out. An error reads
+// "LINE: "ITEM": what is wrong".
+KeyScriptParse parse_key_script_file(std::string_view text);
+
+// The most bytes a script file may have.
+inline constexpr std::size_t kMostKeyScriptFileBytes = 16 * 1024 * 1024;
 
 // SECONDS above, the one syntax of every time on the command line ("12", "0.25", ".5",
 // "1."), rounded to the nearest cycle (halves up). Nothing, with `error`, for anything
@@ -54,11 +69,7 @@ std::string format_key(const platform::KeyStroke& stroke);
 // A virtual time as seconds with as many decimals as it needs (at most nine).
 std::string format_seconds(platform::Cycles time);
 
-// The text of a script file (--keys @FILE): lines of items, with commas or line ends
-// between them; empty lines and lines starting with '#' are left out.
-std::string script_of_file(std::string_view text);
-
-// What --help says about SCRIPT.
+// What --help says about SCRIPT, lines indented for its footer.
 std::string_view key_script_help();
 
 }  // namespace drops::host

@@ -6,12 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string_view>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include "host/cli/input_file.h"
 #include "host/cli/settings_file.h"
 #include "host/cli/shown_value.h"
 #include "host/outputs/atomic_file.h"
@@ -45,6 +47,7 @@ struct RawOptions {
   std::optional<std::string> start_at;
   std::optional<std::string> record_keys;
   bool no_config = false;
+  bool show_settings = false;
 };
 
 // A refusal of the command line: the message for standard error.
@@ -155,17 +158,25 @@ int volume(const std::string& text) {
   return percent;
 }
 
-// --keys @FILE: the script is the file's text.
-std::string key_script_text(const std::string& value) {
-  if (!value.starts_with('@')) return value;
-  const std::string path = value.substr(1);
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (file) text << file.rdbuf();
-  if (!file || file.bad()) {
-    throw Refusal{fmt::format("--keys: the script file \"{}\" cannot be read", path)};
+// --keys: the script given, or with @FILE the script file's.
+std::vector<ScriptedKey> key_script(const std::string& value) {
+  if (!value.starts_with('@')) {
+    KeyScriptParse script = parse_key_script(value);
+    if (!script.ok()) throw Refusal{"--keys: " + script.error};
+    return std::move(script.keys);
   }
-  return script_of_file(text.str());
+  const std::string path = value.substr(1);
+  const InputFileRead read =
+      read_input_file(path, {.most_bytes = kMostKeyScriptFileBytes, .pipes_allowed = true});
+  if (read.outcome == InputFileRead::Outcome::kMissing) {
+    throw Refusal{fmt::format("--keys: the script file {} does not exist", shown_value(path))};
+  }
+  if (read.outcome == InputFileRead::Outcome::kRefused) {
+    throw Refusal{fmt::format("--keys: {}: {}", path, read.reason)};
+  }
+  KeyScriptParse script = parse_key_script_file(read.text);
+  if (!script.ok()) throw Refusal{fmt::format("--keys: {}:{}", path, script.error)};
+  return std::move(script.keys);
 }
 
 // "X.YY": the major version in one or two digits, the minor in two.
@@ -239,11 +250,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   platform::MachineConfig& machine = options.machine;
   options.headless = raw.headless;
   if (!raw.speed.empty()) options.speed = speed(raw.speed);
-  if (raw.keys) {
-    KeyScriptParse script = parse_key_script(key_script_text(*raw.keys));
-    if (!script.ok()) throw Refusal{"--keys: " + script.error};
-    options.keys = std::move(script.keys);
-  }
+  if (raw.keys) options.keys = key_script(*raw.keys);
   if (!raw.trace.empty()) check_output("--trace", raw.trace, "");
   options.trace_path = raw.trace;
   for (const std::string& text : raw.screenshots) options.screenshots.push_back(screenshot(text));
@@ -282,8 +289,9 @@ void describe(CLI::App& app, RawOptions& raw) {
   app.set_version_flag("--version", "drops " DROPS_VERSION, "Print the version and exit");
   app.add_flag("--headless", raw.headless, "No window and no audio device");
   app.add_option("--speed", raw.speed,
-                 "Virtual time at F times wall time (0.01 to 1000), or max: unthrottled but "
-                 "for key waits only a person can answer (default 1 in a window, max headless)")
+                 "Virtual time at F times wall time (0.01 to 1000), or max: unthrottled\n"
+                 "but for key waits only a person can answer (default 1 in a window,\n"
+                 "max headless)")
       ->type_name("F|max");
   app.add_option("--keys", raw.keys, "The keyboard is this script of KEY@SECONDS items")
       ->type_name("SCRIPT");
@@ -316,30 +324,85 @@ void describe(CLI::App& app, RawOptions& raw) {
   app.add_option("--volume", raw.volume, "Sound volume in percent (default 100)")
       ->type_name("0..100");
   app.add_option("--start-at", raw.start_at,
-                 "Show the run from this virtual time on (the part before is run at once, "
-                 "unseen)")
+                 "Show the run from this virtual time on (the part before is run at\n"
+                 "once, unseen)")
       ->type_name("SECONDS");
   app.add_option("--record-keys", raw.record_keys,
                  "Write every key the keyboard got, as a script for --keys @FILE")
       ->type_name("FILE");
   app.add_flag("--no-config", raw.no_config, "Do not read the settings file");
+  app.add_flag("--show-settings", raw.show_settings,
+               "Print the settings a run would take, each with where it comes from,\n"
+               "and exit");
+}
+
+bool display_in(const std::vector<std::string>& environment) {
+  return std::ranges::any_of(environment, [](const std::string& entry) {
+    return (entry.starts_with("DISPLAY=") && entry.size() > 8) ||
+           (entry.starts_with("WAYLAND_DISPLAY=") && entry.size() > 16);
+  });
+}
+
+// What became of the settings file for this command line, and what it gave.
+struct SettingsUse {
+  std::string state;                          // for --show-settings
+  std::map<std::string, std::string> origin;  // key -> "FILE:LINE" of each setting taken
+  bool headless = false;                      // the run is headless: no window, no file
+};
+
+// The settings file's text when the run uses the file; nothing when it does not or there
+// is none. A file that cannot be used is refused with its name and why.
+std::optional<std::string> settings_text(const RawOptions& raw, const HostSetting& host,
+                                         const LauncherTexts& texts, SettingsUse& use) {
+  use.headless = raw.headless || !display_in(host.environment);
+  if (texts.settings_path.empty() && !texts.settings_text) {
+    use.state = "none (neither XDG_CONFIG_HOME nor HOME is set)";
+    return std::nullopt;
+  }
+  use.state = texts.settings_path;
+  if (raw.no_config) {
+    use.state += " (left out: --no-config)";
+    return std::nullopt;
+  }
+  if (use.headless) {
+    use.state += raw.headless ? " (not read: a headless run takes no settings from it)"
+                              : " (not read: no display, so the run is headless and takes no "
+                                "settings from it)";
+    return std::nullopt;
+  }
+  if (texts.settings_text) {
+    use.state += " (read)";
+    return texts.settings_text;
+  }
+  InputFileRead read = read_input_file(texts.settings_path, {.most_bytes = kMostSettingsFileBytes});
+  if (read.outcome == InputFileRead::Outcome::kRefused) {
+    throw Refusal{fmt::format("{}: {} (--no-config leaves the settings file out)",
+                              texts.settings_path, read.reason)};
+  }
+  if (read.outcome == InputFileRead::Outcome::kMissing) {
+    use.state += " (there is none)";
+    return std::nullopt;
+  }
+  use.state += " (read)";
+  return std::move(read.text);
 }
 
 // The settings file's values for the options the command line leaves out. A bad line is
 // refused with the file's name and the line's number.
-void apply_settings(const CLI::App& app, const LauncherTexts& texts, RawOptions& raw) {
-  if (raw.no_config || !texts.settings_text) return;
-  const SettingsParse parse = parse_settings(*texts.settings_text);
+void apply_settings(const CLI::App& app, const std::string& text, const LauncherTexts& texts,
+                    RawOptions& raw, SettingsUse& use) {
+  const SettingsParse parse = parse_settings(text);
   if (!parse.ok()) throw Refusal{fmt::format("{}:{}", texts.settings_path, parse.error)};
   for (const Setting& setting : parse.settings) {
     const std::string option = "--" + setting.key;
     if (app.count(option) > 0) continue;  // the command line wins
-    const std::string where = fmt::format("{}:{}: ", texts.settings_path, setting.line);
+    const std::string where = fmt::format("{}:{}", texts.settings_path, setting.line);
     try {
       if (setting.key == "fullscreen" || setting.key == "mute") {
         const std::optional<bool> flag = setting_flag(setting.value);
         if (!flag) {
-          throw Refusal{fmt::format("{}: \"{}\" is not true or false", setting.key, setting.value)};
+          throw Refusal{
+              fmt::format("{} is not one of {}", shown_value(setting.value), setting_flag_words())};
         }
         (setting.key == "mute" ? raw.mute : raw.fullscreen) = *flag;
       } else if (setting.key == "scale") {
@@ -356,12 +419,54 @@ void apply_settings(const CLI::App& app, const LauncherTexts& texts, RawOptions&
       // The option's own message, the option's name as the file writes it.
       std::string message = refusal.message;
       if (message.starts_with(option + ": ")) message.erase(0, option.size() + 2);
-      throw Refusal{where + setting.key + ": " + message};
+      throw Refusal{fmt::format("{}: {}: {}", where, setting.key, message)};
     }
+    use.origin[setting.key] = where;
   }
 }
 
+// --show-settings: each setting's value for this run and where it comes from.
+std::string shown_settings(const CLI::App& app, const Options& options, const SettingsUse& use) {
+  auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+  auto speed_text = [](double speed) {
+    return speed == kUnthrottled ? std::string("max") : fmt::format("{}", speed);
+  };
+  const std::pair<std::string_view, std::string> values[] = {
+      {"scale",
+       options.window_scale == 0 ? "the largest that fits" : std::to_string(options.window_scale)},
+      {"fullscreen", flag(options.fullscreen)},
+      {"volume", std::to_string(options.volume)},
+      {"mute", flag(options.mute)},
+      {"speed", options.speed  ? speed_text(*options.speed)
+                : use.headless ? "max"
+                               : "1"},
+  };
+  std::string text = "settings file: " + use.state + "\n";
+  for (const auto& [key, value] : values) {
+    const std::string option = "--" + std::string(key);
+    const auto origin = use.origin.find(std::string(key));
+    const std::string from = app.count(option) > 0        ? "the command line"
+                             : origin != use.origin.end() ? origin->second
+                                                          : "default";
+    text += fmt::format("  {:<11} {:<22} {}\n", key, value, from);
+  }
+  return text;
+}
+
 }  // namespace
+
+Options without_settings_file(Options options) {
+  const Options defaults;
+  for (const std::string& key : options.from_settings_file) {
+    if (key == "scale") options.window_scale = defaults.window_scale;
+    if (key == "fullscreen") options.fullscreen = defaults.fullscreen;
+    if (key == "volume") options.volume = defaults.volume;
+    if (key == "mute") options.mute = defaults.mute;
+    if (key == "speed") options.speed = defaults.speed;
+  }
+  options.from_settings_file.clear();
+  return options;
+}
 
 std::optional<Cycles> parse_virtual_seconds(std::string_view text) {
   std::string error;
@@ -374,11 +479,22 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
   CLI::App app{"drops: a drop falls down the screen of an emulated PC-98", "drops"};
   RawOptions raw;
   describe(app, raw);
-  std::string footer = "SCRIPT:\n  " + std::string(key_script_help()) + "\n";
-  if (!texts.hotkeys_help.empty()) footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help;
+  std::string footer = "SCRIPT:\n" + std::string(key_script_help());
+  if (!texts.hotkeys_help.empty()) {
+    footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help +
+              "  (each by the character the layout puts on the key, or at its US place when no\n"
+              "  key carries it; Ctrl+Alt with any other key is the program's GRPH+CTRL and the\n"
+              "  key; the program's keys go by position)\n";
+  }
   footer +=
-      "\nSETTINGS:\n  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf): lines of\n"
-      "  key = value for scale, fullscreen, volume, mute and speed; the command line wins\n"
+      "\nSETTINGS:\n"
+      "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n"
+      "  window (a headless run reads none of it): lines of key = value for scale,\n"
+      "  fullscreen, volume, mute and speed, '#' starting a comment; a yes/no value is\n"
+      "  " +
+      setting_flag_words() +
+      " (in any case); the command line wins,\n"
+      "  and --show-settings shows what a run takes\n"
       "\nEXIT STATUS:\n"
       "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"
       "       the window closed)\n"
@@ -404,9 +520,19 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
         if (value.empty()) throw Refusal{fmt::format("{}: the value is empty", name)};
       }
     }
-    apply_settings(app, texts, raw);
+    SettingsUse settings;
+    if (const std::optional<std::string> text = settings_text(raw, host, texts, settings)) {
+      apply_settings(app, *text, texts, raw, settings);
+    }
     result.options = check(raw, host);
-    result.run = true;
+    for (const auto& [key, origin] : settings.origin) {
+      result.options.from_settings_file.push_back(key);
+    }
+    if (raw.show_settings) {
+      result.out_text = shown_settings(app, result.options, settings);
+    } else {
+      result.run = true;
+    }
   } catch (const CLI::CallForHelp&) {
     result.out_text = app.help();
   } catch (const CLI::CallForVersion& version) {

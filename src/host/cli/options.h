@@ -38,7 +38,14 @@ struct Options {
   int volume = 100;               // --volume: percent
   platform::Cycles start_at = 0;  // --start-at: the run is shown from this virtual time
   std::string record_keys_path;   // --record-keys: empty for none
+  // The settings the settings file gave (its keys: "speed", "mute", ...), which only a
+  // window takes.
+  std::vector<std::string> from_settings_file;
 };
+
+// `options` without what the settings file gave, for a run that wanted a window and runs
+// headless: a headless run takes nothing from the file.
+Options without_settings_file(Options options);
 
 // What the host tells the parser about the process it runs in.
 struct HostSetting {
@@ -51,17 +58,19 @@ struct HostSetting {
 
 // What the launcher reads for the parser, so that parsing stays pure.
 struct LauncherTexts {
-  // The settings file's text (nothing when there is none) and its path, for messages.
-  std::optional<std::string> settings_text;
+  // The settings file's path, read only when the run uses the file (a run in a window
+  // without --no-config); empty when there is none. When settings_text is given, it is the
+  // file's text in place of reading the file.
   std::string settings_path;
+  std::optional<std::string> settings_text;
   std::string hotkeys_help;  // the window's hotkeys, for --help
 };
 
 struct ParsedCommandLine {
   bool run = false;   // false: print the texts and exit with exit_code
-  int exit_code = 0;  // 0 after --help and --version, 2 for a refused command line
+  int exit_code = 0;  // 0 after --help, --version and --show-settings, 2 when refused
   Options options;
-  std::string out_text;  // for standard output (help, version)
+  std::string out_text;  // for standard output (help, version, settings)
   std::string err_text;  // for standard error (why the command line was refused)
 };
 

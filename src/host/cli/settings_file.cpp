@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 
 namespace drops::host {
 
@@ -27,14 +28,17 @@ std::string lower(std::string_view text) {
 
 SettingsParse parse_settings(std::string_view text) {
   SettingsParse parse;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte order mark
   int number = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trimmed(text.substr(start, end - start));
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++number;
-    if (line.empty() || line.front() == '#') continue;
+    // No value holds a '#': one starts a comment wherever it stands.
+    line = trimmed(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
     const std::size_t equals = line.find('=');
     const std::string where = std::to_string(number) + ": ";
     if (equals == std::string_view::npos) {
@@ -62,14 +66,21 @@ SettingsParse parse_settings(std::string_view text) {
   return parse;
 }
 
+std::string setting_flag_words() {
+  std::string words;
+  for (const auto& list : {std::span(kSettingYesWords), std::span(kSettingNoWords)}) {
+    words += words.empty() ? "" : " or ";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      words += (i == 0 ? "" : ", ") + std::string(list[i]);
+    }
+  }
+  return words;
+}
+
 std::optional<bool> setting_flag(std::string_view value) {
   const std::string word = lower(value);
-  for (const char* yes : {"true", "yes", "on", "1"}) {
-    if (word == yes) return true;
-  }
-  for (const char* no : {"false", "no", "off", "0"}) {
-    if (word == no) return false;
-  }
+  if (std::ranges::find(kSettingYesWords, word) != std::end(kSettingYesWords)) return true;
+  if (std::ranges::find(kSettingNoWords, word) != std::end(kSettingNoWords)) return false;
   return std::nullopt;
 }
 

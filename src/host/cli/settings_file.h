@@ -1,8 +1,11 @@
 // The settings file, $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf):
-// lines of `key = value` for the options a user sets once (scale, fullscreen, volume, mute,
-// speed); '#' starts a comment line. The command line wins over it.
+// lines of `key = value` for the window's options a user sets once (scale, fullscreen,
+// volume, mute, speed); '#' starts a comment that runs to the line's end, and a UTF-8 byte
+// order mark may open the file. The command line wins over it; a headless run reads none of
+// it, so that what a headless run does never depends on a person's own settings.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +32,16 @@ inline constexpr std::string_view kSettingKeys[] = {"scale", "fullscreen", "volu
 // Reads the file's text: every line empty, a comment, or `key = value` with a known key.
 SettingsParse parse_settings(std::string_view text);
 
-// A yes/no value: true, false, yes, no, on, off, 1, 0 (in any case); nothing otherwise.
+// The words a yes/no value may be (in any case), yes words first.
+inline constexpr std::string_view kSettingYesWords[] = {"true", "yes", "on", "1"};
+inline constexpr std::string_view kSettingNoWords[] = {"false", "no", "off", "0"};
+// "true, yes, on, 1 or false, no, off, 0", for messages and help.
+std::string setting_flag_words();
+// A yes/no value; nothing when it is none of the words above.
 std::optional<bool> setting_flag(std::string_view value);
+
+// The most bytes a settings file may have (a few lines are all it needs).
+inline constexpr std::size_t kMostSettingsFileBytes = 64 * 1024;
 
 // Where the settings file is, from XDG_CONFIG_HOME or HOME; empty when neither is set.
 std::string settings_path(std::optional<std::string_view> xdg_config_home,

@@ -17,7 +17,7 @@ bool display_available() {
   return false;
 }
 
-std::unique_ptr<RunHost> make_front_end(const Options& options) {
+std::unique_ptr<RunHost> make_front_end(Options& options) {
   if (!options.headless) {
     if (!display_available()) {
       std::fputs("drops: no display; running headless\n", stderr);
@@ -32,6 +32,7 @@ std::unique_ptr<RunHost> make_front_end(const Options& options) {
       std::fprintf(stderr, "drops: no window (%s); running headless\n", error.c_str());
     }
   }
+  options = without_settings_file(options);
   return std::make_unique<HeadlessHost>(options);
 }
 

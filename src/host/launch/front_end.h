@@ -12,7 +12,8 @@ namespace drops::host {
 bool display_available();
 
 // The window when one can be shown and --headless is not given, otherwise headless; a run
-// that wanted a window and has no display says so once on standard error.
-std::unique_ptr<RunHost> make_front_end(const Options& options);
+// that wanted a window and has no display says so once on standard error, and `options`
+// lose what the settings file gave (only a window takes it). The host keeps `options`.
+std::unique_ptr<RunHost> make_front_end(Options& options);
 
 }  // namespace drops::host

@@ -33,11 +33,12 @@ HeadlessHost::HeadlessHost(const Options& options) : RunHost(options, api::kUnth
     show_progress_on_terminal();
     return;
   }
-  show_progress_on_terminal();
   if (options.machine.stdin_is_console) {
     terminal_.emplace(0);
     if (!terminal_->active()) terminal_.reset();
   }
+  // A run a person controls from the terminal shows where it stands, files or not.
+  show_progress_on_terminal(/*always=*/terminal_.has_value());
   // Without a terminal (standard input redirected, or none could be used) the keyboard
   // stays untouched, and a wait for a key ends the run instead of hanging.
 }
@@ -63,7 +64,9 @@ void HeadlessHost::loop(api::Session& session) {
     const std::int64_t wall = wall_clock_us();
     platform::Cycles target = session.paced_target(wall);
     if (target == platform::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
-    if (!session.advance_to(target)) return;
+    const bool going = session.advance_to(target);
+    if (terminal_) show_player_status(session);
+    if (!going) return;
     if (session.seeking()) continue;
     // Sleep until the next refresh is due (or, paused, a while), looking at the terminal.
     const std::int64_t now = wall_clock_us();

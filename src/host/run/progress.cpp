@@ -1,5 +1,6 @@
 #include "host/run/progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,20 @@ std::string ProgressLine::text(platform::Cycles now, std::uint64_t cycles, doubl
                      cycles == 1 ? "cycle" : "cycles", speed);
 }
 
+std::string ProgressLine::player_text(platform::Cycles now, std::uint64_t cycle,
+                                      const std::string& state) {
+  return fmt::format("drops: {:.1f} s, cycle {}, {}",
+                     static_cast<double>(now) / platform::kCyclesPerSecond, cycle, state);
+}
+
+std::string ProgressLine::fit(std::string text, int columns) {
+  // The last column stays free: a line that fills it wraps on some terminals.
+  if (columns > 1 && text.size() >= static_cast<std::size_t>(columns)) {
+    text.resize(static_cast<std::size_t>(columns - 1));
+  }
+  return text;
+}
+
 void ProgressLine::write(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -42,7 +57,13 @@ void ProgressLine::update(platform::Cycles now, WallClock::time_point wall) {
   last_ = wall;
   shown_ = true;
   const double wall_seconds = std::chrono::duration<double>(wall - start_).count();
-  write(kToLineStart + text(now, cycles_, wall_seconds) + kEraseToLineEnd);
+  winsize size{};
+  const int columns = ::ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  const std::string line = player_.empty() ? text(now, cycles_, wall_seconds)
+                                           : player_text(now, cycles_, player_);
+  std::string shown(kToLineStart);
+  shown.append(fit(line, columns)).append(kEraseToLineEnd);
+  write(shown);
 }
 
 void ProgressLine::clear() {

@@ -19,6 +19,12 @@ class ProgressLine {
   ProgressLine(int fd, WallClock::time_point start) : fd_(fd), start_(start) {}
 
   void count_cycle() { ++cycles_; }
+  // A run a person watches and controls (the terminal's player keys): the line says the
+  // player's state instead of the average speed, with the cycle as the player counts it.
+  void set_player(int cycle, std::string state) {
+    cycles_ = static_cast<std::uint64_t>(cycle);
+    player_ = std::move(state);
+  }
   // Rewrites the line when it was last written long enough ago (or never).
   void update(platform::Cycles now, WallClock::time_point wall);
   // Takes the line off the terminal before other text is written there; the next update
@@ -32,6 +38,11 @@ class ProgressLine {
 
   // The line's text: `now` of virtual time after `wall_seconds` of wall time.
   static std::string text(platform::Cycles now, std::uint64_t cycles, double wall_seconds);
+  // The line's text for a run a person controls: virtual time, cycle, the player's state.
+  static std::string player_text(platform::Cycles now, std::uint64_t cycle,
+                                 const std::string& state);
+  // `text` cut to `columns` (a terminal that wraps a full line would scroll).
+  static std::string fit(std::string text, int columns);
 
   // The wall time between two rewrites.
   static constexpr std::chrono::milliseconds kInterval{250};
@@ -45,6 +56,7 @@ class ProgressLine {
   bool shown_ = false;  // the line is on the terminal now
   bool written_ = false;
   std::uint64_t cycles_ = 0;
+  std::string player_;  // the player's state, for a run a person controls
 };
 
 }  // namespace drops::host

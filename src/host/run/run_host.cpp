@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "api/hotkeys.h"
 #include "host/outputs/atomic_file.h"
 
 namespace drops::host {
@@ -23,6 +24,7 @@ RunHost::RunHost(const Options& options, double default_speed)
     : options_(options),
       default_speed_(default_speed),
       screenshots_(options.screenshots),
+      recording_(options.machine.timer_clock, 0, options.duration),
       console_(options.console_encoding, /*drop_escape_sequences=*/true),
       redirected_(options.console_encoding, /*drop_escape_sequences=*/false),
       stdout_is_output_(options.trace_path == "-" || options.audio_path == "-" ||
@@ -51,22 +53,18 @@ bool RunHost::open_outputs(std::string& error) {
     trace_.emplace();
     if (!trace_->open(options_.trace_path, error)) return false;
   }
-  if (!options_.audio_path.empty()) {
-    audio_.emplace(options_.machine.timer_clock);
-    if (!audio_->open(options_.audio_path, error)) return false;
+  if (!options_.audio_path.empty() && !recording_.open_sound(options_.audio_path, error)) {
+    return false;
   }
-  if (!options_.video_path.empty()) {
-    video_.emplace(*video_format_of(options_.video_path), options_.machine.timer_clock);
-    if (!video_->open(options_.video_path, error)) return false;
-  }
-  if (options_.duration) {
-    duration_session_ = *options_.duration;
-    if (video_) video_->set_end(duration_session_);
+  if (!options_.video_path.empty() &&
+      !recording_.open_video(*video_format_of(options_.video_path), options_.video_path, error)) {
+    return false;
   }
   return true;
 }
 
 void RunHost::run(api::Session& session) {
+  if (!recording_.empty()) session.add_recorder(&recording_);
   session.add_recorder(this);
   session.watch_end_flag(&EndSignals::flag());
   session.set_stdin_reader([](std::uint8_t& byte) {
@@ -85,43 +83,56 @@ void RunHost::end_if_signalled(api::Session& session) {
   if (EndSignals::received() && !session.end_requested()) session.request_end();
 }
 
-platform::Cycles RunHost::recording_end(platform::Cycles now) const {
-  return std::min(duration_session_, now);
-}
-
-void RunHost::show_progress_on_terminal() {
+void RunHost::show_progress_on_terminal(bool always) {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
                             !options_.audio_path.empty() || !options_.video_path.empty();
-  if (writes_files && ::isatty(2) == 1) progress_.emplace(2, ProgressLine::WallClock::now());
+  if ((always || writes_files) && ::isatty(2) == 1) {
+    progress_.emplace(2, ProgressLine::WallClock::now());
+  }
+}
+
+void RunHost::show_player_status(const api::Session& session) {
+  if (!progress_) return;
+  player_status_ = true;
+  std::string state;
+  if (session.seeking()) {
+    state = "seeking to " + format_seconds(session.seek_target()) + " s";
+  } else if (session.ended()) {
+    state = "ended";
+  } else if (session.paused()) {
+    state = "paused";
+  } else if (session.awaiting_person()) {
+    state = "waiting for a key";
+  } else {
+    state = "speed " + api::speed_text(session.pace());
+  }
+  progress_->set_player(session.cycle_number(), state);
+  // Kept off the console's unfinished line, such as the key prompt.
+  if (console_.at_line_start()) progress_->update(session.position(), ProgressLine::WallClock::now());
 }
 
 void RunHost::on_refresh(const api::Moment& moment) {
   if (moment.held_back) {
-    if (progress_ && console_.at_line_start()) {
+    if (progress_ && !player_status_ && console_.at_line_start()) {
       progress_->update(moment.now, ProgressLine::WallClock::now());
     }
     return;
   }
-  if (audio_) audio_->catch_up(recording_end(moment.session));
-  if (video_) video_->catch_up(moment.session);
-  if (progress_ && console_.at_line_start()) {
+  if (progress_ && !player_status_ && console_.at_line_start()) {
     progress_->update(moment.now, ProgressLine::WallClock::now());
   }
 }
 
 bool RunHost::wants_frame(const api::Moment& moment) {
-  if (screenshots_.due_before(moment.next_refresh)) return true;
-  return video_ && !moment.held_back && video_->wants(moment.session);
+  return screenshots_.due_before(moment.next_refresh);
 }
 
 void RunHost::on_frame(const platform::Frame& frame, const api::Moment& moment) {
   screenshots_.take(frame, moment.next_refresh, errors_);
-  if (moment.held_back) return;
-  if (video_ && video_->wants(moment.session)) video_->add_refresh(frame, moment.session);
 }
 
 void RunHost::on_seek_landed(api::SeekLanding how, const api::Moment& moment,
-                             const platform::BeeperChange& beeper) {
+                             const platform::BeeperChange& /*beeper*/) {
   if (how == api::SeekLanding::kRunEnded) {
     ended_before_target_ = true;
     return;
@@ -132,28 +143,11 @@ void RunHost::on_seek_landed(api::SeekLanding how, const api::Moment& moment,
                    {{"shown_from", static_cast<std::int64_t>(
                                        platform::cycles_to_microseconds(moment.session))}}});
   }
-  if (audio_) audio_->add(beeper);
-  if (options_.duration) {
-    // --duration is virtual time: where it falls in the session from here on.
-    const std::int64_t offset =
-        static_cast<std::int64_t>(moment.session) - static_cast<std::int64_t>(moment.now);
-    const std::int64_t end = static_cast<std::int64_t>(*options_.duration) + offset;
-    duration_session_ = end < 0 ? 0 : static_cast<platform::Cycles>(end);
-  }
-  if (video_) {
-    video_->add_beeper(beeper);
-    if (options_.duration) video_->set_end(duration_session_);
-  }
-  if (segments_++ == 1 && options_.start_at > 0 && (audio_ || video_)) {
+  if (segments_++ == 1 && options_.start_at > 0 && !recording_.empty()) {
     // --start-at: the recordings begin here, not at the run's start.
     std::fprintf(stderr, "drops: the recordings start at %s s of the run\n",
                  format_seconds(moment.now).c_str());
   }
-}
-
-void RunHost::on_beeper(const platform::BeeperChange& change) {
-  if (audio_) audio_->add(change);
-  if (video_) video_->add_beeper(change);
 }
 
 void RunHost::on_console_output(std::span<const std::uint8_t> bytes) {
@@ -166,7 +160,9 @@ void RunHost::on_stdout(std::span<const std::uint8_t> bytes) {
 }
 
 void RunHost::on_run_event(platform::RunEvent event, const api::Moment& /*moment*/) {
-  if (progress_ && event == platform::RunEvent::kCycle) progress_->count_cycle();
+  if (progress_ && event == platform::RunEvent::kCycle && !player_status_) {
+    progress_->count_cycle();
+  }
 }
 
 void RunHost::on_trace(const platform::TraceEvent& event) {
@@ -175,6 +171,7 @@ void RunHost::on_trace(const platform::TraceEvent& event) {
 
 bool RunHost::finish(api::Session& session, std::string& error) {
   session.remove_recorder(this);
+  session.remove_recorder(&recording_);
   return finish_outputs(session.machine(), session.shown_time(), session.seek_target(),
                         session.live_keys(), error);
 }
@@ -203,20 +200,16 @@ bool RunHost::finish_outputs(platform::Machine& machine, platform::Cycles shown_
   std::string failure;
   write_keys(live_keys, machine.now(), errors_);
   if (trace_ && !trace_->finish(failure)) errors_.push_back(failure);
-  const platform::Cycles shown_end = recording_end(shown_time);
-  if (audio_ && !audio_->finish(shown_end, failure)) errors_.push_back(failure);
-  if (video_) {
+  if (!recording_.empty()) {
     platform::Frame frame;
     machine.display().compose(frame);
-    if (!video_->finish(frame, shown_time, failure)) errors_.push_back(failure);
+    recording_.finish(frame, shown_time, errors_);
   }
   if (progress_) {
     if (!console_.at_line_start()) progress_->break_line();  // below the console's last line
     progress_->finish(machine.now(), ProgressLine::WallClock::now());
   }
   trace_.reset();
-  audio_.reset();
-  video_.reset();
   progress_.reset();
   signals_.uninstall();
   error.clear();

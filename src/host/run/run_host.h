@@ -13,12 +13,11 @@
 
 #include "api/session.h"
 #include "host/cli/options.h"
-#include "host/outputs/audio_recording.h"
 #include "host/outputs/screenshots.h"
 #include "host/outputs/trace_writer.h"
-#include "host/outputs/video_recording.h"
 #include "host/run/end_signals.h"
 #include "host/run/progress.h"
+#include "host/run/recording.h"
 #include "host/terminal/console_stream.h"
 
 namespace drops::host {
@@ -56,7 +55,6 @@ class RunHost : public api::Recorder {
   void on_refresh(const api::Moment& moment) override;
   bool wants_frame(const api::Moment& moment) override;
   void on_frame(const platform::Frame& frame, const api::Moment& moment) override;
-  void on_beeper(const platform::BeeperChange& change) override;
   bool wants_trace() const override { return trace_.has_value(); }
   void on_trace(const platform::TraceEvent& event) override;
   void on_run_event(platform::RunEvent event, const api::Moment& moment) override;
@@ -73,10 +71,11 @@ class RunHost : public api::Recorder {
   virtual void loop(api::Session& session) = 0;
   // The end signals and --duration: asks the session to end once. Call in every loop.
   void end_if_signalled(api::Session& session);
-  // A progress line on standard error while the run writes files, when it is a terminal.
-  void show_progress_on_terminal();
-  // Recordings end at --duration, though the run's end sequence goes on a little.
-  platform::Cycles recording_end(platform::Cycles now) const;
+  // A progress line on standard error while the run writes files (or, `always`, whether
+  // it does or not), when standard error is a terminal.
+  void show_progress_on_terminal(bool always = false);
+  // The line says where the player stands (a run a person controls from the terminal).
+  void show_player_status(const api::Session& session);
 
  private:
   void write_keys(const std::vector<api::ScheduledKey>& live_keys, platform::Cycles end,
@@ -85,16 +84,15 @@ class RunHost : public api::Recorder {
   const Options& options_;
   double default_speed_;
   EndSignals signals_;
-  platform::Cycles duration_session_ = platform::kNever;  // --duration in session time
   ScreenshotSchedule screenshots_;
   std::optional<TraceWriter> trace_;
-  std::optional<AudioRecording> audio_;
-  std::optional<VideoRecording> video_;
+  Recording recording_;  // --record-video and --record-audio
   std::optional<ProgressLine> progress_;
   ConsoleStream console_;     // the console screen's text on a terminal
   ConsoleStream redirected_;  // the program's standard output when redirected
   bool stdout_is_output_;     // an output is "-": the console's text is not written there
   int segments_ = 1;          // the stretches the session has shown (each seek starts one)
+  bool player_status_ = false;  // the loop keeps the progress line (show_player_status)
   bool ended_before_target_ = false;  // a seek had not reached its target at the end
   std::vector<std::string> errors_;
 };

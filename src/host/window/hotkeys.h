@@ -1,10 +1,15 @@
 // The window's own keys: the front ends' hotkey table (api/hotkeys.h) read through SDL's
-// scancodes and modifier bits.
+// key events. A hotkey goes by the character the user's layout puts on the key (SDL's key
+// code), as its name says ("Ctrl+Alt+M" is the key labelled M, on AZERTY too); one whose
+// character no key of the layout carries stays where a US keyboard has it (on a German
+// layout "[" and "]" need AltGr, so Ctrl+Alt+[ is the key at that place, Ü). Keys with no
+// character (Pause, Enter) go by position. The program's own keys always go by position.
 #pragma once
 
 #include <optional>
 
 #include <SDL_keyboard.h>
+#include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
 #include "api/hotkeys.h"
@@ -16,8 +21,21 @@ using api::Hotkey;
 using api::hotkey_help;
 using api::hotkeys;
 
-// The hotkey of a key pressed with `modifiers` (SDL_Keymod bits) held; Shift makes no
-// difference.
-std::optional<HostHotkey> host_hotkey_for(SDL_Scancode scancode, Uint16 modifiers);
+// Where the layout puts a key code (SDL_GetScancodeFromKey; SDL_SCANCODE_UNKNOWN on no key).
+using LayoutLookup = SDL_Scancode (*)(SDL_Keycode);
+
+// The hotkey of the key at `scancode` carrying `keycode` in the layout, pressed with
+// `modifiers` (SDL_Keymod bits) held; Shift makes no difference.
+std::optional<HostHotkey> host_hotkey_for(SDL_Scancode scancode, SDL_Keycode keycode,
+                                          Uint16 modifiers,
+                                          LayoutLookup layout = SDL_GetScancodeFromKey);
+
+// Whether the key is the one `hotkey` sits on, whatever the modifiers (a key let go of).
+bool is_hotkey_key(SDL_Scancode scancode, SDL_Keycode keycode, HostHotkey hotkey,
+                   LayoutLookup layout = SDL_GetScancodeFromKey);
+
+// The character a hotkey's key carries, lower case ('m' for "Ctrl+Alt+M"); 0 for a key
+// named by what it is (Pause, Alt+Enter).
+SDL_Keycode hotkey_character(const Hotkey& hotkey);
 
 }  // namespace drops::host

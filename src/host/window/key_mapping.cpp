@@ -6,6 +6,7 @@
 
 #include "api/key_table.h"
 #include "host/terminal/console_encoding.h"
+#include "host/window/hotkeys.h"
 
 namespace drops::host {
 
@@ -63,6 +64,24 @@ std::vector<KeyStroke> text_input_strokes(std::string_view utf8) {
     strokes.push_back(stroke);
   }
   return strokes;
+}
+
+std::vector<KeyStroke> TypedText::keys_of(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      after_given_press_ = key_stroke_for(key.scancode, key.mod).has_value() ||
+                           host_hotkey_for(key.scancode, key.sym, key.mod).has_value();
+      return {};
+    }
+    case SDL_TEXTINPUT:
+      // A long text comes in several events, all after the one key event.
+      if (after_given_press_) return {};
+      return text_input_strokes(event.text.text);
+    default:
+      after_given_press_ = false;
+      return {};
+  }
 }
 
 }  // namespace drops::host

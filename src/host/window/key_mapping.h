@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <SDL_events.h>
 #include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 
@@ -27,5 +28,20 @@ bool ctrl_held(Uint16 modifiers);
 // its one or two bytes; ASCII is left to the scancodes, and characters Shift-JIS lacks are
 // dropped.
 std::vector<platform::KeyStroke> text_input_strokes(std::string_view utf8);
+
+// One press is one key. SDL sends the text a key press types (SDL_TEXTINPUT) right after
+// the press's own key event; when that press gave the program its key by position (or was
+// a hotkey), its text adds none: on a UK layout Shift+3 is the key at that position, not
+// also a "£". Text that comes after no such key event (an input method's kana or kanji)
+// gives its characters as keys.
+class TypedText {
+ public:
+  // Every event the window takes, in order; the keys an SDL_TEXTINPUT gives, none for any
+  // other event.
+  std::vector<platform::KeyStroke> keys_of(const SDL_Event& event);
+
+ private:
+  bool after_given_press_ = false;  // the events since the last key event are its text
+};
 
 }  // namespace drops::host

@@ -26,6 +26,7 @@ std::vector<std::string> Osd::lines(WallClock::time_point now) const {
   std::vector<std::string> lines;
   if (!status_.empty()) lines.push_back(status_);
   if (!message_.empty() && now < message_until_) lines.push_back(message_);
+  lines.insert(lines.end(), panel_.begin(), panel_.end());
   return lines;
 }
 

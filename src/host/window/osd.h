@@ -24,13 +24,18 @@ class Osd {
   // The line shown for as long as it is set (empty: none).
   void set_status(std::string status) { status_ = std::move(status); }
 
-  // The lines to show at `now`: the status, then the message while it lasts.
+  // Lines shown below the others for as long as they are set (the list of the keys).
+  void set_panel(std::vector<std::string> panel) { panel_ = std::move(panel); }
+  bool has_panel() const { return !panel_.empty(); }
+
+  // The lines to show at `now`: the status, the message while it lasts, the panel.
   std::vector<std::string> lines(WallClock::time_point now) const;
 
  private:
   std::string status_;
   std::string message_;
   WallClock::time_point message_until_{};
+  std::vector<std::string> panel_;
 };
 
 // Draws `lines` (ASCII) in the text plane's 8 x 16 glyphs, white on a dark box at the top

@@ -87,44 +87,6 @@ std::string dated_name(const std::string& extension) {
 
 }  // namespace
 
-// The window's own recording (Ctrl+Alt+V): the video, and for a GIF its sound beside it,
-// attached to the session like every other output; its times start at its own start.
-class WindowHost::Recording final : public api::Recorder {
- public:
-  Recording(VideoFormat format, std::uint32_t timer_clock, platform::Cycles start)
-      : video(format, timer_clock), start_(start) {}
-
-  void on_refresh(const api::Moment& moment) override {
-    if (moment.held_back) return;
-    video.catch_up(local(moment.session));
-    if (sound) sound->catch_up(local(moment.session));
-  }
-  bool wants_frame(const api::Moment& moment) override { return !moment.held_back; }
-  void on_frame(const platform::Frame& frame, const api::Moment& moment) override {
-    if (!moment.held_back) video.add_refresh(frame, local(moment.session));
-  }
-  void on_beeper(const platform::BeeperChange& change) override { add(change); }
-  void on_seek_landed(api::SeekLanding /*how*/, const api::Moment& /*moment*/,
-                      const platform::BeeperChange& beeper) override {
-    add(beeper);
-  }
-  void add(platform::BeeperChange change) {
-    change.time = local(change.time);
-    video.add_beeper(change);
-    if (sound) sound->add(change);
-  }
-  platform::Cycles local(platform::Cycles session_time) const {
-    return session_time - std::min(session_time, start_);
-  }
-
-  VideoRecording video;
-  std::optional<AudioRecording> sound;
-  std::string name;
-
- private:
-  platform::Cycles start_;
-};
-
 WindowHost::WindowHost(const Options& options) : RunHost(options, 1.0) {}
 
 WindowHost::~WindowHost() = default;
@@ -223,8 +185,10 @@ void WindowHost::present(api::Session& session) {
   if (!screen_ || session.picture_changes() == shown_picture_) return;
   // One frame per refresh of the host's display, on average: the first frame after each
   // of its refresh times is shown (a long pause does not make up for the frames missed).
+  // Paused, the picture of the stop is shown at once: the one a screenshot of this time
+  // gives.
   const WallClock::time_point wall_now = WallClock::now();
-  if (wall_now < next_present_) return;
+  if (wall_now < next_present_ && !session.paused()) return;
   next_present_ = std::max(next_present_ + present_interval_, wall_now - present_interval_);
   shown_picture_ = session.picture_changes();
   screen_->show(session.frame());
@@ -245,9 +209,10 @@ void WindowHost::show_status(api::Session& session) {
     osd_.set_status("paused  " + where);
     title += "paused";
   } else {
-    osd_.set_status("");
+    osd_.set_status(recording_ ? "REC " + recording_name_ : "");
     title += speed_text(session.pace());
   }
+  if (recording_) title += " - recording";
   screen_->set_title(title);
   screen_->set_overlay(osd_.lines(WallClock::now()));
 }
@@ -260,6 +225,7 @@ void WindowHost::handle_events(api::Session& session) {
 }
 
 void WindowHost::handle(const SDL_Event& event, api::Session& session) {
+  const std::vector<platform::KeyStroke> typed = typed_text_.keys_of(event);
   switch (event.type) {
     case SDL_QUIT:
       if (!end_asked_) {
@@ -278,14 +244,22 @@ void WindowHost::handle(const SDL_Event& event, api::Session& session) {
       break;
     case SDL_KEYUP:
       // Fast-forward lasts while its key is held, whatever is let go of first.
-      if (session.fast_forward() && event.key.keysym.scancode == SDL_SCANCODE_F) {
+      if (session.fast_forward() && is_hotkey_key(event.key.keysym.scancode, event.key.keysym.sym,
+                                                  HostHotkey::kFastForward)) {
         session.set_fast_forward(false);
         osd_.say("speed " + speed_text(session.pace()), WallClock::now());
       }
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
-      if (const std::optional<HostHotkey> hotkey = host_hotkey_for(key.scancode, key.mod)) {
+      // F while fast-forward is held is the control's own, also once Ctrl and Alt are let
+      // go before it: its repeats are no key of the program's.
+      if (session.fast_forward() &&
+          is_hotkey_key(key.scancode, key.sym, HostHotkey::kFastForward)) {
+        break;
+      }
+      if (const std::optional<HostHotkey> hotkey =
+              host_hotkey_for(key.scancode, key.sym, key.mod)) {
         if (!event.key.repeat) use_hotkey(*hotkey, session);
         break;
       }
@@ -293,9 +267,7 @@ void WindowHost::handle(const SDL_Event& event, api::Session& session) {
       break;
     }
     case SDL_TEXTINPUT:
-      for (const platform::KeyStroke& stroke : text_input_strokes(event.text.text)) {
-        session.press_key(stroke);
-      }
+      for (const platform::KeyStroke& stroke : typed) session.press_key(stroke);
       break;
     default:
       break;
@@ -331,6 +303,20 @@ void WindowHost::use_hotkey(HostHotkey hotkey, api::Session& session) {
     case HostHotkey::kToggleRecording:
       toggle_recording(session);
       break;
+    case HostHotkey::kShowKeys: {
+      std::vector<std::string> panel;
+      if (!osd_.has_panel()) {
+        panel.emplace_back("Keys of the window (Ctrl+Alt+H again hides this):");
+        for (const Hotkey& key : hotkeys()) {
+          if (key.keys.empty()) continue;
+          std::string keys(key.keys);
+          keys.resize(std::max<std::size_t>(keys.size(), 11), ' ');
+          panel.push_back(" " + keys + " " + std::string(key.what));
+        }
+      }
+      osd_.set_panel(std::move(panel));
+      break;
+    }
     default:
       break;
   }
@@ -358,21 +344,20 @@ void WindowHost::toggle_recording(api::Session& session) {
   const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
   const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
   std::string error;
-  auto recording =
-      std::make_unique<Recording>(format, options().machine.timer_clock, session.shown_time());
-  if (!recording->video.open(name, error)) {
+  auto recording = std::make_unique<Recording>(options().machine.timer_clock,
+                                               session.shown_time(), std::nullopt);
+  if (!recording->open_video(format, name, error)) {
     osd_.say("no recording: " + error, WallClock::now());
     std::fprintf(stderr, "drops: recording: %s\n", error.c_str());
     return;
   }
   if (format == VideoFormat::kGif) {
-    recording->sound.emplace(options().machine.timer_clock);
-    const std::string sound_name = name.substr(0, name.size() - 4) + ".wav";
-    if (!recording->sound->open(sound_name, error)) recording->sound.reset();
+    // Without its sound the GIF is still worth keeping.
+    recording->open_sound(name.substr(0, name.size() - 4) + ".wav", error);
   }
-  recording->name = name;
-  recording->add(session.beeper_now());
+  recording->start_with(session.beeper_now());
   recording_ = std::move(recording);
+  recording_name_ = name;
   session.add_recorder(recording_.get());
   osd_.say("recording to " + name, WallClock::now());
 }
@@ -380,24 +365,21 @@ void WindowHost::toggle_recording(api::Session& session) {
 bool WindowHost::stop_recording(api::Session& session) {
   if (!recording_) return true;
   session.remove_recorder(recording_.get());
-  const platform::Cycles end = recording_->local(session.shown_time());
   platform::Frame frame;
   if (screen_ && screen_->shown()) {
     frame = *screen_->shown();
   } else {
     session.machine().display().compose(frame);
   }
-  std::string error;
-  bool ok = recording_->video.finish(frame, end, error);
-  if (recording_->sound && ok) ok = recording_->sound->finish(end, error);
-  const std::string name = recording_->name;
+  std::vector<std::string> errors;
+  const bool ok = recording_->finish(frame, session.shown_time(), errors);
   recording_.reset();
   if (!ok) {
-    std::fprintf(stderr, "drops: recording %s: %s\n", name.c_str(), error.c_str());
-    osd_.say("recording failed: " + error, WallClock::now());
+    std::fprintf(stderr, "drops: recording %s: %s\n", recording_name_.c_str(), errors[0].c_str());
+    osd_.say("recording failed: " + errors[0], WallClock::now());
     return false;
   }
-  osd_.say("recording saved to " + name, WallClock::now());
+  osd_.say("recording saved to " + recording_name_, WallClock::now());
   return true;
 }
 

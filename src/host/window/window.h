@@ -11,6 +11,7 @@
 
 #include "host/run/run_host.h"
 #include "host/window/hotkeys.h"
+#include "host/window/key_mapping.h"
 #include "host/window/osd.h"
 #include "host/window/sdl_session.h"
 #include "host/window/window_screen.h"
@@ -38,7 +39,6 @@ class WindowHost : public RunHost {
 
  private:
   using WallClock = std::chrono::steady_clock;
-  class Recording;
 
   explicit WindowHost(const Options& options);
   void handle_events(api::Session& session);
@@ -55,8 +55,10 @@ class WindowHost : public RunHost {
   std::unique_ptr<WindowScreen> screen_;
   WindowSound sound_;
   Osd osd_;
+  TypedText typed_text_;
   // The recording started from the window (Ctrl+Alt+V).
   std::unique_ptr<Recording> recording_;
+  std::string recording_name_;
   WallClock::time_point last_status_{};
   bool end_asked_ = false;
   std::uint64_t shown_picture_ = ~std::uint64_t{0};

@@ -36,9 +36,17 @@ TEST(KeyScript, GoodScriptsGiveTheirKeysInTimeOrder) {
         {8'000'000, character(' ')},
         {8'000'000, character('@')},
         {8'000'000, character('+')}}},
-      // Sorted stably by time: the two keys at 1 s keep their order.
-      {"x@3,y@1,z@1",
+      // Keys at one time keep their order.
+      {"y@1,z@1,x@3",
        {{8'000'000, character('y')}, {8'000'000, character('z')}, {24'000'000, character('x')}}},
+      // xHH any byte, xHHHH a Shift-JIS pair.
+      {"x01@0,xff@0,x8140@0,XFCFC@0,x9f7e@0,xE080@0",
+       {{0, character(0x01)},
+        {0, character(0xFF)},
+        {0, {.character = 0x81, .trail = 0x40}},
+        {0, {.character = 0xFC, .trail = 0xFC}},
+        {0, {.character = 0x9F, .trail = 0x7E}},
+        {0, {.character = 0xE0, .trail = 0x80}}}},
       {"f1@0,F10@0,shift+f1@0,SHIFT+f10@0",
        {{0, function(1)}, {0, function(10)}, {0, function(1, true)}, {0, function(10, true)}}},
       {"up@0,down@0,left@0,right@0,ins@0,del@0,rollup@0,rolldown@0,home@0,shift+home@0,help@0",
@@ -62,7 +70,7 @@ TEST(KeyScript, GoodScriptsGiveTheirKeysInTimeOrder) {
       // Shift-JIS characters given in UTF-8: a kanji is two bytes, a half-width kana one.
       {"何@0,ｱ@0", {{0, {.character = 0x89, .trail = 0xBD}}, {0, character(0xB1)}}},
       // Times: whole seconds, fractions rounded to the nearest cycle (1/8 us), halves up.
-      {"a@.5,a@7.,a@0.0000000624,a@0.0000000625,a@0.000000062500000000000001",
+      {"a@0.0000000624,a@0.0000000625,a@0.000000062500000000000001,a@.5,a@7.",
        {{0, character('a')},
         {1, character('a')},
         {1, character('a')},
@@ -78,47 +86,91 @@ TEST(KeyScript, GoodScriptsGiveTheirKeysInTimeOrder) {
 
 TEST(KeyScript, BadItemsAreNamedInTheError) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"a", "bad --keys item 1 \"a\": no '@SECONDS' after the key"},
+      {"a", "item 1 \"a\": no '@SECONDS' after the key"},
       {"a@1,",
-       "bad --keys item 2 \"\": empty item (a comma too many? the ',' key is written "
+       "item 2 \"\": empty item (a comma too many? the ',' key is written "
        "comma)"},
       {",@1",
-       "bad --keys item 1 \"\": empty item (a comma too many? the ',' key is written "
+       "item 1 \"\": empty item (a comma too many? the ',' key is written "
        "comma)"},
-      {"@1", "bad --keys item 1 \"@1\": no key before '@'"},
-      {"a@", "bad --keys item 1 \"a@\": no time after '@'"},
-      {"a@1,xfer@2", "bad --keys item 2 \"xfer@2\": unknown key \"xfer\""},
-      {"f11@1", "bad --keys item 1 \"f11@1\": unknown key \"f11\""},
-      {" a@1", "bad --keys item 1 \" a@1\": unknown key \" a\""},
-      {"\t@1", "bad --keys item 1 \"\\x09@1\": unknown key \"\\x09\""},  // shown escaped
-      {"ctrl+@1", "bad --keys item 1 \"ctrl+@1\": unknown key \"ctrl+\""},
-      {"grph+grph+a@1", "bad --keys item 1 \"grph+grph+a@1\": \"grph+\" given twice"},
-      {"shift+a@1", "bad --keys item 1 \"shift+a@1\": shift+ goes only with f1..f10 and home"},
-      {"shift+esc@1", "bad --keys item 1 \"shift+esc@1\": shift+ goes only with f1..f10 and home"},
+      {"@1", "item 1 \"@1\": no key before '@'"},
+      {"a@", "item 1 \"a@\": no time after '@'"},
+      {"a@1,xfer@2", "item 2 \"xfer@2\": unknown key \"xfer\""},
+      {"f11@1", "item 1 \"f11@1\": unknown key \"f11\""},
+      {" a@1", "item 1 \" a@1\": unknown key \" a\""},
+      {"\t@1", "item 1 \"\\x09@1\": unknown key \"\\x09\""},  // shown escaped
+      {"ctrl+@1", "item 1 \"ctrl+@1\": unknown key \"ctrl+\""},
+      {"grph+grph+a@1", "item 1 \"grph+grph+a@1\": \"grph+\" given twice"},
+      {"shift+a@1", "item 1 \"shift+a@1\": shift+ goes only with f1..f10 and home"},
+      {"shift+esc@1", "item 1 \"shift+esc@1\": shift+ goes only with f1..f10 and home"},
       {"a@-1",
-       "bad --keys item 1 \"a@-1\": bad time \"-1\" (seconds, a decimal number such as "
+       "item 1 \"a@-1\": bad time \"-1\" (seconds, a decimal number such as "
        "1.5)"},
       {"a@inf",
-       "bad --keys item 1 \"a@inf\": bad time \"inf\" (seconds, a decimal number such "
+       "item 1 \"a@inf\": bad time \"inf\" (seconds, a decimal number such "
        "as 1.5)"},
       {"a@1e3",
-       "bad --keys item 1 \"a@1e3\": bad time \"1e3\" (seconds, a decimal number such "
+       "item 1 \"a@1e3\": bad time \"1e3\" (seconds, a decimal number such "
        "as 1.5)"},
       {"a@1.2.3",
-       "bad --keys item 1 \"a@1.2.3\": bad time \"1.2.3\" (seconds, a decimal number "
+       "item 1 \"a@1.2.3\": bad time \"1.2.3\" (seconds, a decimal number "
        "such as 1.5)"},
       {"a@.",
-       "bad --keys item 1 \"a@.\": bad time \".\" (seconds, a decimal number such as "
+       "item 1 \"a@.\": bad time \".\" (seconds, a decimal number such as "
        "1.5)"},
       {"a@99999999999999999999",
-       "bad --keys item 1 \"a@99999999999999999999\": time \"99999999999999999999\" is too large"},
-      {"a@1@2", "bad --keys item 1 \"a@1@2\": unknown key \"a@1\""},
+       "item 1 \"a@99999999999999999999\": time \"99999999999999999999\" is too large"},
+      {"a@1@2", "item 1 \"a@1@2\": unknown key \"a@1\""},
+      {"a@2,b@1",
+       "item 2 \"b@1\": at 1 s, before the key before it (at 2 s); keys go in time order"},
+      {"x@0.5,y@0.5,z@0.25",
+       "item 3 \"z@0.25\": at 0.25 s, before the key before it (at 0.5 s); keys go in time "
+       "order"},
+      {"x8100@1",
+       "item 1 \"x8100@1\": unknown key \"x8100\" (xHHHH is a Shift-JIS pair: a lead byte "
+       "81..9F or E0..FC, a trail byte 40..7E or 80..FC)"},
+      {"x41a0@1",
+       "item 1 \"x41a0@1\": unknown key \"x41a0\" (xHHHH is a Shift-JIS pair: a lead byte "
+       "81..9F or E0..FC, a trail byte 40..7E or 80..FC)"},
+      {"x817f@1",
+       "item 1 \"x817f@1\": unknown key \"x817f\" (xHHHH is a Shift-JIS pair: a lead byte "
+       "81..9F or E0..FC, a trail byte 40..7E or 80..FC)"},
+      {"x1@1", "item 1 \"x1@1\": unknown key \"x1\""},
   };
   for (const auto& [script, message] : cases) {
     const KeyScriptParse parse = parse_key_script(script);
     EXPECT_FALSE(parse.ok()) << script;
     EXPECT_EQ(parse.error, message) << script;
     EXPECT_TRUE(parse.keys.empty()) << script;
+  }
+}
+
+TEST(KeyScript, AFileHasItemsOnLinesWithCommentsAndSaysTheLineOfAMistake) {
+  const KeyScriptParse good = parse_key_script_file(
+      "\xEF\xBB\xBF# drops key recording\r\n"
+      "a@1\n"
+      "\n"
+      "  b@2 , c@3,\n"  // blanks around items, a comma at the line's end
+      "esc@4 # the end\n"
+      "#@5,x@5\t# '#' opening the line: a comment\n"
+      "d@6,#@7\n");  // '#' after a comma: the key
+  ASSERT_TRUE(good.ok()) << good.error;
+  const std::vector<ScriptedKey> keys = {
+      {8'000'000, character('a')},   {16'000'000, character('b')}, {24'000'000, character('c')},
+      {32'000'000, character(0x1B)}, {48'000'000, character('d')}, {56'000'000, character('#')}};
+  EXPECT_EQ(good.keys, keys);
+
+  const std::pair<std::string_view, std::string_view> bad[] = {
+      {"a@1\nb@2\n\n# x\nc@3,d\n", "5: \"d\": no '@SECONDS' after the key"},
+      {"a@1\nb@2,,c@3\n", "2: \"\": empty item (a comma too many? the ',' key is written comma)"},
+      {"a@1\nb@0.5\n",
+       "2: \"b@0.5\": at 0.5 s, before the key before it (at 1 s); keys go in time order"},
+      {"a@1 b@2\n", "1: \"a@1 b@2\": unknown key \"a@1 b\""},
+  };
+  for (const auto& [text, message] : bad) {
+    const KeyScriptParse parse = parse_key_script_file(text);
+    EXPECT_EQ(parse.error, message) << text;
+    EXPECT_TRUE(parse.keys.empty()) << text;
   }
 }
 
@@ -132,7 +184,7 @@ TEST(KeyScript, LargestTimeThatFitsIsAccepted) {
 
 TEST(KeyScript, AppliedScriptPressesItsKeysAtTheirTimesAndClosesTheInput) {
   platform::Machine machine;
-  apply_key_script(machine, parse_key_script("b@0.002,a@0.001,f1@0.002").keys);
+  apply_key_script(machine, parse_key_script("a@0.001,b@0.002,f1@0.002").keys);
   EXPECT_FALSE(machine.keyboard().no_key_can_come());
   machine.charge(platform::seconds_to_cycles(0.0015));
   EXPECT_EQ(machine.keyboard().keys_waiting(), 1);

@@ -115,6 +115,13 @@ TEST(Options, HelpAndVersionPrintAndStop) {
                              "--dos-version", "--console-encoding", "--duration", "rollup"}) {
     EXPECT_NE(help.out_text.find(option), std::string::npos) << option;
   }
+  // Every form of a script's key.
+  for (const char* form :
+       {"esc",  "space", "comma",  "at",    "enter", "tab",    "bs",       "f1..f10", "up",
+        "down", "left",  "right",  "ins",   "del",   "rollup", "rolldown", "home",    "help",
+        "xHH",  "xHHHH", "shift+", "grph+", "ctrl+", "UTF-8",  "@FILE"}) {
+    EXPECT_NE(help.out_text.find(std::string(" ") + form), std::string::npos) << form;
+  }
 }
 
 TEST(Options, BadValuesAreRefusedWithAMessage) {

@@ -45,6 +45,10 @@ TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
   ASSERT_FALSE(manual.empty());
   EXPECT_TRUE(manual.starts_with(".TH DROPS 6 ")) << manual.substr(0, 40);
   const testing::Finished help = testing::run_to_end({binary, "--help"}, scratch.file("help"));
+  // Every line fits a terminal of 100 columns.
+  for (const std::string& line : testing::lines_of(help.out)) {
+    EXPECT_LE(line.size(), 100u) << line;
+  }
   const std::regex option("--[a-z][a-z-]*");
   std::set<std::string> options;
   for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);

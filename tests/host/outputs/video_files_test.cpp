@@ -13,7 +13,7 @@
 #include <map>
 
 #include "host/outputs/png.h"
-#include "host/outputs/video_ffmpeg.h"
+#include "host/program_on_path.h"
 #include "host/scratch_folder.h"
 #include "host/video_gif_reader.h"
 #include "host/video_run.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/outputs/video_ffmpeg.h"
+#include "host/program_on_path.h"
 #include "host/outputs/video_recording.h"
 #include "host/scratch_folder.h"
 #include "platform/display.h"

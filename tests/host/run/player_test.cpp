@@ -109,18 +109,23 @@ TEST(SettingsFile, ABadLineIsRefusedByNumberAndNoConfigSkipsIt) {
   ScratchFolder scratch;
   std::filesystem::create_directories(scratch.file("config/drops"));
   std::ofstream(scratch.file("config/drops/drops.conf")) << "# mine\nscale = 2\nspeed = fast\n";
-  const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + scratch.file("config")};
+  // A display named, so that the run would be a window's, which takes the file; the
+  // settings are shown, and no window opens.
+  const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + scratch.file("config"),
+                                             "DISPLAY=:0"};
   drops::testing::RunResult run =
-      drops::testing::run_drops({"--headless", "--keys", "esc@2"}, nullptr, environment);
+      drops::testing::run_drops({"--show-settings"}, nullptr, environment);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_NE(run.err.find("drops.conf:3: speed: \"fast\""), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
   // The command line's own --speed wins over the bad line's.
-  run = drops::testing::run_drops({"--headless", "--keys", "esc@2", "--speed", "max"}, nullptr,
-                                  environment);
+  run = drops::testing::run_drops({"--show-settings", "--speed", "max"}, nullptr, environment);
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  run = drops::testing::run_drops({"--headless", "--keys", "esc@2", "--no-config"}, nullptr,
-                                  environment);
+  EXPECT_NE(run.out.find("scale       2 "), std::string::npos) << run.out;
+  run = drops::testing::run_drops({"--show-settings", "--no-config"}, nullptr, environment);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  // A headless run reads none of it.
+  run = drops::testing::run_drops({"--headless", "--keys", "esc@2"}, nullptr, environment);
   EXPECT_EQ(run.exit_status, 0) << run.err;
 }
 

@@ -1,6 +1,7 @@
 // The player's controls from the terminal of a headless paced run: F11 pauses (the run's
 // time stands still), Ctrl+Shift+F11 goes back to the start by a replay.
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,47 @@ TEST_F(PtyPlayer, F11PausesTheRunsTimeAndCtrlShiftF11StartsItAgain) {
   EXPECT_LT(last_before_seek, static_cast<long long>((paused_by + 0.1) * 1e6));
   // No key reached the program: F11 and F12 are the host's.
   for (const std::string& line : lines) EXPECT_EQ(line.find("\"ev\":\"key\""), std::string::npos);
+}
+
+// A paced run on a terminal shows one status line, rewritten in place and cut to the
+// terminal's width: where the run stands, paused, and after a seek.
+TEST(PtyStatusLine, SaysWhereTheRunStandsInOneLineCutToTheWidth) {
+  for (const unsigned short columns : {80, 40, 20}) {
+    SCOPED_TRACE(columns);
+    testing::PtySession pty;
+    ASSERT_TRUE(pty.open());
+    winsize size{.ws_row = 24, .ws_col = columns, .ws_xpixel = 0, .ws_ypixel = 0};
+    ASSERT_EQ(::ioctl(pty.master(), TIOCSWINSZ, &size), 0);
+    pty.start_drops({"--headless", "--speed", "1"});
+    ASSERT_TRUE(pty.wait_until_raw(10s));
+    ASSERT_TRUE(pty.wait_for_text(columns >= 40 ? "speed 1x" : "drops: ", 5s)) << pty.seen();
+    ASSERT_EQ(::write(pty.master(), "\x1b[23~", 5), 5);  // F11: paused
+    ASSERT_TRUE(pty.wait_for_text(columns >= 40 ? ", paused" : "drops: ", 2s)) << pty.seen();
+    ASSERT_EQ(::write(pty.master(), "\x1b[24;5~", 7), 7);  // Ctrl+F12: 10 s on
+    pty.read_for(800ms);
+    const std::string seen = pty.seen();
+    pty.signal(SIGTERM);
+    ASSERT_EQ(pty.wait_exit(10s), 0);
+    // Each rewrite starts at the line's start; none reaches the last column.
+    std::size_t lines = 0;
+    std::string last;
+    for (std::size_t at = seen.find("\rdrops: "); at != std::string::npos;
+         at = seen.find("\rdrops: ", at + 1)) {
+      const std::size_t end = seen.find_first_of("\r\n\x1b", at + 1);
+      last = seen.substr(at + 1, end - at - 1);
+      EXPECT_LT(last.size(), columns) << last;
+      ++lines;
+    }
+    EXPECT_GE(lines, 3u);
+    if (columns == 80) {
+      EXPECT_NE(seen.find(", paused"), std::string::npos);
+      // After the seek, 10 s on from where it was paused, still paused.
+      EXPECT_NE(last.find(", paused"), std::string::npos) << last;
+      EXPECT_NE(last.find(" s, cycle "), std::string::npos) << last;
+      const double at = std::stod(last.substr(7));
+      EXPECT_GT(at, 10.0) << last;
+    }
+  }
 }
 
 // The key prompt after the error report.

@@ -6,6 +6,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/window/key_mapping.h"
 
@@ -56,9 +58,98 @@ TEST(Hotkeys, EachControlOnItsOwnCombination) {
       {SDL_SCANCODE_RIGHT, KMOD_LCTRL | KMOD_LALT, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host_hotkey_for(c.scancode, c.modifiers), c.hotkey)
+    // SDL's own key codes, without a display: those of a US keyboard.
+    EXPECT_EQ(host_hotkey_for(c.scancode, SDL_GetKeyFromScancode(c.scancode), c.modifiers),
+              c.hotkey)
         << SDL_GetScancodeName(c.scancode) << " with modifiers " << std::hex << c.modifiers;
   }
+}
+
+// Two layouts as SDL gives them: the key codes of a few keys by place, and where a key code is.
+struct Layout {
+  std::vector<std::pair<SDL_Scancode, SDL_Keycode>> keys;  // the rest as on a US keyboard
+  std::vector<SDL_Keycode> missing;                        // on no key (only with AltGr)
+  SDL_Keycode at(SDL_Scancode scancode) const {
+    for (const auto& [where, code] : keys) {
+      if (where == scancode) return code;
+    }
+    return SDL_GetKeyFromScancode(scancode);
+  }
+};
+const Layout* layout_in_use = nullptr;
+SDL_Scancode where_in_layout(SDL_Keycode code) {
+  for (const SDL_Keycode missing : layout_in_use->missing) {
+    if (missing == code) return SDL_SCANCODE_UNKNOWN;
+  }
+  for (const auto& [where, key] : layout_in_use->keys) {
+    if (key == code) return where;
+  }
+  return SDL_GetScancodeFromKey(code);
+}
+
+TEST(Hotkeys, GoByTheCharacterOnTheKeyOrByPlaceWhenTheLayoutHasNone) {
+  using enum HostHotkey;
+  constexpr Uint16 kCtrlAlt = KMOD_LCTRL | KMOD_LALT;
+  const Layout azerty{{{SDL_SCANCODE_Q, 'a'},
+                       {SDL_SCANCODE_A, 'q'},
+                       {SDL_SCANCODE_SEMICOLON, 'm'},
+                       {SDL_SCANCODE_M, ','},
+                       {SDL_SCANCODE_COMMA, ';'},
+                       {SDL_SCANCODE_PERIOD, ':'},
+                       {SDL_SCANCODE_LEFTBRACKET, SDLK_CARET},
+                       {SDL_SCANCODE_RIGHTBRACKET, '$'},
+                       {SDL_SCANCODE_MINUS, ')'},
+                       {SDL_SCANCODE_SLASH, '!'}},
+                      {'[', ']', '-', '.'}};
+  const Layout qwertz{{{SDL_SCANCODE_Y, 'z'},
+                       {SDL_SCANCODE_Z, 'y'},
+                       {SDL_SCANCODE_LEFTBRACKET, 0xFC},  // Ü
+                       {SDL_SCANCODE_RIGHTBRACKET, '+'},
+                       {SDL_SCANCODE_MINUS, 0xDF},  // ß
+                       {SDL_SCANCODE_SLASH, '-'}},
+                      {'[', ']', '='}};
+  const struct {
+    const Layout* layout;
+    SDL_Scancode scancode;
+    std::optional<HostHotkey> hotkey;
+  } cases[] = {
+      // AZERTY: the key labelled M mutes; the one at M's place on a US keyboard is ','.
+      {&azerty, SDL_SCANCODE_SEMICOLON, kToggleMute},
+      {&azerty, SDL_SCANCODE_M, kPreviousCycle},
+      {&azerty, SDL_SCANCODE_COMMA, std::nullopt},  // ';': the program's
+      {&azerty, SDL_SCANCODE_Q, std::nullopt},      // 'a'
+      // '[', ']', '-' and '.' need Shift or AltGr: the keys at their US places.
+      {&azerty, SDL_SCANCODE_LEFTBRACKET, kBack},
+      {&azerty, SDL_SCANCODE_RIGHTBRACKET, kForward},
+      {&azerty, SDL_SCANCODE_MINUS, kSlower},
+      {&azerty, SDL_SCANCODE_PERIOD, kNextCycle},
+      {&azerty, SDL_SCANCODE_9, kVolumeDown},  // SDL gives the digit row its digits
+      // QWERTZ: '-' is where '/' is on a US keyboard; "[" needs AltGr, so Ü is Ctrl+Alt+[.
+      {&qwertz, SDL_SCANCODE_SLASH, kSlower},
+      {&qwertz, SDL_SCANCODE_MINUS, std::nullopt},  // ß: the program's
+      {&qwertz, SDL_SCANCODE_LEFTBRACKET, kBack},
+      {&qwertz, SDL_SCANCODE_EQUALS, kFaster},
+      {&qwertz, SDL_SCANCODE_RIGHTBRACKET, kForward},  // '+', at the place of ']'
+      {&qwertz, SDL_SCANCODE_Q, std::nullopt},
+      {&qwertz, SDL_SCANCODE_Z, std::nullopt},       // 'y'
+      {&qwertz, SDL_SCANCODE_RETURN, std::nullopt},  // Ctrl+Alt+Enter
+  };
+  for (const auto& c : cases) {
+    layout_in_use = c.layout;
+    EXPECT_EQ(host_hotkey_for(c.scancode, c.layout->at(c.scancode), kCtrlAlt, where_in_layout),
+              c.hotkey)
+        << SDL_GetScancodeName(c.scancode);
+  }
+  // Alt+Enter and Pause by place whatever the layout.
+  layout_in_use = &azerty;
+  EXPECT_EQ(host_hotkey_for(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, where_in_layout),
+            kToggleFullscreen);
+  EXPECT_EQ(host_hotkey_for(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_NONE, where_in_layout), kPause);
+  // Fast-forward lasts while the key labelled F is held, whatever is let go of first.
+  layout_in_use = &qwertz;
+  EXPECT_TRUE(is_hotkey_key(SDL_SCANCODE_F, 'f', kFastForward, where_in_layout));
+  EXPECT_FALSE(is_hotkey_key(SDL_SCANCODE_G, 'g', kFastForward, where_in_layout));
+  EXPECT_EQ(hotkey_character(hotkeys()[0]), 'p');
 }
 
 // A hotkey that the program could also read would be lost to it: every combination in the
@@ -68,17 +159,19 @@ TEST(Hotkeys, TheTableHasNoTwoEntriesOnOneCombinationAndEveryControlIsNamed) {
   std::set<std::tuple<int, bool, bool>> combinations;
   std::set<HostHotkey> named;
   for (const Hotkey& key : hotkeys()) {
-    EXPECT_TRUE(combinations.insert({static_cast<SDL_Scancode>(key.usage), key.alt, key.ctrl}).second)
+    EXPECT_TRUE(
+        combinations.insert({static_cast<SDL_Scancode>(key.usage), key.alt, key.ctrl}).second)
         << SDL_GetScancodeName(static_cast<SDL_Scancode>(key.usage));
     if (!key.alt && !key.ctrl) {
-      EXPECT_FALSE(key_stroke_for(static_cast<SDL_Scancode>(key.usage), KMOD_NONE)) << SDL_GetScancodeName(static_cast<SDL_Scancode>(key.usage));
+      EXPECT_FALSE(key_stroke_for(static_cast<SDL_Scancode>(key.usage), KMOD_NONE))
+          << SDL_GetScancodeName(static_cast<SDL_Scancode>(key.usage));
     }
     if (!key.keys.empty()) {
       named.insert(key.hotkey);
       EXPECT_NE(hotkey_help().find(std::string(key.keys)), std::string::npos) << key.keys;
     }
   }
-  EXPECT_EQ(named.size(), static_cast<std::size_t>(HostHotkey::kToggleRecording) + 1);
+  EXPECT_EQ(named.size(), static_cast<std::size_t>(HostHotkey::kShowKeys) + 1);
 }
 
 }  // namespace

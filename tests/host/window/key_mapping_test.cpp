@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,38 @@ TEST(KeyMapping, TypedTextOutsideAsciiComesAsShiftJis) {
   EXPECT_TRUE(text_input_strokes("a!").empty());
   EXPECT_EQ(text_input_strokes("x\u20AC\u3042"),
             (std::vector{KeyStroke{.character = 0x82, .trail = 0xA0}}));
+}
+
+SDL_Event key_down(SDL_Scancode scancode, Uint16 modifiers) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.mod = modifiers;
+  return event;
+}
+
+SDL_Event text(const char* utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
+  return event;
+}
+
+TEST(TypedText, APressGivesOneKeyAndItsTextNoSecond) {
+  TypedText typed;
+  using platform::KeyStroke;
+  using Keys = std::vector<KeyStroke>;
+  // UK Shift+3: the key by position, and its "£" adds nothing.
+  EXPECT_EQ(typed.keys_of(key_down(SDL_SCANCODE_3, KMOD_LSHIFT)), Keys{});
+  EXPECT_EQ(typed.keys_of(text("\u00A3")), Keys{});
+  SDL_Event up{};
+  up.type = SDL_KEYUP;
+  EXPECT_EQ(typed.keys_of(up), Keys{});
+  // An input method's text, after no key event of its own: its characters.
+  EXPECT_EQ(typed.keys_of(text("\u3042")), (Keys{KeyStroke{.character = 0x82, .trail = 0xA0}}));
+  // A key the PC-98 lacks gave nothing, so its text is the key.
+  EXPECT_EQ(typed.keys_of(key_down(SDL_SCANCODE_F11, 0)), Keys{});
+  EXPECT_EQ(typed.keys_of(text("\u3042")), (Keys{KeyStroke{.character = 0x82, .trail = 0xA0}}));
 }
 
 }  // namespace

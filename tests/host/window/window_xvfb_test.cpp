@@ -551,6 +551,32 @@ TEST_F(WindowUnderXvfb, ASeekAtThePromptLandsThereAndTheKeyStillEndsTheRun) {
   ASSERT_EQ(wait_for_drops(10s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
 }
 
+// Ctrl+Alt+H lists every hotkey over the picture (a box as tall as the list), and again
+// hides it.
+TEST_F(WindowUnderXvfb, CtrlAltHListsTheKeysOverThePicture) {
+  start_drops({"--keys", "", "--duration", "20"}, "");
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  constexpr platform::Rgb kDisplayBox{24, 24, 48};
+  auto box_height = [&] { return bounds_of(capture(window), kDisplayBox).height; };
+  std::this_thread::sleep_for(500ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});
+  int shown = 0;
+  for (const Clock::time_point until = Clock::now() + 10s; shown < 300 && Clock::now() < until;) {
+    shown = box_height();
+  }
+  // Eighteen keys and a heading, 16 rows of pixels each.
+  EXPECT_GE(shown, 300);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});
+  int hidden = shown;
+  for (const Clock::time_point until = Clock::now() + 10s; hidden >= 300 && Clock::now() < until;) {
+    hidden = box_height();
+  }
+  EXPECT_LT(hidden, 300);
+  ::kill(drops_, SIGTERM);
+  ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+}
+
 TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   const std::string trace = scratch.file("trace.jsonl");
   const std::string keys = scratch.file("keys.txt");
@@ -574,6 +600,94 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   ASSERT_EQ(wait_for(headless, 60s), std::optional<int>(0));
   EXPECT_EQ(contents(replayed), contents(trace));
   EXPECT_NE(contents(trace).find("\"reason\":\"esc\""), std::string::npos);
+}
+
+// The keys of a --record-keys file, without their times.
+std::vector<std::string> recorded_keys(const std::string& path) {
+  std::vector<std::string> keys;
+  for (const std::string& line : testing::lines_of(contents(path))) {
+    if (!line.empty() && line[0] != '#') keys.push_back(line.substr(0, line.rfind('@')));
+  }
+  return keys;
+}
+
+TEST_F(WindowUnderXvfb, OnePressIsOneKeyByPositionWhateverTheLayout) {
+  if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  const struct {
+    const char* layout;
+    std::vector<std::string> presses;   // xdotool's names
+    std::vector<std::string> recorded;  // one key each, by its position on a US keyboard
+  } cases[] = {
+      // Shift+3 types "£": the key at Shift+3 is '#'.
+      {"gb", {"shift+3", "a"}, {"x23", "a"}},
+      // Shift+3 types "§", AltGr+Shift+, types "×" (AltGr is GRPH).
+      // Z is where Y is on a US keyboard.
+      {"de", {"shift+3", "multiply", "z"}, {"x23", "grph+<", "y"}},
+      // Shift+! types "§", and A is where Q is on a US keyboard.
+      {"fr", {"shift+exclam", "a"}, {"?", "q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    tool({"setxkbmap", c.layout});
+    const std::string keys = scratch.file(std::string("keys-") + c.layout + ".txt");
+    start_drops({"--speed", "2", "--record-keys", keys}, scratch.file("stdout.txt"));
+    const std::string window = find_window();
+    ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+    for (const std::string& press : c.presses) {
+      std::this_thread::sleep_for(200ms);
+      tool({"xdotool", "key", "--window", window, press});
+    }
+    std::this_thread::sleep_for(200ms);
+    tool({"xdotool", "key", "--window", window, "Escape"});
+    ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+    std::vector<std::string> expected = c.recorded;
+    expected.push_back("esc");
+    EXPECT_EQ(recorded_keys(keys), expected);
+  }
+  tool({"setxkbmap", "us"});
+}
+
+TEST_F(WindowUnderXvfb, OnAzertyCtrlAltMMutesAndCtrlAltWithAnotherKeyIsTheProgramsKey) {
+  if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  tool({"setxkbmap", "fr"});
+  const std::string keys = scratch.file("keys.txt");
+  const std::string trace = scratch.file("trace.jsonl");
+  const std::string sound = scratch.file("sound.raw");
+  // SDL's disk audio driver writes what the device plays into a file.
+  drops_ = spawn({DROPS_BINARY, "--speed", "2", "--record-keys", keys, "--trace", trace},
+                 environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                   "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound,
+                                   leak_suppressions(scratch)}),
+                 scratch.file("stdout.txt"), scratch.file("stderr.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  // The key labelled M, where ';' is on a US keyboard; then the key labelled A (Q's place),
+  // which is no hotkey's.
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+m"});
+  std::this_thread::sleep_for(200ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+a"});
+  // On past the first landings and their tones, then Esc.
+  const Clock::time_point deadline = Clock::now() + 30s;
+  while (Clock::now() < deadline &&
+         std::ranges::count(contents(trace), '\n') == 0) {  // the trace is written at the end
+    if (std::filesystem::exists(sound) && std::filesystem::file_size(sound) > 4 * 48000 * 2) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  tool({"xdotool", "key", "--window", window, "Escape"});
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  EXPECT_EQ(recorded_keys(keys), (std::vector<std::string>{"grph+ctrl+q", "esc"}));
+  EXPECT_NE(contents(trace).find("\"ev\":\"tone\""), std::string::npos);
+  // Muted from before the first tone: the device played silence throughout.
+  const std::string played = contents(sound);
+  ASSERT_GT(played.size(), 48000u);
+  int peak = 0;
+  for (std::size_t i = 0; i + 1 < played.size(); i += 2) {
+    std::int16_t sample = 0;
+    std::memcpy(&sample, played.data() + i, 2);
+    peak = std::max(peak, std::abs(static_cast<int>(sample)));
+  }
+  EXPECT_LT(peak, 100);
+  tool({"setxkbmap", "us"});
 }
 
 // A desktop as people have it: a window manager that frames the window with a title bar.

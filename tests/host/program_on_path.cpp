@@ -1,4 +1,4 @@
-#include "host/outputs/video_ffmpeg.h"
+#include "host/program_on_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ std::string find_program_on_path(std::string_view name, std::string_view path_li
     const std::size_t colon = path_list.find(':', from);
     std::string folder(
         path_list.substr(from, colon == std::string_view::npos ? colon : colon - from));
-    if (folder.empty()) folder = ".";  // an empty entry is the current folder
+    if (folder.empty()) folder.push_back('.');  // an empty entry is the current folder
     const std::string candidate = folder + "/" + std::string(name);
     if (executable_file(candidate)) return candidate;
     if (colon == std::string_view::npos) return {};

@@ -1,5 +1,5 @@
-// Finding a program on the PATH (the test and benchmark tools find ffmpeg and ffprobe with
-// it; the program itself runs none).
+// Finding a program on the PATH: the tests find ffmpeg and ffprobe with it (the program
+// itself runs none).
 #pragma once
 
 #include <string>

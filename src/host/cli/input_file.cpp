@@ -1,0 +1,94 @@
+#include "host/cli/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace drops::host {
+
+namespace {
+
+InputFileRead refused(std::string reason) {
+  return {InputFileRead::Outcome::kRefused, {}, std::move(reason)};
+}
+
+std::string size_text(std::size_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string too_large(std::size_t most_bytes) {
+  return "is larger than " + size_text(most_bytes) + ", too large for what it should hold";
+}
+
+// What a file that cannot be read from is, or empty when it can be.
+std::string kind_refused(mode_t mode, bool pipes_allowed) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISFIFO(mode)) return pipes_allowed ? std::string() : "is a named pipe (FIFO), not a file";
+  if (S_ISDIR(mode)) return "is a folder, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
+  if (S_ISSOCK(mode)) return "is a socket, not a file";
+  return "is not a regular file";
+}
+
+}  // namespace
+
+InputFileRead read_input_file(const std::string& path, const InputFileRules& rules) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    struct stat link {};
+    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      return refused("is a symbolic link to nothing");
+    }
+    // A missing file, or a part of its path that is a file: there is no such file.
+    if (error == ENOENT || error == ENOTDIR) return {};
+    if (error == ELOOP) return refused("is a symbolic link that leads round in a loop");
+    return refused(std::string("cannot be read: ") + std::strerror(error));
+  }
+  if (std::string kind = kind_refused(info.st_mode, rules.pipes_allowed); !kind.empty()) {
+    return refused(kind);
+  }
+  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > rules.most_bytes) {
+    return refused(too_large(rules.most_bytes));
+  }
+  // A regular file opens without waiting; should it have become a FIFO since, it opens
+  // without waiting too and is refused below.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISREG(info.st_mode) ? O_NONBLOCK : 0);
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return refused(std::string("cannot be read: ") + std::strerror(errno));
+  struct stat opened {};
+  std::string kind = ::fstat(fd, &opened) != 0
+                         ? std::string("cannot be read: ") + std::strerror(errno)
+                         : kind_refused(opened.st_mode, rules.pipes_allowed);
+  if (kind.empty() && S_ISFIFO(opened.st_mode) != S_ISFIFO(info.st_mode)) {
+    kind = "changed while it was opened";
+  }
+  InputFileRead read{InputFileRead::Outcome::kRead, {}, {}};
+  char buffer[65536];
+  while (kind.empty()) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      kind = std::string("cannot be read: ") + std::strerror(errno);
+    } else if (got == 0) {
+      break;
+    } else if (read.text.size() + static_cast<std::size_t>(got) > rules.most_bytes) {
+      kind = too_large(rules.most_bytes);
+    } else {
+      read.text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  if (!kind.empty()) return refused(kind);
+  return read;
+}
+
+}  // namespace drops::host
