@@ -40,7 +40,7 @@ target_link_libraries(drops_animation PUBLIC drops_lifetime drops_services_scree
 target_link_libraries(drops_api PUBLIC drops_animation drops_platform)
 
 # The C API's functions, as the page calls them: every drops_ function api/drops.h declares.
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/api/drops.h api_lines REGEX "^[a-z].* \\**drops_[a-z_]*\\(")
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/api/drops.h api_lines REGEX "^[A-Za-z].* \\**drops_[a-z_]*\\(")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/api/drops.h)
 set(exports _malloc _free)
 foreach(line ${api_lines})

@@ -27,6 +27,20 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* DROPS_API marks the functions of this door: all that the shared library (libdrops)
+   exports, nothing else of the core. */
+#if defined(_WIN32)
+#if defined(DROPS_BUILDING_LIBRARY)
+#define DROPS_API __declspec(dllexport)
+#else
+#define DROPS_API
+#endif
+#elif defined(__GNUC__)
+#define DROPS_API __attribute__((visibility("default")))
+#else
+#define DROPS_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -79,14 +93,14 @@ enum {
 enum { DROPS_FRAME_WIDTH = 640, DROPS_FRAME_HEIGHT = 400, DROPS_SAMPLE_RATE_HZ = 48000 };
 
 /* The machine drops runs when no option says otherwise. */
-void drops_config_default(drops_config* config);
+DROPS_API void drops_config_default(drops_config* config);
 
 /* A run that has not started yet; null when the configuration is not one drops runs. */
-drops_run* drops_run_create(const drops_config* config);
+DROPS_API drops_run* drops_run_create(const drops_config* config);
 
 /* The key at a USB HID usage (keyboard page) pressed with DROPS_MOD_ bits held, from the
    same table as the window's scancodes. 0 for a key the PC-98 keyboard lacks. */
-int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key);
+DROPS_API int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key);
 
 /* Virtual times are microseconds since the run's start, as doubles (whole numbers, exact up
    to 2^53), so that a script passes and gets them as plain numbers. */
@@ -115,76 +129,77 @@ enum {
   DROPS_HOTKEY_RECORDING,
   DROPS_HOTKEY_KEYS, /* the list of the hotkeys over the picture, or not */
 };
-int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
+DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
 /* A key pressed at virtual time `at_us` (to the cycle, an eighth of a microsecond), on this
    run and on every replay a seek makes (before the first advance, for keys_closed). */
-int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
+DROPS_API int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
 /* A key pressed now, at the current virtual time; DROPS_IGNORED while a seek runs, after
    the end and with keys_closed. */
-int drops_run_press_key(drops_run* run, const drops_key* key);
+DROPS_API int drops_run_press_key(drops_run* run, const drops_key* key);
 /* The keys pressed now that reached the keyboard so far, by time: fills up to `capacity`
    of them (their virtual times, to the cycle, and the keys) and returns how many there
    are. A key file of them replays the run (drops --keys @FILE, the page's ?keys=). */
-int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys, int capacity);
+DROPS_API int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys,
+                                  int capacity);
 /* GRPH and CTRL held now (DROPS_MOD_ALT and DROPS_MOD_CTRL bits). */
-int drops_run_set_held(drops_run* run, uint32_t modifiers);
+DROPS_API int drops_run_set_held(drops_run* run, uint32_t modifiers);
 
 /* Runs the program until the first display refresh at or after virtual time `until_us`
    (suspended there; +infinity runs to the end), or to its end, as the player allows:
    while paused nothing runs but one refresh after a step; a seek runs first, giving the
    caller back control at its landing and after each minute of virtual time. */
-int drops_run_advance(drops_run* run, double until_us);
+DROPS_API int drops_run_advance(drops_run* run, double until_us);
 /* The virtual time to advance to at wall time `wall_us` (microseconds of a steady clock,
    finite) at the player's pace: its speed, fast-forward, at most real time while the
    program waits for a person's key; +infinity while a seek runs; -1 for a bad run. */
-double drops_run_paced_target_us(drops_run* run, double wall_us);
+DROPS_API double drops_run_paced_target_us(drops_run* run, double wall_us);
 /* Web build only: whether the program's stack has started, start it, and the call after
    the stack has stopped (see above). */
-int drops_run_core_started(const drops_run* run);
-int drops_run_core_start(drops_run* run);
-int drops_run_core_stopped(drops_run* run);
+DROPS_API int drops_run_core_started(const drops_run* run);
+DROPS_API int drops_run_core_start(drops_run* run);
+DROPS_API int drops_run_core_stopped(drops_run* run);
 /* Asks the program to end as Esc ends it, at once; the next advance runs the way out. */
-int drops_run_request_end(drops_run* run);
+DROPS_API int drops_run_request_end(drops_run* run);
 
-int drops_run_ended(const drops_run* run);
+DROPS_API int drops_run_ended(const drops_run* run);
 /* The program's exit code once it has ended; 1 after a fault of the run itself. */
-int drops_run_exit_code(const drops_run* run);
+DROPS_API int drops_run_exit_code(const drops_run* run);
 /* The run's virtual time; -1 for a bad run. */
-double drops_run_time_us(const drops_run* run);
+DROPS_API double drops_run_time_us(const drops_run* run);
 
 /* The picture of the last refresh the run was suspended at, 640 x 400 RGBA bytes (alpha
    255), and that refresh's number (0 before the first). Null and 0 for a bad run. */
-const uint8_t* drops_run_frame_rgba(drops_run* run);
-uint32_t drops_run_frame_number(const drops_run* run);
+DROPS_API const uint8_t* drops_run_frame_rgba(drops_run* run);
+DROPS_API uint32_t drops_run_frame_number(const drops_run* run);
 /* How many different pictures the stops have shown so far: a front end draws the frame
    again only when this changes. */
-uint32_t drops_run_picture_changes(const drops_run* run);
+DROPS_API uint32_t drops_run_picture_changes(const drops_run* run);
 
 /* Renders the beeper's 16-bit mono samples at 48 kHz up to the current session time
    (virtual time, moved by every seek so that it only goes on) and returns them; `count`
    gets their number (0, and null returned, for a bad call). Valid until the next call on
    the run. These are the recording's samples; drops_run_take_sound gives what a player
    plays: the same, resampled for the speed, and nothing while fast-forward is held. */
-const int16_t* drops_run_take_samples(drops_run* run, size_t* count);
-const int16_t* drops_run_take_sound(drops_run* run, size_t* count);
+DROPS_API const int16_t* drops_run_take_samples(drops_run* run, size_t* count);
+DROPS_API const int16_t* drops_run_take_sound(drops_run* run, size_t* count);
 
 /* The trace's lines since the last call (JSON Lines, each with its line end), when the
    configuration asked for a trace. Valid until the next call on the run. */
-const char* drops_run_take_trace(drops_run* run, size_t* length);
+DROPS_API const char* drops_run_take_trace(drops_run* run, size_t* length);
 
 /* --- The player, as the window's. */
 /* Does the player's action of a hotkey (pause, step, slower, faster, fast-forward, the
    seeks, restart): DROPS_OK, or DROPS_IGNORED for an action that is the front end's own
    (fullscreen, screenshot, mute, volume, recording). Fast-forward lasts until
    drops_run_set_fast_forward(run, 0). */
-int drops_run_use_hotkey(drops_run* run, int hotkey);
-int drops_run_set_fast_forward(drops_run* run, int held);
-int drops_run_set_paused(drops_run* run, int paused);
+DROPS_API int drops_run_use_hotkey(drops_run* run, int hotkey);
+DROPS_API int drops_run_set_fast_forward(drops_run* run, int held);
+DROPS_API int drops_run_set_paused(drops_run* run, int paused);
 /* Virtual seconds per wall second, above 0 (+infinity: unthrottled). */
-int drops_run_set_speed(drops_run* run, double speed);
+DROPS_API int drops_run_set_speed(drops_run* run, double speed);
 /* A seek to virtual time `at_us` (finite, not negative). */
-int drops_run_seek_to(drops_run* run, double at_us);
+DROPS_API int drops_run_seek_to(drops_run* run, double at_us);
 
 typedef struct drops_state {
   int paused, seeking, fast_forward;
@@ -195,7 +210,7 @@ typedef struct drops_state {
   double pace;      /* the pace now (fast-forward's while held) */
   double position_us; /* virtual time, or a running seek's target */
 } drops_state;
-int drops_run_state(const drops_run* run, drops_state* state);
+DROPS_API int drops_run_state(const drops_run* run, drops_state* state);
 
 /* How the last seek landed, taken once. */
 enum {
@@ -204,16 +219,16 @@ enum {
   DROPS_LANDED_AWAITING_KEY = 2, /* the program waits for a person's key: nothing more comes */
   DROPS_LANDED_RUN_ENDED = 3,    /* the run ended first */
 };
-int drops_run_take_landing(drops_run* run);
+DROPS_API int drops_run_take_landing(drops_run* run);
 
 /* The speeds the slower and faster steps go through, slowest first: fills up to
    `capacity` of them and returns how many there are. */
-int drops_speed_steps(double* speeds, int capacity);
+DROPS_API int drops_speed_steps(double* speeds, int capacity);
 /* The sound's gain (0 to 1) at a volume of 0 to 100 %. */
-double drops_volume_gain(int percent, int muted);
+DROPS_API double drops_volume_gain(int percent, int muted);
 
 /* Ends the run if it is still going (as Esc would, at once) and frees it. */
-void drops_run_destroy(drops_run* run);
+DROPS_API void drops_run_destroy(drops_run* run);
 
 #ifdef __cplusplus
 }

@@ -266,6 +266,7 @@ void Session::set_held(bool grph, bool ctrl) {
 }
 
 void Session::request_end() {
+  if (!end_requested_at_) end_requested_at_ = run_->machine.now();
   end_requested_ = true;
   run_->machine.request_end();
   paused_ = false;  // the way out runs
@@ -440,10 +441,7 @@ void Session::after_refresh(platform::Machine& /*machine*/) {
 }
 
 void Session::on_deadline(platform::Machine& machine) {
-  if (config_.end_at && machine.now() >= *config_.end_at && !end_requested_) {
-    end_requested_ = true;
-    machine.request_end();
-  }
+  if (config_.end_at && machine.now() >= *config_.end_at && !end_requested_) request_end();
 }
 
 void Session::on_beeper(const platform::BeeperChange& change) {

@@ -187,6 +187,9 @@ class Session final : private platform::HostInterface {
   // Asks the program to end as Esc ends it, at once; the next advance runs the way out.
   void request_end();
   bool end_requested() const { return end_requested_; }
+  // The virtual time at which the host first asked the run to end (a closed window, a
+  // signal, the end of --duration), if it did.
+  std::optional<platform::Cycles> end_requested_at() const { return end_requested_at_; }
 
   // --- The player.
   bool paused() const { return paused_; }
@@ -256,6 +259,7 @@ class Session final : private platform::HostInterface {
   int exit_code_ = kExitRunFault;
   std::optional<std::string> fault_;
   bool end_requested_ = false;
+  std::optional<platform::Cycles> end_requested_at_;
   bool discarding_ = false;  // the run is ended to make way for a replay
   bool rebuild_ = false;     // a backward seek waits for a new machine
   platform::Cycles stop_at_ = 0;

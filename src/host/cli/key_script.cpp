@@ -265,8 +265,31 @@ bool add_in_time_order(std::vector<ScriptedKey>& keys, const ScriptedKey& key,
   return true;
 }
 
+// An item in its place: a key, or end@SECONDS after every key.
+bool add_item(KeyScriptParse& parse, std::string_view item, std::string& problem) {
+  if (parse.end) {
+    problem = "after the end (end@" + format_seconds(*parse.end) + ")";
+    return false;
+  }
+  constexpr std::string_view kEnd = "end@";
+  if (item.starts_with(kEnd)) {
+    const std::optional<Cycles> at = parse_seconds(item.substr(kEnd.size()), problem);
+    if (!at) return false;
+    if (!parse.keys.empty() && *at < parse.keys.back().at) {
+      problem = "before the last key (at " + format_seconds(parse.keys.back().at) + " s)";
+      return false;
+    }
+    parse.end = at;
+    return true;
+  }
+  const std::optional<ScriptedKey> key = parse_item(item, problem);
+  return key && add_in_time_order(parse.keys, *key, problem);
+}
+
 KeyScriptParse refused(std::string error) {
-  return {{}, std::move(error)};
+  KeyScriptParse parse;
+  parse.error = std::move(error);
+  return parse;
 }
 
 std::string_view trimmed_blanks(std::string_view text) {
@@ -289,8 +312,7 @@ KeyScriptParse parse_key_script(std::string_view script) {
     start = comma + 1;
     ++number;
     std::string problem;
-    const std::optional<ScriptedKey> key = parse_item(item, problem);
-    if (!key || !add_in_time_order(parse.keys, *key, problem)) {
+    if (!add_item(parse, item, problem)) {
       return refused("item " + std::to_string(number) + " " + quoted(item) + ": " + problem);
     }
   }
@@ -307,6 +329,8 @@ KeyScriptParse parse_key_script_file(std::string_view text) {
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++number;
+    constexpr std::string_view kConsole = "# console:";
+    if (line.starts_with(kConsole)) parse.console = trimmed_blanks(line.substr(kConsole.size()));
     // A comment starts with a '#' that opens the line or follows a blank ("#@1" after a
     // comma is the '#' key).
     for (std::size_t at = 0; at < line.size(); ++at) {
@@ -323,8 +347,7 @@ KeyScriptParse parse_key_script_file(std::string_view text) {
       const std::string_view item = trimmed_blanks(line.substr(item_start, comma - item_start));
       item_start = comma + 1;
       std::string problem;
-      const std::optional<ScriptedKey> key = parse_item(item, problem);
-      if (!key || !add_in_time_order(parse.keys, *key, problem)) {
+      if (!add_item(parse, item, problem)) {
         return refused(std::to_string(number) + ": " + quoted(item) + ": " + problem);
       }
     }
@@ -396,11 +419,18 @@ std::string format_key(const KeyStroke& stroke) {
   return text + hex;
 }
 
-std::string format_key_recording(const std::vector<ScriptedKey>& keys) {
+std::string format_key_recording(const std::vector<ScriptedKey>& keys,
+                                 std::optional<Cycles> end, std::string_view console) {
   std::string text = "# drops key recording: KEY@SECONDS of virtual time, one a line\n";
+  if (!console.empty()) text += "# console: " + std::string(console) + "\n";
   for (const ScriptedKey& key : keys)
     text += format_key(key.stroke) + "@" + format_seconds(key.at) + "\n";
+  if (end) text += "end@" + format_seconds(*end) + "\n";
   return text;
+}
+
+std::string console_description(bool stdout_is_console) {
+  return std::string("standard output ") + (stdout_is_console ? "a console" : "redirected");
 }
 
 std::string_view key_script_help() {
@@ -414,7 +444,8 @@ std::string_view key_script_help() {
          "    with shift+ before f1..f10 or home, and grph+ or ctrl+ before any key\n"
          "  @FILE reads the script from a file, as --record-keys writes it: items on lines,\n"
          "  commas between items on a line, '#' at a line's start or after a blank starting\n"
-         "  a comment; a regular file or a pipe of at most 16 MiB\n";
+         "  a comment; a regular file or a pipe of at most 16 MiB; a last item end@SECONDS\n"
+         "  ends the run then, as the host ended the recorded session\n";
 }
 
 }  // namespace drops::host

@@ -9,7 +9,9 @@
 //             character byte HH in hexadecimal, or xHHHH: a Shift-JIS pair (lead byte
 //             81..9F or E0..FC, trail byte 40..7E or 80..FC)
 //   SECONDS:= a decimal number (digits, optionally a point and more digits)
-// Items go in time order; items at one time are pressed in their order.
+// Items go in time order; items at one time are pressed in their order. A last item
+// "end@SECONDS" says the host ended the session then (the window closed, a signal), so that
+// a replay ends there too; a comment line "# console: ..." says what the console was.
 //
 // The parsing uses the standard library alone, so that any front end can share it.
 #pragma once
@@ -37,7 +39,9 @@ struct ScriptedKey {
 
 struct KeyScriptParse {
   std::vector<ScriptedKey> keys;  // by time; keys at the same time in script order
-  std::string error;              // empty for a good script, else names the bad item
+  std::optional<platform::Cycles> end;  // end@SECONDS: the host ended the session then
+  std::string console;  // a recording's "# console: ..." line, after the colon
+  std::string error;    // empty for a good script, else names the bad item
   bool ok() const { return error.empty(); }
 };
 
@@ -62,8 +66,14 @@ std::optional<platform::Cycles> parse_seconds(std::string_view text, std::string
 void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>& keys);
 
 // A script that gives `keys` back exactly: one item a line (a script file for --keys
-// @FILE), times in seconds with the nine decimals that name their clock cycle.
-std::string format_key_recording(const std::vector<ScriptedKey>& keys);
+// @FILE), times in seconds with the nine decimals that name their clock cycle; then the
+// host's end of the session, when it ended it, and a line naming the console.
+std::string format_key_recording(const std::vector<ScriptedKey>& keys,
+                                 std::optional<platform::Cycles> end = std::nullopt,
+                                 std::string_view console = {});
+// The console of a machine as a recording names it: what of it changes a replay of the
+// keys (a redirected standard output takes the report, and no key is awaited after it).
+std::string console_description(bool stdout_is_console);
 // One key as a script item's key part.
 std::string format_key(const platform::KeyStroke& stroke);
 // A virtual time as seconds with as many decimals as it needs (at most nine).

@@ -159,11 +159,11 @@ int volume(const std::string& text) {
 }
 
 // --keys: the script given, or with @FILE the script file's.
-std::vector<ScriptedKey> key_script(const std::string& value) {
+KeyScriptParse key_script(const std::string& value) {
   if (!value.starts_with('@')) {
     KeyScriptParse script = parse_key_script(value);
     if (!script.ok()) throw Refusal{"--keys: " + script.error};
-    return std::move(script.keys);
+    return script;
   }
   const std::string path = value.substr(1);
   const InputFileRead read =
@@ -176,7 +176,7 @@ std::vector<ScriptedKey> key_script(const std::string& value) {
   }
   KeyScriptParse script = parse_key_script_file(read.text);
   if (!script.ok()) throw Refusal{fmt::format("--keys: {}:{}", path, script.error)};
-  return std::move(script.keys);
+  return script;
 }
 
 // "X.YY": the major version in one or two digits, the minor in two.
@@ -250,7 +250,12 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   platform::MachineConfig& machine = options.machine;
   options.headless = raw.headless;
   if (!raw.speed.empty()) options.speed = speed(raw.speed);
-  if (raw.keys) options.keys = key_script(*raw.keys);
+  if (raw.keys) {
+    KeyScriptParse script = key_script(*raw.keys);
+    options.keys = std::move(script.keys);
+    options.keys_end = script.end;
+    options.keys_console = std::move(script.console);
+  }
   if (!raw.trace.empty()) check_output("--trace", raw.trace, "");
   options.trace_path = raw.trace;
   for (const std::string& text : raw.screenshots) options.screenshots.push_back(screenshot(text));
@@ -527,6 +532,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
     result.options = check(raw, host);
     for (const auto& [key, origin] : settings.origin) {
       result.options.from_settings_file.push_back(key);
+    }
+    for (const char* key : {"scale", "fullscreen", "mute", "volume"}) {
+      if (app.count(std::string("--") + key) > 0 || settings.origin.contains(key)) {
+        result.options.given.emplace_back(key);
+      }
     }
     if (raw.show_settings) {
       result.out_text = shown_settings(app, result.options, settings);

@@ -26,6 +26,8 @@ struct Options {
   bool headless = false;
   std::optional<double> speed;                   // times wall time; unset: the front end's own
   std::optional<std::vector<ScriptedKey>> keys;  // --keys: the keyboard is this script
+  std::optional<platform::Cycles> keys_end;      // the script's end@: the host ended it then
+  std::string keys_console;  // the console the script was recorded with, when it says
   std::string trace_path;                        // empty: no trace
   std::vector<Screenshot> screenshots;           // in the order given
   std::string audio_path;                        // empty: no recording
@@ -41,6 +43,9 @@ struct Options {
   // The settings the settings file gave (its keys: "speed", "mute", ...), which only a
   // window takes.
   std::vector<std::string> from_settings_file;
+  // The window's settings that the command line or the settings file gives ("scale",
+  // "fullscreen", "mute", "volume"): what the window remembers from its last run gives way.
+  std::vector<std::string> given;
 };
 
 // `options` without what the settings file gave, for a run that wanted a window and runs

@@ -42,6 +42,9 @@ api::SessionConfig RunHost::session_config() const {
   config.keys_closed = options_.keys.has_value() || !live_keys();
   config.start_at = options_.start_at;
   config.end_at = options_.duration;
+  if (options_.keys_end && (!config.end_at || *options_.keys_end < *config.end_at)) {
+    config.end_at = options_.keys_end;  // the recorded session ended there
+  }
   config.speed = options_.speed.value_or(default_speed_);
   return config;
 }
@@ -64,6 +67,14 @@ bool RunHost::open_outputs(std::string& error) {
 }
 
 void RunHost::run(api::Session& session) {
+  const platform::MachineConfig machine = session.machine().config();
+  const std::string console = console_description(machine.stdout_is_console);
+  if (!options_.keys_console.empty() && options_.keys_console != console) {
+    std::fprintf(stderr,
+                 "drops: the keys were recorded with %s, and here it is %s: the run will "
+                 "differ from the recorded one\n",
+                 options_.keys_console.c_str(), console.c_str());
+  }
   if (!recording_.empty()) session.add_recorder(&recording_);
   session.add_recorder(this);
   session.watch_end_flag(&EndSignals::flag());
@@ -172,6 +183,7 @@ void RunHost::on_trace(const platform::TraceEvent& event) {
 bool RunHost::finish(api::Session& session, std::string& error) {
   session.remove_recorder(this);
   session.remove_recorder(&recording_);
+  end_requested_at_ = session.end_requested_at();
   return finish_outputs(session.machine(), session.shown_time(), session.seek_target(),
                         session.live_keys(), error);
 }
@@ -198,7 +210,7 @@ bool RunHost::finish_outputs(platform::Machine& machine, platform::Cycles shown_
                  format_seconds(seek_target).c_str());
   }
   std::string failure;
-  write_keys(live_keys, machine.now(), errors_);
+  write_keys(live_keys, machine.now(), machine.config(), errors_);
   if (trace_ && !trace_->finish(failure)) errors_.push_back(failure);
   if (!recording_.empty()) {
     platform::Frame frame;
@@ -221,6 +233,7 @@ bool RunHost::finish_outputs(platform::Machine& machine, platform::Cycles shown_
 }
 
 void RunHost::write_keys(const std::vector<api::ScheduledKey>& live_keys, platform::Cycles end,
+                         const platform::MachineConfig& machine,
                          std::vector<std::string>& errors) {
   if (options_.record_keys_path.empty()) return;
   // Every key that reached the keyboard: the script's up to the end, and the live ones.
@@ -238,7 +251,9 @@ void RunHost::write_keys(const std::vector<api::ScheduledKey>& live_keys, platfo
     errors.push_back(error);
     return;
   }
-  const std::string text = format_key_recording(keys);
+  const std::string text = format_key_recording(
+      keys, end_requested_at_,
+      console_description(machine.stdout_is_console));
   file.write(text);
   if (!file.commit(error)) errors.push_back(error);
 }

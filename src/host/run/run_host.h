@@ -79,7 +79,7 @@ class RunHost : public api::Recorder {
 
  private:
   void write_keys(const std::vector<api::ScheduledKey>& live_keys, platform::Cycles end,
-                  std::vector<std::string>& errors);
+                  const platform::MachineConfig& machine, std::vector<std::string>& errors);
 
   const Options& options_;
   double default_speed_;
@@ -93,7 +93,8 @@ class RunHost : public api::Recorder {
   bool stdout_is_output_;     // an output is "-": the console's text is not written there
   int segments_ = 1;          // the stretches the session has shown (each seek starts one)
   bool player_status_ = false;  // the loop keeps the progress line (show_player_status)
-  bool ended_before_target_ = false;  // a seek had not reached its target at the end
+  bool ended_before_target_ = false;
+  std::optional<platform::Cycles> end_requested_at_;  // when the host ended the session  // a seek had not reached its target at the end
   std::vector<std::string> errors_;
 };
 

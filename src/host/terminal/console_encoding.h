@@ -1,5 +1,7 @@
 // The emulated MS-DOS console writes Shift-JIS; the host's terminal speaks UTF-8. Both
-// directions go through glibc's iconv with the "CP932" table, in which 5Ch stays a
+// directions use Microsoft's Shift-JIS (CP932), converted exactly as glibc's iconv does
+// with its "CP932" table but from the program's own copy of that table (cp932_table.h),
+// so that builds on other C libraries convert the same way. In CP932 5Ch stays a
 // backslash and 7Eh a tilde (plain "SHIFT_JIS" would turn them into a yen sign and an
 // overline).
 #pragma once
@@ -19,17 +21,11 @@ enum class ConsoleEncoding { kUtf8, kShiftJis };
 // completed by the next. Bytes that are no Shift-JIS character become U+FFFD.
 class ConsoleEncoder {
  public:
-  ConsoleEncoder();
-  ~ConsoleEncoder();
-  ConsoleEncoder(const ConsoleEncoder&) = delete;
-  ConsoleEncoder& operator=(const ConsoleEncoder&) = delete;
-
   std::string feed(std::span<const std::uint8_t> bytes);
   // The end of the stream: a lead byte still waiting for its second byte becomes U+FFFD.
   std::string finish();
 
  private:
-  void* converter_;      // iconv_t
   std::string pending_;  // the start of a character cut off at the end of the last chunk
 };
 

@@ -22,6 +22,7 @@
 #include "host/outputs/png.h"
 #include "host/run/end_signals.h"
 #include "host/window/key_mapping.h"
+#include "host/window/window_state.h"
 #include "platform/machine.h"
 
 namespace drops::host {
@@ -99,13 +100,29 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
     video = host->sdl_.open_video(error);
   }
   if (!video) return nullptr;
-  host->screen_ = WindowScreen::open(options.window_scale, options.fullscreen, error);
+  // What the window was when it was last left, where the command line and the settings
+  // file leave it to that.
+  const char* state_home = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  host->state_path_ = window_state_path(
+      state_home ? std::optional<std::string_view>(state_home) : std::nullopt,
+      home ? std::optional<std::string_view>(home) : std::nullopt);
+  const WindowState state = load_window_state(host->state_path_);
+  auto left_to_state = [&options](std::string_view key) {
+    return std::find(options.given.begin(), options.given.end(), key) == options.given.end();
+  };
+  const int scale = left_to_state("scale") && state.scale ? *state.scale : options.window_scale;
+  const bool fullscreen =
+      left_to_state("fullscreen") && state.fullscreen ? *state.fullscreen : options.fullscreen;
+  host->screen_ = WindowScreen::open(scale, fullscreen, error);
   if (!host->screen_) return nullptr;
+  if (!fullscreen && state.x && state.y) host->screen_->place(*state.x, *state.y);
   host->present_interval_ = std::chrono::duration_cast<WallClock::duration>(
       std::chrono::duration<double>(1.0 / host->screen_->refresh_rate_hz()));
 
-  host->sound_.set_muted(options.mute);
-  host->sound_.set_volume(options.volume);
+  host->sound_.set_muted(left_to_state("mute") && state.mute ? *state.mute : options.mute);
+  host->sound_.set_volume(left_to_state("volume") && state.volume ? *state.volume
+                                                                  : options.volume);
   // An unthrottled run is too fast to be heard: no device.
   if (!std::isfinite(options.speed.value_or(1.0))) return host;
   std::string audio_error;
@@ -130,6 +147,29 @@ platform::MachineConfig WindowHost::machine_config() const {
 
 bool WindowHost::finish(api::Session& session, std::string& error) {
   const bool recorded = stop_recording(session);
+  if (screen_) {
+    WindowState state;
+    state.volume = sound_.volume();
+    state.mute = sound_.muted();
+    state.fullscreen = screen_->fullscreen();
+    if (!screen_->fullscreen()) {
+      int x = 0, y = 0;
+      screen_->position(x, y);
+      state.scale = screen_->scale();
+      state.x = x;
+      state.y = y;
+    } else {
+      // The windowed size and place stay as they were last left.
+      const WindowState before = load_window_state(state_path_);
+      state.scale = before.scale;
+      state.x = before.x;
+      state.y = before.y;
+    }
+    std::string state_error;
+    if (!save_window_state(state_path_, state, state_error)) {
+      std::fprintf(stderr, "drops: the window's state is not kept: %s\n", state_error.c_str());
+    }
+  }
   // The window goes at once; the output files are finished after it.
   screen_.reset();
   const bool finished = RunHost::finish(session, error);

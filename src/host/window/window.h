@@ -57,6 +57,7 @@ class WindowHost : public RunHost {
   Osd osd_;
   TypedText typed_text_;
   // The recording started from the window (Ctrl+Alt+V).
+  std::string state_path_;  // what the window remembers between runs (window_state.h)
   std::unique_ptr<Recording> recording_;
   std::string recording_name_;
   WallClock::time_point last_status_{};

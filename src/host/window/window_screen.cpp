@@ -302,6 +302,34 @@ void WindowScreen::toggle_fullscreen() {
   redraw();
 }
 
+bool WindowScreen::fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+int WindowScreen::scale() const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  return std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+}
+
+void WindowScreen::position(int& x, int& y) const {
+  SDL_GetWindowPosition(window_, &x, &y);
+}
+
+void WindowScreen::place(int x, int y) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  // Only where the window's middle is on one of the displays there are now.
+  const SDL_Point middle{x + width / 2, y + height / 2};
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&middle, &bounds)) {
+      SDL_SetWindowPosition(window_, x, y);
+      return;
+    }
+  }
+}
+
 int WindowScreen::refresh_rate_hz() const {
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {

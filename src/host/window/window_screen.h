@@ -35,6 +35,12 @@ class WindowScreen {
   // Draws the window afresh (after a resize, or when it was uncovered).
   void redraw();
   void toggle_fullscreen();
+  bool fullscreen() const;
+  // The window's size in whole multiples of 640 x 400 (at least 1), and its place on the
+  // desktop; place() moves it there when the window would be on a display.
+  int scale() const;
+  void position(int& x, int& y) const;
+  void place(int x, int y);
   // Lines drawn over the picture (the on-screen display) from now on; none when empty.
   void set_overlay(const std::vector<std::string>& lines);
   void set_title(const std::string& title);

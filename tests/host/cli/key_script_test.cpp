@@ -136,6 +136,9 @@ TEST(KeyScript, BadItemsAreNamedInTheError) {
        "item 1 \"x817f@1\": unknown key \"x817f\" (xHHHH is a Shift-JIS pair: a lead byte "
        "81..9F or E0..FC, a trail byte 40..7E or 80..FC)"},
       {"x1@1", "item 1 \"x1@1\": unknown key \"x1\""},
+      {"end@2,a@3", "item 2 \"a@3\": after the end (end@2)"},
+      {"a@3,end@2", "item 2 \"end@2\": before the last key (at 3 s)"},
+      {"end@x", "item 1 \"end@x\": bad time \"x\" (seconds, a decimal number such as 1.5)"},
   };
   for (const auto& [script, message] : cases) {
     const KeyScriptParse parse = parse_key_script(script);
@@ -172,6 +175,19 @@ TEST(KeyScript, AFileHasItemsOnLinesWithCommentsAndSaysTheLineOfAMistake) {
     EXPECT_EQ(parse.error, message) << text;
     EXPECT_TRUE(parse.keys.empty()) << text;
   }
+}
+
+// A recording's end and console come back from its file; format and parse agree.
+TEST(KeyScript, ARecordingKeepsTheHostsEndAndTheConsole) {
+  const std::vector<ScriptedKey> keys = {{8'000'000, character('a')}};
+  const std::string text =
+      format_key_recording(keys, 20'000'001, console_description(/*stdout_is_console=*/false));
+  const KeyScriptParse parse = parse_key_script_file(text);
+  ASSERT_TRUE(parse.ok()) << parse.error;
+  EXPECT_EQ(parse.keys, keys);
+  EXPECT_EQ(parse.end, std::optional<platform::Cycles>(20'000'001));
+  EXPECT_EQ(parse.console, "standard output redirected");
+  EXPECT_EQ(parse_key_script("a@1,end@1").end, std::optional<platform::Cycles>(8'000'000));
 }
 
 TEST(KeyScript, LargestTimeThatFitsIsAccepted) {

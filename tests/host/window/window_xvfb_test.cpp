@@ -602,6 +602,44 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   EXPECT_NE(contents(trace).find("\"reason\":\"esc\""), std::string::npos);
 }
 
+// The window remembers its volume and mute for the next run, in the state folder; what
+// the command line says wins over it.
+TEST_F(WindowUnderXvfb, VolumeAndMuteAreRememberedAndTheCommandLineWins) {
+  const std::string state_home = scratch.file("state");
+  const std::string state = state_home + "/drops/window.state";
+  auto run = [&](const std::vector<std::string>& arguments, const std::vector<const char*>& keys) {
+    std::vector<std::string> argv{DROPS_BINARY, "--keys", ""};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    drops_ = spawn(argv,
+                   environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy", "XDG_STATE_HOME=" + state_home,
+                                     leak_suppressions(scratch)}),
+                   "", scratch.file("stderr.txt"));
+    const std::string window = find_window();
+    ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+    for (const char* key : keys) {
+      std::this_thread::sleep_for(300ms);
+      tool({"xdotool", "key", "--window", window, key});
+    }
+    std::this_thread::sleep_for(300ms);
+    ::kill(drops_, SIGTERM);
+    ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  };
+  run({}, {"ctrl+alt+9", "ctrl+alt+9", "ctrl+alt+m"});
+  std::string kept = contents(state);
+  EXPECT_NE(kept.find("volume = 80\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("mute = yes\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("scale = "), std::string::npos) << kept;
+  run({}, {});  // nothing changed: as it was left
+  kept = contents(state);
+  EXPECT_NE(kept.find("volume = 80\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("mute = yes\n"), std::string::npos) << kept;
+  run({"--volume", "50"}, {});
+  kept = contents(state);
+  EXPECT_NE(kept.find("volume = 50\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("mute = yes\n"), std::string::npos) << kept;
+}
+
 // The keys of a --record-keys file, without their times.
 std::vector<std::string> recorded_keys(const std::string& path) {
   std::vector<std::string> keys;
@@ -752,6 +790,51 @@ TEST_F(WindowUnderOpenbox, TheDefaultScaleFitsWithTheTitleBarAndALargerOneIsSaid
   EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
   EXPECT_NE(contents(scratch.file("stderr.txt")).find("--scale 3: the window"), std::string::npos)
       << contents(scratch.file("stderr.txt"));
+}
+
+// A session ended by closing the window replays to the same end: the key file keeps the
+// host's end; and a replay whose console differs says that it will differ.
+TEST_F(WindowUnderOpenbox, AClosedWindowIsPartOfTheKeyRecording) {
+  const std::string trace = scratch.file("trace.jsonl");
+  const std::string keys = scratch.file("keys.txt");
+  start_drops({"--speed", "2", "--trace", trace, "--record-keys", keys},
+              scratch.file("stdout.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  for (const char* key : {"a", "b", "c"}) {
+    std::this_thread::sleep_for(400ms);
+    tool({"xdotool", "key", "--window", window, key});
+  }
+  std::this_thread::sleep_for(1500ms);
+  tool({"xdotool", "key", "--window", window, "alt+F4"});  // the window manager closes it
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  const std::string recorded = contents(keys);
+  EXPECT_NE(recorded.find("\nend@"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("# console: standard output redirected"), std::string::npos)
+      << recorded;
+
+  const std::string replayed = scratch.file("replayed.jsonl");
+  const pid_t headless =
+      spawn({DROPS_BINARY, "--headless", "--keys", "@" + keys, "--trace", replayed},
+            environment_with({leak_suppressions(scratch)}), scratch.file("stdout2.txt"),
+            scratch.file("stderr2.txt"));
+  ASSERT_EQ(wait_for(headless, 60s), std::optional<int>(0));
+  EXPECT_EQ(contents(replayed), contents(trace));
+  EXPECT_EQ(contents(scratch.file("stderr2.txt")), "");
+  EXPECT_LT(contents(trace).size(), 200'000u);  // it ended where the window closed
+
+  // Recorded where the report would wait for a key, replayed with it redirected: said.
+  const std::string console_keys = scratch.file("console-keys.txt");
+  {
+    std::ofstream file(console_keys);
+    file << "# console: standard output a console\na@1\nend@2\n";
+  }
+  const pid_t redirected = spawn({DROPS_BINARY, "--headless", "--keys", "@" + console_keys},
+                                 environment_with({leak_suppressions(scratch)}),
+                                 scratch.file("stdout3.txt"), scratch.file("stderr3.txt"));
+  ASSERT_EQ(wait_for(redirected, 60s), std::optional<int>(0));
+  EXPECT_NE(contents(scratch.file("stderr3.txt")).find("the run will differ"), std::string::npos)
+      << contents(scratch.file("stderr3.txt"));
 }
 
 TEST(WindowWithoutADisplay, ADisplaySdlCannotOpenRunsHeadlessSayingSoOnce) {
