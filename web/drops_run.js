@@ -156,6 +156,9 @@
       return M._drops_run_schedule_key(this.handle, atCycles / 8, this.scratch) === 0;
     }
 
+    // The host ends the session at a virtual time in clock cycles (a recording's end@).
+    setEnd(atCycles) { return this.module._drops_run_set_end(this.handle, atCycles / 8) === 0; }
+
     // The keys pressed now that reached the keyboard, by time: [{ atCycles, key }].
     liveKeys() {
       const M = this.module;

@@ -1,6 +1,7 @@
 // Key scripts as the native program reads them (drops --keys SCRIPT, --keys @FILE), for the
-// page's ?keys= links and its key files: items KEY@SECONDS split by commas (a file: by
-// commas or line ends, '#' lines left out). KEY is modifiers grph+ ctrl+ (shift+ only
+// page's ?keys= links and its key files: items KEY@SECONDS in time order split by commas
+// (a file: by commas or line ends, comments from a '#' opening a line or after a blank),
+// and a last end@SECONDS where the host ended the session. KEY is modifiers grph+ ctrl+ (shift+ only
 // before f1..f10 and home), then a printable ASCII character, a name (esc space comma at
 // f1..f10 up down left right ins del rollup rolldown home help enter tab bs, in any case)
 // or xHH / xHHHH (a character byte, a Shift-JIS pair), or one Shift-JIS character
@@ -88,7 +89,16 @@
       const hex = /^[xX]([0-9a-fA-F]{2}|[0-9a-fA-F]{4})$/.exec(text);
       if (!stroke && hex) {
         const value = parseInt(hex[1], 16);
-        stroke = hex[1].length === 2 ? character(value) : { ...character(value >> 8), trail: value & 0xff };
+        const [lead, trail] = [value >> 8, value & 0xff];
+        if (hex[1].length === 2) {
+          stroke = character(value);
+        } else if (((lead >= 0x81 && lead <= 0x9f) || (lead >= 0xe0 && lead <= 0xfc)) &&
+                   ((trail >= 0x40 && trail <= 0x7e) || (trail >= 0x80 && trail <= 0xfc))) {
+          stroke = { ...character(lead), trail };
+        } else {
+          throw new Error(`unknown key ${quoted(text)} (xHHHH is a Shift-JIS pair: a lead byte 81..9F or ` +
+                          "E0..FC, a trail byte 40..7E or 80..FC)");
+        }
       }
       if (!stroke && [...text].length === 1) stroke = shiftJisCharacter(text);
     }
@@ -113,35 +123,71 @@
     return whole * CYCLES_PER_SECOND + Math.floor((fraction * CYCLES_PER_SECOND + Math.floor(scale / 2)) / scale);
   }
 
-  // [{ atCycles, key }] by time, or an Error naming the bad item.
-  function parseKeyScript(script) {
-    if (script === "") return [];
-    const keys = [];
-    script.split(",").forEach((item, index) => {
-      try {
-        if (item === "") throw new Error("empty item (a comma too many? the ',' key is written comma)");
-        const sign = item.lastIndexOf("@");
-        if (sign < 0) throw new Error("no '@SECONDS' after the key");
-        keys.push({ atCycles: parseSeconds(item.slice(sign + 1)), key: parseKey(item.slice(0, sign)) });
-      } catch (error) {
-        throw new Error(`bad keys item ${index + 1} ${quoted(item)}: ${error.message}`);
-      }
-    });
-    return keys.map((key, order) => ({ ...key, order }))
-      .sort((a, b) => a.atCycles - b.atCycles || a.order - b.order)
-      .map(({ atCycles, key }) => ({ atCycles, key }));
+  // One item into `parse` ({ keys: [{ atCycles, key }], end: cycles or null }): KEY@SECONDS
+  // in time order, or a last end@SECONDS (the host ended the session then).
+  function addItem(parse, item) {
+    if (parse.end !== null) throw new Error(`after the end (end@${formatSeconds(parse.end)})`);
+    const last = parse.keys.length ? parse.keys[parse.keys.length - 1].atCycles : null;
+    if (item.startsWith("end@")) {
+      const at = parseSeconds(item.slice(4));
+      if (last !== null && at < last) throw new Error(`before the last key (at ${formatSeconds(last)} s)`);
+      parse.end = at;
+      return;
+    }
+    if (item === "") throw new Error("empty item (a comma too many? the ',' key is written comma)");
+    const sign = item.lastIndexOf("@");
+    if (sign < 0) throw new Error("no '@SECONDS' after the key");
+    const key = parseKey(item.slice(0, sign));
+    const atCycles = parseSeconds(item.slice(sign + 1));
+    if (last !== null && atCycles < last) {
+      throw new Error(`at ${formatSeconds(atCycles)} s, before the key before it (at ${formatSeconds(last)} s); ` +
+                      "keys go in time order");
+    }
+    parse.keys.push({ atCycles, key });
   }
 
-  // A key file's text as a script: its lines, with commas or line ends between items.
-  function scriptOfFile(text) {
-    let script = "";
-    for (const raw of text.split("\n")) {
-      const line = raw.replace(/[\r \t]+$/, "").replace(/^[ \t]+/, "");
-      if (line === "" || line.startsWith("#")) continue;
-      if (script !== "" && !script.endsWith(",")) script += ",";
-      script += line;
-    }
-    return script;
+  // A script (--keys SCRIPT): { keys, end }, or an Error naming the bad item.
+  function parseKeyScript(script) {
+    const parse = { keys: [], end: null, console: "" };
+    if (script === "") return parse;
+    script.split(",").forEach((item, index) => {
+      try {
+        addItem(parse, item);
+      } catch (error) {
+        throw new Error(`item ${index + 1} ${quoted(item)}: ${error.message}`);
+      }
+    });
+    return parse;
+  }
+
+  // A key file (--keys @FILE): items split by commas or line ends; a comment from a '#'
+  // that opens a line or follows a blank; a "# console: ..." line kept.
+  function parseKeyFile(text) {
+    const parse = { keys: [], end: null, console: "" };
+    if (text.startsWith("\uFEFF")) text = text.slice(1);  // a byte order mark
+    const trimmed = (line) => line.replace(/^[ \t]+/, "").replace(/[ \t\r]+$/, "");
+    text.split("\n").forEach((raw, index) => {
+      let line = raw;
+      if (line.startsWith("# console:")) parse.console = trimmed(line.slice("# console:".length));
+      for (let at = 0; at < line.length; ++at) {
+        if (line[at] === "#" && (at === 0 || line[at - 1] === " " || line[at - 1] === "\t")) {
+          line = line.slice(0, at);
+          break;
+        }
+      }
+      line = trimmed(line);
+      if (line === "") return;
+      if (line.endsWith(",")) line = line.slice(0, -1);  // the next line goes on with the list
+      for (const part of line.split(",")) {
+        const item = trimmed(part);
+        try {
+          addItem(parse, item);
+        } catch (error) {
+          throw new Error(`${index + 1}: ${quoted(item)}: ${error.message}`);
+        }
+      }
+    });
+    return parse;
   }
 
   function formatSeconds(cycles) {
@@ -175,16 +221,21 @@
     return `${text}x${pair.toString(16).toUpperCase().padStart(4, "0")}`;
   }
 
-  // A key file as drops --keys @FILE reads it: one item a line, by time.
-  function formatKeyRecording(keys) {
+  // A key file as drops --keys @FILE reads it: one item a line, by time, then end@ when
+  // the host ended the session, with a line naming the console.
+  function formatKeyRecording(keys, end = null, console = "") {
     return "# drops key recording: KEY@SECONDS of virtual time, one a line\n" +
-      keys.map(({ atCycles, key }) => `${formatKey(key)}@${formatSeconds(atCycles)}\n`).join("");
+      (console ? `# console: ${console}\n` : "") +
+      keys.map(({ atCycles, key }) => `${formatKey(key)}@${formatSeconds(atCycles)}\n`).join("") +
+      (end !== null ? `end@${formatSeconds(end)}\n` : "");
   }
 
   // A script in one line (for a link): the items joined by commas.
-  const formatKeyScript = (keys) => keys.map(({ atCycles, key }) => `${formatKey(key)}@${formatSeconds(atCycles)}`).join(",");
+  const formatKeyScript = (keys, end = null) =>
+    [...keys.map(({ atCycles, key }) => `${formatKey(key)}@${formatSeconds(atCycles)}`),
+     ...(end !== null ? [`end@${formatSeconds(end)}`] : [])].join(",");
 
-  const api = { parseKeyScript, scriptOfFile, formatKeyRecording, formatKeyScript, formatKey, formatSeconds,
+  const api = { parseKeyScript, parseKeyFile, formatKeyRecording, formatKeyScript, formatKey, formatSeconds,
                 CYCLES_PER_SECOND };
   if (typeof module === "object" && module.exports) module.exports = api;
   else root.dropsKeyScript = api;

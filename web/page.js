@@ -117,16 +117,18 @@
     return options;
   }
 
-  // ?keys=SCRIPT (or #keys=SCRIPT): the keyboard is the script, as drops --keys SCRIPT.
-  let scriptKeys = null;
+  // ?keys=SCRIPT (or #keys=SCRIPT): the keyboard is the script, as drops --keys SCRIPT
+  // ({ keys, end }).
+  const CONSOLE = "standard output a console";  // the page's, as a recording names it
+  let script = null;
   (() => {
     const hash = new URLSearchParams(location.hash.slice(1));
     const text = params.has("keys") ? params.get("keys") : hash.has("keys") ? hash.get("keys") : null;
     if (text === null) return;
     try {
-      scriptKeys = dropsKeyScript.parseKeyScript(text);
+      script = dropsKeyScript.parseKeyScript(text);
     } catch (error) {
-      notes.push(`${error.message}: the keys of the link are left out.`);
+      notes.push(`The keys of the link, ${error.message}: left out.`);
     }
   })();
   let speed = speedFromAddress();
@@ -152,9 +154,13 @@
 
   function startRun() {
     if (run) run.destroy();
-    run = new DropsRun(module, { ...machine, trace: tracing, keysClosed: scriptKeys !== null });
-    // A replay: the script's keys and no other (a wait for another key ends the run).
-    for (const { atCycles, key } of scriptKeys || []) run.scheduleKey(atCycles, key);
+    run = new DropsRun(module, { ...machine, trace: tracing, keysClosed: script !== null });
+    // A replay: the script's keys and no other (a wait for another key ends the run), and
+    // its end where the host ended the recorded session.
+    if (script) {
+      for (const { atCycles, key } of script.keys) run.scheduleKey(atCycles, key);
+      if (script.end !== null) run.setEnd(script.end);
+    }
     trace = [];
     shownFrame = -1;
     shownPicture = -1;
@@ -398,8 +404,13 @@
   function runKeys() {
     if (!run) return [];
     const nowCycles = Math.round(run.timeUs * 8);
-    const keys = [...run.liveKeys(), ...(scriptKeys || []).filter((key) => key.atCycles <= nowCycles)];
+    const keys = [...run.liveKeys(), ...(script ? script.keys : []).filter((key) => key.atCycles <= nowCycles)];
     return keys.map((key, order) => ({ ...key, order })).sort((a, b) => a.atCycles - b.atCycles || a.order - b.order);
+  }
+
+  // A replayed script's end, once the run has come to it.
+  function runEnd() {
+    return script && script.end !== null && run && Math.round(run.timeUs * 8) >= script.end ? script.end : null;
   }
 
   // A link that replays this run to this moment: its keys, its machine, its speed, and
@@ -409,7 +420,7 @@
     link.hash = "";
     for (const name of ["keys", "t", "trace"]) link.searchParams.delete(name);
     const keys = runKeys();
-    if (keys.length) link.searchParams.set("keys", dropsKeyScript.formatKeyScript(keys));
+    if (keys.length || runEnd() !== null) link.searchParams.set("keys", dropsKeyScript.formatKeyScript(keys, runEnd()));
     if (run) link.searchParams.set("t", String(Math.floor(run.timeUs / 1e3) / 1e3));
     return link.href;
   }
@@ -441,7 +452,7 @@
 
   // The run's keys as the key file drops --keys @FILE reads.
   function downloadKeys() {
-    const text = dropsKeyScript.formatKeyRecording(runKeys());
+    const text = dropsKeyScript.formatKeyRecording(runKeys(), runEnd(), CONSOLE);
     download(new Blob([text], { type: "text/plain" }), stampedName("drops-keys", "txt"));
   }
 
@@ -449,12 +460,14 @@
   async function loadKeys(file) {
     const text = await file.text();
     try {
-      scriptKeys = dropsKeyScript.parseKeyScript(dropsKeyScript.scriptOfFile(text));
+      script = dropsKeyScript.parseKeyFile(text);
     } catch (error) {
-      say(`${file.name}: ${error.message}`);
+      say(`${file.name}:${error.message}`);
       return;
     }
-    say(`Replaying the keys of ${file.name} (${scriptKeys.length}).`);
+    const other = script.console && script.console !== CONSOLE ?
+      ` It was recorded with ${script.console}: the page's run may differ at its end.` : "";
+    say(`Replaying the keys of ${file.name} (${script.keys.length}).${other}`);
     startRun();
     canvas.focus({ preventScroll: true, focusVisible: false });
   }
@@ -589,7 +602,7 @@
     },
     get picture() { return syncPicture(); },
     momentLink,
-    keyRecording: () => dropsKeyScript.formatKeyRecording(runKeys()),
+    keyRecording: () => dropsKeyScript.formatKeyRecording(runKeys(), runEnd(), CONSOLE),
     trace: () => trace.join(""),
     setPaused,
     // One refresh forward while paused, shown at once.
@@ -607,7 +620,7 @@
   setVolume(sound.volume, true);
   setMuted(sound.muted, true);
   fillSpeeds();
-  if (scriptKeys) notes.push(`Replaying the keys of the link (${scriptKeys.length}): the keyboard is theirs.`);
+  if (script) notes.push(`Replaying the keys of the link (${script.keys.length}): the keyboard is theirs.`);
   say(notes.join(" "));
   fit();
   watchPixelRatio();

@@ -265,6 +265,12 @@ double drops_run_paced_target_us(drops_run* run, double wall_us) {
   return static_cast<double>(drops::platform::cycles_to_microseconds(target));
 }
 
+int drops_run_set_end(drops_run* run, double at_us) {
+  if (!live(run) || !time_ok(at_us)) return DROPS_ERROR;
+  run->session.set_end_at(key_cycles_of(at_us));
+  return DROPS_OK;
+}
+
 int drops_run_request_end(drops_run* run) {
   if (!live(run)) return DROPS_ERROR;
   run->session.request_end();

@@ -161,6 +161,9 @@ DROPS_API int drops_run_core_start(drops_run* run);
 DROPS_API int drops_run_core_stopped(drops_run* run);
 /* Asks the program to end as Esc ends it, at once; the next advance runs the way out. */
 DROPS_API int drops_run_request_end(drops_run* run);
+/* The host ends the session at virtual time `at_us` (to the cycle), on this run and on every
+   replay a seek makes, as drops --keys does for a recording's last item end@SECONDS. */
+DROPS_API int drops_run_set_end(drops_run* run, double at_us);
 
 DROPS_API int drops_run_ended(const drops_run* run);
 /* The program's exit code once it has ended; 1 after a fault of the run itself. */

@@ -147,6 +147,23 @@ TEST(CApi, LiveKeysReplayTheRunToTheCycle) {
   EXPECT_EQ(take_trace(replay.get()), take_trace(live.get()));
 }
 
+// A recording's end@SECONDS: the session ends there, on every replay a seek makes too.
+TEST(CApi, TheSessionEndsWhereTheHostSetItsEnd) {
+  drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  ASSERT_EQ(drops_run_set_end(run.get(), 2'500'000.125), DROPS_OK);
+  EXPECT_EQ(drops_run_set_end(run.get(), -1), DROPS_ERROR);
+  ASSERT_EQ(drops_run_advance(run.get(), 2'000'000), DROPS_RUN_SUSPENDED);
+  ASSERT_EQ(drops_run_seek_to(run.get(), 0), DROPS_OK);
+  while (drops_run_advance(run.get(), 1e30) == DROPS_RUN_SUSPENDED) {
+  }
+  EXPECT_TRUE(drops_run_ended(run.get()));
+  EXPECT_LT(drops_run_time_us(run.get()), 3'000'000);
+  const std::vector<std::string> lines = lines_of(take_trace(run.get()));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(R"("ev":"end")"), std::string::npos) << lines.back();
+}
+
 TEST(CApi, SamplesFollowVirtualTimeAndTheFrameShowsTheScreen) {
   drops_config config = scripted_config();
   RunHandle run(drops_run_create(&config));
@@ -342,8 +359,7 @@ TEST(CApi, ThePlayerPausesStepsAndSeeksBoundedByTheEnd) {
   EXPECT_EQ(state.cycle, 1);
   // Past the end: lands at the key prompt, which a key still answers.
   ASSERT_EQ(drops_run_seek_to(run.get(), 800e6), DROPS_OK);
-  for (int call = 0; call < 30 && drops_run_take_landing(run.get()) == DROPS_LANDED_NONE;
-       ++call) {
+  for (int call = 0; call < 30 && drops_run_take_landing(run.get()) == DROPS_LANDED_NONE; ++call) {
     drops_run_advance(run.get(), INFINITY);
   }
   ASSERT_EQ(drops_run_state(run.get(), &state), DROPS_OK);

@@ -510,13 +510,16 @@ for (const name of only) {
     test("keys: a ?keys= link, a saved key file and a loaded one replay as the native program", {
       skip: fs.existsSync(nativeDrops) ? false : `${nativeDrops} is not built`,
     }, async () => {
-      const script = "a@1,ctrl+c@1.5,x1B@5";
-      let page = await open(`?keys=${encodeURIComponent(script)}&trace&speed=16&no-offline`);
-      await waitFor(page, "the replay's end", (s) => s.ended, 20);
-      assert.strictEqual(await page.evaluate(() => window.dropsPage.trace()), nativeTrace(script));
-      await page.close();
+      let page;
+      // Esc in the script, and a recording's end@ where the host ended its session.
+      for (const script of ["a@1,ctrl+c@1.5,x1B@5", "q@0.5,end@2.25"]) {
+        page = await open(`?keys=${encodeURIComponent(script)}&trace&speed=16&no-offline`);
+        await waitFor(page, "the replay's end", (s) => s.ended, 20);
+        assert.strictEqual(await page.evaluate(() => window.dropsPage.trace()), nativeTrace(script), script);
+        await page.close();
+      }
       page = await open(`?no-offline#keys=${encodeURIComponent("bogus@1")}`);
-      assert.match(await textOf(page, "#message"), /bad keys item 1 "bogus@1": unknown key/);
+      assert.match(await textOf(page, "#message"), /keys of the link, item 1 "bogus@1": unknown key/);
       await page.close();
 
       // Keys pressed on the page, saved as a key file: the native program replays them.
