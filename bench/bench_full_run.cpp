@@ -1,9 +1,11 @@
 // The whole run in this process at full speed with no outputs, and the floors that
 // bench/run holds every figure against: plain memsets of as many pages as the run clears
-// (and copies of as many block rows as it draws), and the least work each measured call
-// must do (a memset or memcpy of the same bytes, a bare add).
+// (and plain copies of the block rows it draws), the physical floor (zeroing only the rows
+// that hold a set bit, copying only the block rows that draw something), and the least
+// work each measured call must do (a memset or memcpy of the same bytes, a bare add).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -39,25 +41,88 @@ bool is_whole_plane_clear(const platform::GraphicsCall& call) {
          line->y2 == 399;
 }
 
-// What one whole run draws, counted once on a run of its own: its clear_screen calls (each
+// One block row as the run draws it: its place and its plane segments (two bytes each),
+// and whether it changes the page (a blank row over a row with no set bit does not).
+struct BlockRow {
+  std::int16_t x = 0, y = 0;
+  std::array<std::uint8_t, platform::kPlanes * 2> segments{};
+  bool drawn = true;
+};
+// A clear of the whole plane after the first `rows_before` block rows: the rows that held a
+// set bit before it are cleared_rows[first .. first + count).
+struct Clear {
+  std::size_t rows_before = 0;
+  std::size_t first = 0, count = 0;
+};
+
+// What one whole run draws, recorded once on a run of its own: its clear_screen calls (each
 // makes one whole-plane box call) and its block rows (a block write call each while the
 // calls are watched).
 struct RunWork {
   int clears = 0;
   int block_rows = 0;
+  std::vector<BlockRow> rows;
+  std::vector<Clear> clear_steps;
+  std::vector<std::int16_t> cleared_rows;
+  std::int64_t rows_drawn = 0;
 };
 const RunWork& work_of_a_run() {
   static const RunWork work = [] {
     auto machine = std::make_unique<platform::Machine>(full_run_config());
     RunWork counted;
-    machine->graphics().set_call_observer([&counted](const platform::GraphicsCall& call) {
-      counted.clears += is_whole_plane_clear(call);
-      counted.block_rows += std::holds_alternative<platform::BlockWriteCall>(call);
+    const platform::GraphicsVram& vram = machine->graphics().vram();
+    auto row_has_bits = [&vram](int y, int first_byte, int bytes) {
+      for (int plane = 0; plane < platform::kPlanes; ++plane) {
+        const std::uint8_t* row = &vram.planes()[0][plane][y * platform::kPlaneBytesPerRow];
+        for (int i = first_byte; i < first_byte + bytes; ++i) {
+          if (row[i] != 0) return true;
+        }
+      }
+      return false;
+    };
+    machine->graphics().set_call_observer([&](const platform::GraphicsCall& call) {
+      if (is_whole_plane_clear(call)) {
+        ++counted.clears;
+        Clear clear{counted.rows.size(), counted.cleared_rows.size(), 0};
+        for (int y = 0; y < platform::kScreenHeight; ++y) {
+          if (row_has_bits(y, 0, platform::kPlaneBytesPerRow)) {
+            counted.cleared_rows.push_back(static_cast<std::int16_t>(y));
+          }
+        }
+        clear.count = counted.cleared_rows.size() - clear.first;
+        counted.clear_steps.push_back(clear);
+      } else if (const auto* block = std::get_if<platform::BlockWriteCall>(&call)) {
+        ++counted.block_rows;
+        BlockRow row{block->x, block->y};
+        const std::size_t bytes = std::min(row.segments.size(), block->buffer.size() - 4);
+        std::copy_n(block->buffer.begin() + 4, bytes, row.segments.begin());
+        const bool blank =
+            std::all_of(row.segments.begin(), row.segments.end(), [](auto b) { return b == 0; });
+        const int first_byte = std::clamp(row.x / 8, 0, platform::kPlaneBytesPerRow - 3);
+        row.drawn = !blank || (row.y >= 0 && row.y < platform::kScreenHeight &&
+                               row_has_bits(row.y, first_byte, 3));
+        counted.rows_drawn += row.drawn;
+        counted.rows.push_back(row);
+      }
     });
     run_whole_program(*machine);
     return counted;
   }();
   return work;
+}
+
+// The block rows [from, to) of the run copied into the page; with `drawn_only`, only those
+// that change it.
+void copy_block_rows(const RunWork& work, std::size_t from, std::size_t to, bool drawn_only,
+                     std::vector<std::uint8_t>& page) {
+  for (std::size_t i = from; i < to; ++i) {
+    const BlockRow& row = work.rows[i];
+    if (drawn_only && !row.drawn) continue;
+    std::uint8_t* out = &page[row.y * platform::kPlaneBytesPerRow + row.x / 8];
+    for (int plane = 0; plane < platform::kPlanes; ++plane, out += platform::kPlaneBytes) {
+      std::memcpy(out, &row.segments[2 * plane], 2);
+    }
+  }
 }
 
 void BM_FullRun(benchmark::State& state) {
@@ -89,41 +154,65 @@ void BM_Floor_ClearMemset(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor_ClearMemset);
 
-// The floors of the whole run, plain C++ on plain buffers: a memset of a page and of the
-// text plane for each of its clears, and then also a copy of each of its block rows (the
-// drop's 15 pixels: two bytes on each of the four planes) down the fall's positions.
-void full_run_floor(benchmark::State& state, bool copy_block_rows) {
+// The floors of the whole run, plain C++ on plain buffers: for each of its clears a memset
+// of a page and of the text plane, and (with `copy_rows`) between them the block rows it
+// draws copied into the page, two bytes on each of the four planes.
+void full_run_floor(benchmark::State& state, bool copy_rows) {
   const RunWork& work = work_of_a_run();
   std::vector<std::uint8_t> page(kPageBytes), text(kTextBytes);
-  const std::array<std::uint8_t, 4 * 2> row{0x01, 0x80, 0x03, 0xC0, 0x07, 0xE0, 0x0F, 0xF0};
-  constexpr int kDropRows = 33;
   std::uint8_t value = 0;
   for (auto _ : state) {
-    for (int i = 0; i < work.clears; ++i) {
+    std::size_t copied = 0;
+    for (const Clear& clear : work.clear_steps) {
+      if (copy_rows) copy_block_rows(work, copied, clear.rows_before, false, page);
+      copied = clear.rows_before;
       std::memset(page.data(), value, page.size());
       std::memset(text.data(), value, text.size());
       benchmark::ClobberMemory();
     }
-    for (int i = 0; copy_block_rows && i < work.block_rows; ++i) {
-      const int y = 30 + (i / kDropRows) % 15 * 21 + i % kDropRows;
-      for (int plane = 0; plane < platform::kPlanes; ++plane) {
-        std::memcpy(&page[plane * platform::kPlaneBytes + y * 80 + 39], &row[2 * plane], 2);
-      }
-      benchmark::ClobberMemory();
-    }
+    if (copy_rows) copy_block_rows(work, copied, work.rows.size(), false, page);
+    benchmark::ClobberMemory();
     value ^= 1;
   }
   state.counters["clears"] = work.clears;
-  state.counters["block_rows"] = copy_block_rows ? work.block_rows : 0;
+  state.counters["block_rows"] = copy_rows ? work.block_rows : 0;
 }
 void BM_Floor_FullRunMemsets(benchmark::State& state) {
-  full_run_floor(state, /*copy_block_rows=*/false);
+  full_run_floor(state, /*copy_rows=*/false);
 }
 BENCHMARK(BM_Floor_FullRunMemsets)->Unit(benchmark::kMillisecond);
 void BM_Floor_FullRunMemsetsAndBlockRows(benchmark::State& state) {
-  full_run_floor(state, /*copy_block_rows=*/true);
+  full_run_floor(state, /*copy_rows=*/true);
 }
 BENCHMARK(BM_Floor_FullRunMemsetsAndBlockRows)->Unit(benchmark::kMillisecond);
+
+// The physical floor of the whole run: what its pictures need written, no more. Each clear
+// zeroes only the rows that held a set bit (four planes of 80 bytes each), and only the
+// block rows that change the page are copied.
+void BM_Floor_FullRunPhysical(benchmark::State& state) {
+  const RunWork& work = work_of_a_run();
+  std::vector<std::uint8_t> page(kPageBytes);
+  for (auto _ : state) {
+    std::size_t copied = 0;
+    for (const Clear& clear : work.clear_steps) {
+      copy_block_rows(work, copied, clear.rows_before, true, page);
+      copied = clear.rows_before;
+      for (std::size_t i = clear.first; i < clear.first + clear.count; ++i) {
+        const int y = work.cleared_rows[i];
+        for (int plane = 0; plane < platform::kPlanes; ++plane) {
+          std::memset(&page[plane * platform::kPlaneBytes + y * platform::kPlaneBytesPerRow], 0,
+                      platform::kPlaneBytesPerRow);
+        }
+      }
+      benchmark::ClobberMemory();
+    }
+    copy_block_rows(work, copied, work.rows.size(), true, page);
+    benchmark::ClobberMemory();
+  }
+  state.counters["rows_cleared"] = static_cast<double>(work.cleared_rows.size());
+  state.counters["rows_drawn"] = static_cast<double>(work.rows_drawn);
+}
+BENCHMARK(BM_Floor_FullRunPhysical)->Unit(benchmark::kMillisecond);
 
 // The floor of a whole-plane fill or a BIOS clear: a memset of the page.
 void BM_Floor_PageMemset(benchmark::State& state) {

@@ -9,8 +9,20 @@ if(NOT EXISTS ${DROPS_CP932_CHARMAP})
 endif()
 find_package(ZLIB REQUIRED)
 
-add_executable(drops_cp932_converter ${CMAKE_SOURCE_DIR}/tools/cp932_converter.cpp)
-target_link_libraries(drops_cp932_converter PRIVATE ZLIB::ZLIB)
+if(CMAKE_CROSSCOMPILING)
+  # The converter runs here, at build time: a cross build takes one built for this machine.
+  set(DROPS_HOST_CP932_CONVERTER "" CACHE FILEPATH
+      "drops_cp932_converter built for the build machine (cross builds)")
+  if(NOT EXISTS "${DROPS_HOST_CP932_CONVERTER}")
+    message(FATAL_ERROR "a cross build needs DROPS_HOST_CP932_CONVERTER (scripts/windows)")
+  endif()
+  add_executable(drops_cp932_converter IMPORTED)
+  set_target_properties(drops_cp932_converter PROPERTIES
+    IMPORTED_LOCATION ${DROPS_HOST_CP932_CONVERTER})
+else()
+  add_executable(drops_cp932_converter ${CMAKE_SOURCE_DIR}/tools/cp932_converter.cpp)
+  target_link_libraries(drops_cp932_converter PRIVATE ZLIB::ZLIB)
+endif()
 
 set(cp932_out ${CMAKE_BINARY_DIR}/generated)
 add_custom_command(

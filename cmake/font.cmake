@@ -13,9 +13,22 @@ foreach(font_file ${DROPS_FONT_ANK} ${DROPS_FONT_KANJI})
 endforeach()
 find_program(PCF2BDF pcf2bdf REQUIRED)
 
-# The converter runs at build time: a program of this build, or, when the build is for
-# another machine (the browser's), one the host's own compiler makes.
+# The converter runs here, at build time: natively a program of this build; a cross build
+# takes one built for this machine (DROPS_HOST_FONT_CONVERTER, as scripts/windows gives it),
+# or has the host's own compiler make one (the browser's build, scripts/web).
 if(CMAKE_CROSSCOMPILING)
+  set(DROPS_HOST_FONT_CONVERTER "" CACHE FILEPATH
+      "drops_font_converter built for the build machine (cross builds)")
+endif()
+if(CMAKE_CROSSCOMPILING AND DROPS_HOST_FONT_CONVERTER)
+  if(NOT EXISTS "${DROPS_HOST_FONT_CONVERTER}")
+    message(FATAL_ERROR "DROPS_HOST_FONT_CONVERTER: ${DROPS_HOST_FONT_CONVERTER} not found")
+  endif()
+  add_executable(drops_font_converter IMPORTED)
+  set_target_properties(drops_font_converter PROPERTIES
+    IMPORTED_LOCATION ${DROPS_HOST_FONT_CONVERTER})
+  set(font_converter drops_font_converter)
+elseif(CMAKE_CROSSCOMPILING)
   find_program(DROPS_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
   set(font_converter ${CMAKE_BINARY_DIR}/host/drops_font_converter)
   add_custom_command(OUTPUT ${font_converter}

@@ -1,8 +1,5 @@
 // The launcher: the command line into a machine and a front end, the program run on them,
 // and the program's exit code.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +16,7 @@
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
 #include "host/run/standard_descriptors.h"
+#include "host/system/streams.h"
 
 extern char** environ;
 
@@ -32,13 +30,11 @@ constexpr int kExitHostFailure = 1;
 host::HostSetting host_setting() {
   host::HostSetting setting;
   for (char** entry = environ; entry && *entry; ++entry) setting.environment.emplace_back(*entry);
-  setting.stdin_is_terminal = ::isatty(0) == 1;
-  setting.stdout_is_terminal = ::isatty(1) == 1;
-  struct stat input {};
-  if (::fstat(0, &input) == 0) {
-    setting.stdin_is_device = S_ISCHR(input.st_mode) && !setting.stdin_is_terminal;
-    setting.stdin_is_folder = S_ISDIR(input.st_mode);
-  }
+  const host::system::StreamKind input = host::system::stream_kind(0);
+  setting.stdin_is_terminal = input == host::system::StreamKind::kTerminal;
+  setting.stdout_is_terminal = host::system::is_terminal(1);
+  setting.stdin_is_device = input == host::system::StreamKind::kDevice;
+  setting.stdin_is_folder = input == host::system::StreamKind::kFolder;
   return setting;
 }
 
@@ -46,11 +42,7 @@ host::HostSetting host_setting() {
 host::LauncherTexts launcher_texts() {
   host::LauncherTexts texts;
   texts.hotkeys_help = api::hotkey_help();
-  const char* config_home = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  texts.settings_path =
-      host::settings_path(config_home ? std::optional<std::string_view>(config_home) : std::nullopt,
-                          home ? std::optional<std::string_view>(home) : std::nullopt);
+  texts.settings_path = host::user_settings_path();
   return texts;  // the parser reads the file only when the run uses it
 }
 
@@ -65,7 +57,7 @@ bool say(std::FILE* stream, const std::string& text) {
 int main(int argc, char** argv) {
   // Before any file is opened: a closed standard output must not become the trace file.
   host::open_closed_standard_descriptors();
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> arguments = host::system::command_line_arguments(argc, argv);
   host::ParsedCommandLine command =
       host::parse_command_line(arguments, host_setting(), launcher_texts());
   if (!say(stdout, command.out_text)) {

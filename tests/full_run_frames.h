@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -73,6 +74,7 @@ class RecordingViewer : public platform::HostInterface {
     frame_hashes_.emplace(inputs_key_, hash);
     ++composed;
     write_frame(hash, now);
+    check_changes(frame);
   }
   void on_beeper(const platform::BeeperChange& change) override {
     const char* state = change.on ? "on" : "off";
@@ -102,6 +104,27 @@ class RecordingViewer : public platform::HostInterface {
   std::ostringstream screen;  // frames and beeper changes in the order they came
   std::ostringstream trace;
   int composed = 0;
+  int unmarked_changes = 0;  // frames whose changes were not all marked as such
+
+  // Every row that differs from the frame before is marked changed, and the frame's stamp
+  // follows the one before.
+  void check_changes(const platform::Frame& frame) {
+    const platform::FrameChanges& changes = frame.changes;
+    if (composed == 1) {
+      unmarked_changes += !changes.rows.all() || !changes.palette || changes.stamp.number != 1;
+    } else {
+      bool unmarked = changes.stamp.display != previous_.changes.stamp.display ||
+                      changes.stamp.number != previous_.changes.stamp.number + 1;
+      unmarked |= !changes.palette && frame.palette != previous_.palette;
+      for (int y = 0; y < platform::kScreenHeight; ++y) {
+        unmarked |= !changes.rows[y] &&
+                    std::memcmp(frame.row(y), previous_.row(y), platform::kScreenWidth) != 0;
+      }
+      unmarked |= frame.rows_changed_since(previous_.changes.stamp) != changes.rows;
+      unmarked_changes += unmarked;
+    }
+    previous_ = frame;
+  }
 
  private:
   // The frame's hash: CRC-32 of its pixels and then its palette.
@@ -142,6 +165,7 @@ class RecordingViewer : public platform::HostInterface {
   std::uint64_t refreshes_ = 0;
   std::uint64_t inputs_key_ = 0;
   std::unordered_map<std::uint64_t, std::uint32_t> frame_hashes_;
+  platform::Frame previous_;  // the frame composed before
 };
 
 // What a whole run showed on the way (frames and beeper changes, a line each), and the
@@ -150,6 +174,7 @@ struct WholeRun {
   std::string screen;
   std::string end_line;
   int composed = 0;
+  int unmarked_changes = 0;
   std::uint64_t refreshes = 0;
 };
 
@@ -179,7 +204,8 @@ inline WholeRun run_whole(bool composes, const FullRunChecksums& checksums) {
       << hex32(crc.of(text.codes().data(), sizeof text.codes())) << "."
       << hex32(crc.of(text.attributes().data(), sizeof text.attributes())) << " palette "
       << hex32(crc.of(palette, sizeof palette)) << "\n";
-  return {viewer.screen.str(), end.str(), viewer.composed, machine->display().refresh_count()};
+  return {viewer.screen.str(), end.str(), viewer.composed, viewer.unmarked_changes,
+          machine->display().refresh_count()};
 }
 
 }  // namespace drops::testing

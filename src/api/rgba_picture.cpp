@@ -20,11 +20,16 @@ bool RgbaPicture::update(const platform::Frame& frame) {
     const std::uint8_t bytes[4] = {colour.r, colour.g, colour.b, 255};
     std::memcpy(&rgba[index], bytes, sizeof bytes);
   }
+  // Only rows the frame says changed since the last one can differ.
   const bool every_row = first_ || frame.palette != last_.palette;
+  const platform::FrameRows rows =
+      every_row ? platform::FrameRows{}.set() : frame.rows_changed_since(last_.changes.stamp);
+  last_.changes = frame.changes;
   first_ = false;
   bool changed = false;
   constexpr std::size_t kWidth = platform::kScreenWidth;
   for (std::size_t row = 0; row < platform::kScreenHeight; ++row) {
+    if (!rows[row]) continue;
     const std::uint8_t* in = frame.pixels.data() + row * kWidth;
     std::uint8_t* last = last_.pixels.data() + row * kWidth;
     if (!every_row && std::memcmp(in, last, kWidth) == 0) continue;

@@ -1,7 +1,7 @@
 // A frame as 640 x 400 RGBA bytes (each pixel R, G, B, 255 in memory order), kept up to
 // date from the frames a front end is given: only the rows that differ from the last one
-// are converted (a falling drop or a clear changes a band of the screen), all of them when
-// the colours change.
+// (of those the frame says changed since it) are converted (a falling drop or a clear changes a
+// band of the screen), all of them when the colours change.
 #pragma once
 
 #include <cstdint>

@@ -175,14 +175,16 @@ std::uint64_t Session::picture_changes() const {
   // Held back while a seek runs: the picture is the one shown before it.
   if (shown_stop_ == stops_ || seeking()) return picture_changes_;
   shown_stop_ = stops_;
-  run_->machine.display().compose(composed_);
-  const bool changed = picture_changes_ == 0 || composed_.palette != shown_.palette ||
-                       std::memcmp(composed_.pixels.data(), shown_.pixels.data(),
-                                   composed_.pixels.size()) != 0;
-  if (changed) {
-    std::swap(shown_, composed_);
-    ++picture_changes_;
+  // The display's next frame, composed only where it changed; only the rows it says
+  // changed since the picture shown can differ from it.
+  const platform::Frame& frame = run_->machine.display().compose_next();
+  bool changed = picture_changes_ == 0 || frame.palette != shown_.palette;
+  const platform::FrameRows rows = frame.rows_changed_since(shown_.changes.stamp);
+  for (int y = 0; y < platform::kScreenHeight && !changed; ++y) {
+    changed = rows[y] && std::memcmp(frame.row(y), shown_.row(y), platform::kScreenWidth) != 0;
   }
+  platform::copy_changed_rows(frame, shown_);
+  if (changed) ++picture_changes_;
   return picture_changes_;
 }
 
@@ -237,6 +239,23 @@ const std::vector<std::int16_t>& Session::take_sound() {
     resampler_.convert(rendered_, sound_);
   }
   return sound_;
+}
+
+const std::vector<std::int16_t>& Session::sound_ahead() {
+  ahead_.clear();
+  const double speed = pace();
+  if (seeking() || fast_forward_ || !std::isfinite(speed)) return ahead_;
+  // Copies: the samples made ahead are made again, with what comes, by take_sound.
+  BeeperRenderer renderer = sound_renderer_;
+  rendered_.clear();
+  renderer.render_until(shown_time() + platform::Display::refresh_time(1), rendered_);
+  if (speed == 1.0) {
+    ahead_.swap(rendered_);
+  } else {
+    SpeedResampler resampler = resampler_;
+    resampler.convert(rendered_, ahead_);
+  }
+  return ahead_;
 }
 
 platform::BeeperChange Session::beeper_now() const {

@@ -168,6 +168,9 @@ class Session final : private platform::HostInterface {
   // session time, resampled for the speed (silent while fast-forward is held, while
   // unthrottled and while a seek runs). Valid until the next call.
   const std::vector<std::int16_t>& take_sound();
+  // The sound of the next refresh after that, as it will be unless the beeper changes
+  // first (nothing where take_sound is silent); takes nothing. Valid until the next call.
+  const std::vector<std::int16_t>& sound_ahead();
   // The beeper as it stands, in session time (for a recording started now).
   platform::BeeperChange beeper_now() const;
 
@@ -273,7 +276,6 @@ class Session final : private platform::HostInterface {
 
   // What the front end takes.
   mutable platform::Frame shown_;
-  mutable platform::Frame composed_;
   std::uint64_t frame_number_ = 0;
   std::uint64_t stops_ = 0;                // stops the run has made
   mutable std::uint64_t shown_stop_ = 0;   // the stop shown_ was composed at
@@ -281,6 +283,7 @@ class Session final : private platform::HostInterface {
   BeeperRenderer sound_renderer_;
   SpeedResampler resampler_;
   std::vector<std::int16_t> rendered_;
+  std::vector<std::int16_t> ahead_;
   std::vector<std::int16_t> sound_;
   platform::BeeperChange beeper_{};  // the beeper as it stands, virtual time
 

@@ -30,7 +30,28 @@ std::uint32_t big_endian_word(std::uint32_t word) {
   return __builtin_bswap32(word);
 }
 
+// Whether `count` bytes are all 0, a word at a time.
+bool is_blank(const std::uint8_t* bytes, std::size_t count) {
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    any |= word;
+  }
+  for (; i < count; ++i) any |= bytes[i];
+  return any == 0;
+}
+
 }  // namespace
+
+bool GraphicsVram::any_row_with_bits(int page, int y1, int y2) const {
+  const int first = std::max(y1, bits_first_[page]), last = std::min(y2, bits_last_[page]);
+  for (int y = first; y <= last; ++y) {
+    if (rows_with_bits_[page][y]) return true;
+  }
+  return false;
+}
 
 std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
   write_pending_rows();
@@ -45,7 +66,11 @@ std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
 
 void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
   write_pending_rows();
-  if (colour != 0) note_rows_written(page, y, y);
+  if (colour != 0) {
+    note_rows_written(page, y, y);
+  } else {
+    note_row_changed(page, y);
+  }
   const int offset = y * kPlaneBytesPerRow + x / 8;
   const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
   for (int plane = 0; plane < kPlanes; ++plane) {
@@ -56,7 +81,11 @@ void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
 
 void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colour) {
   write_pending_rows();
-  if (colour != 0) note_rows_written(page, y, y);
+  if (colour != 0) {
+    note_rows_written(page, y, y);
+  } else {
+    note_row_changed(page, y);
+  }
   const int first = x1 / 8, last = x2 / 8;
   const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x1 & 7));
   const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (x2 & 7)));
@@ -96,21 +125,43 @@ void GraphicsVram::fill_rows(int page, int y1, int y2, int x1, int x2, std::uint
 
 void GraphicsVram::clear_rows(int page, int y1, int y2) {
   write_pending_rows();
-  RowRange& range = rows_with_bits_[page];
-  const int first = std::max(y1, range.first), last = std::min(y2, range.last);
-  if (first > last) return;
-  const auto bytes = static_cast<std::size_t>(last - first + 1) * kPlaneBytesPerRow;
-  for (int plane = 0; plane < kPlanes; ++plane) {
-    std::memset(&planes_[page][plane][first * kPlaneBytesPerRow], 0, bytes);
+  Rows& bits = rows_with_bits_[page];
+  int& bits_first = bits_first_[page];
+  int& bits_last = bits_last_[page];
+  const int first = std::max(y1, bits_first), last = std::min(y2, bits_last);
+  for (int y = first; y <= last;) {
+    if (!bits[y]) {
+      ++y;
+      continue;
+    }
+    // A run of rows that may hold set bits, one memset per plane.
+    int end = y;
+    while (end < last && bits[end + 1]) ++end;
+    const auto bytes = static_cast<std::size_t>(end - y + 1) * kPlaneBytesPerRow;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      std::memset(&planes_[page][plane][y * kPlaneBytesPerRow], 0, bytes);
+    }
+    for (int row = y; row <= end; ++row) {
+      bits[row] = false;
+      changed_rows_[page][row] = true;
+    }
+    y = end + 1;
   }
-  // The range shrinks from whichever end the cleared rows cover.
-  if (y1 <= range.first && y2 >= range.last) {
-    range = RowRange{};
-  } else if (y1 <= range.first) {
-    range.first = y2 + 1;
-  } else if (y2 >= range.last) {
-    range.last = y1 - 1;
+  // The bounds shrink from whichever end the cleared rows cover.
+  if (y1 <= bits_first && y2 >= bits_last) {
+    bits_first = kScreenHeight, bits_last = -1;
+  } else if (y1 <= bits_first) {
+    bits_first = std::max(bits_first, y2 + 1);
+  } else if (y2 >= bits_last) {
+    bits_last = std::min(bits_last, y1 - 1);
   }
+}
+
+GraphicsVram::Rows GraphicsVram::take_changed_rows(int page) {
+  write_pending_rows();
+  const Rows changed = changed_rows_[page];
+  changed_rows_[page].reset();
+  return changed;
 }
 
 void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_t mask,
@@ -122,11 +173,22 @@ void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_
     pending_.page = page, pending_.planes = planes, pending_.x = x, pending_.mask = mask;
     pending_.segment_bytes = segment_bytes;
   }
-  note_rows_written(page, y, y + rows - 1);
+  const int row_bytes = kPlanes * segment_bytes;
+  const int last = y + rows - 1;
+  if (is_blank(block_rows, static_cast<std::size_t>(rows * row_bytes)) &&
+      !any_row_with_bits(page, y, last)) {
+    // Blank rows over rows with no set bit: whatever was pending there never reached the
+    // planes, and the planes stay as they are.
+    std::fill_n(&pending_.pending[y], rows, false);
+    if (y <= pending_.first && last >= pending_.last) {
+      pending_.first = kScreenHeight, pending_.last = -1;
+    }
+    return;
+  }
+  // The rows' set bits and changes are noted as they are merged.
   pending_.first = std::min(pending_.first, y);
   pending_.last = std::max(pending_.last, y + rows - 1);
   std::fill_n(&pending_.pending[y], rows, true);
-  const int row_bytes = kPlanes * segment_bytes;
   std::memcpy(&pending_.block_rows[y * row_bytes], block_rows,
               static_cast<std::size_t>(rows * row_bytes));
 }
@@ -134,14 +196,29 @@ void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_
 void GraphicsVram::merge_pending_rows() const {
   // Locals, so that the byte stores below do not make the compiler reload them.
   const std::uint32_t keep = ~pending_.mask;
-  const int planes = pending_.planes, last = pending_.last, shift = pending_.x & 7;
+  const int page = pending_.page, planes = pending_.planes, last = pending_.last;
+  const int shift = pending_.x & 7;
   const int segment_bytes = pending_.segment_bytes, row_bytes = kPlanes * segment_bytes;
-  std::uint8_t* first_byte = &planes_[pending_.page][0][pending_.x / 8];
+  const int drawn_bytes = planes * segment_bytes;  // the segments of the planes written
+  std::uint8_t* first_byte = &planes_[page][0][pending_.x / 8];
+  Rows& bits = rows_with_bits_[page];
+  Rows& changed = changed_rows_[page];
   for (int y = pending_.first; y <= last; ++y) {
     if (!pending_.pending[y]) continue;
     pending_.pending[y] = false;
-    std::uint8_t* out = first_byte + y * kPlaneBytesPerRow;
     const std::uint8_t* segment = &pending_.block_rows[y * row_bytes];
+    std::uint8_t any_bit = 0;
+    for (int i = 0; i < drawn_bytes; ++i) any_bit |= segment[i];
+    // A blank row over a row with no set bit (the blank put over a drop that was never
+    // merged) leaves every byte as it is.
+    if (any_bit == 0 && !bits[y]) continue;
+    if (any_bit != 0) {
+      bits[y] = true;
+      bits_first_[page] = std::min(bits_first_[page], y);
+      bits_last_[page] = std::max(bits_last_[page], y);
+    }
+    changed[y] = true;
+    std::uint8_t* out = first_byte + y * kPlaneBytesPerRow;
     for (int plane = 0; plane < planes; ++plane, out += kPlaneBytes, segment += segment_bytes) {
       // The segment's bytes from the top of a word, moved into place.
       std::uint32_t block = std::uint32_t{segment[0]} << 24;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -122,12 +123,15 @@ using GraphicsCall = std::variant<InitialiseCall, ScreenModeCall, ViewCall, Colo
                                   BlockReadCall, BlockWriteCall, ReadPixelCall>;
 
 // Graphics VRAM: per page, four planes of 80 bytes x 400 rows; the leftmost pixel of a
-// byte is its most significant bit. Each page keeps the range of rows that may hold a set
-// bit, so that a clear leaves rows that are already clear alone: the bytes are the same.
+// byte is its most significant bit. Each page knows which rows may hold a set bit, so that
+// a clear, or a blank row put over a clear one, leaves rows that are already clear alone:
+// the bytes are the same. It also knows which rows were written since the display last
+// took them, so that the display composes only those.
 class GraphicsVram {
  public:
   using Plane = std::array<std::uint8_t, kPlaneBytes>;
   using Page = std::array<Plane, kPlanes>;
+  using Rows = std::bitset<kScreenHeight>;
 
   const std::array<Page, kPages>& planes() const {
     write_pending_rows();
@@ -152,9 +156,14 @@ class GraphicsVram {
   // VRAM, so that a row written again at the same x with the same mask (the blank put over
   // the drop) is merged into the planes once: the later write replaces every bit the
   // earlier one set. Every other access writes the pending rows first, so no reader can
-  // tell.
+  // tell. A blank row merged over a row that holds no set bit changes nothing and is
+  // skipped.
   void replace_narrow_rows(int page, int planes, int x, std::uint32_t mask, int segment_bytes,
                            int y, int rows, const std::uint8_t* block_rows);
+
+  // The rows of `page` that may have changed since the last call for it (all of them at
+  // the first), and from now on none.
+  Rows take_changed_rows(int page);
 
  private:
   // Rows of narrow replace writes not yet merged into the planes (see replace_narrow_rows).
@@ -172,20 +181,30 @@ class GraphicsVram {
   }
   void merge_pending_rows() const;
 
-  // Rows first..last may hold a set bit on some plane; none do when first > last.
-  struct RowRange {
-    int first = kScreenHeight, last = -1;
-  };
+  // Rows first..last of `page` may hold set bits and have changed.
   void note_rows_written(int page, int y1, int y2) {
-    rows_with_bits_[page].first = std::min(rows_with_bits_[page].first, y1);
-    rows_with_bits_[page].last = std::max(rows_with_bits_[page].last, y2);
+    for (int y = y1; y <= y2; ++y) {
+      rows_with_bits_[page][y] = true;
+      changed_rows_[page][y] = true;
+    }
+    bits_first_[page] = std::min(bits_first_[page], y1);
+    bits_last_[page] = std::max(bits_last_[page], y2);
   }
-  // Rows y1..y2 become 0 on every plane: only those in the range need the memset.
+  // Row y of `page` has changed (and holds no new set bit).
+  void note_row_changed(int page, int y) { changed_rows_[page][y] = true; }
+  // Whether a row of y1..y2 of `page` may hold a set bit (once the pending rows are merged).
+  bool any_row_with_bits(int page, int y1, int y2) const;
+  // Rows y1..y2 become 0 on every plane: only those that may hold a set bit need the memset.
   void clear_rows(int page, int y1, int y2);
 
   // Mutable: a reader first merges the pending rows, which changes no byte it can see.
   mutable std::array<Page, kPages> planes_{};
-  std::array<RowRange, kPages> rows_with_bits_{};
+  // Mutable too: merging the pending rows notes their set bits and changes.
+  mutable std::array<Rows, kPages> rows_with_bits_{};
+  // No row outside bits_first..bits_last holds a set bit: the bounds of rows_with_bits_.
+  mutable std::array<int, kPages> bits_first_{kScreenHeight, kScreenHeight};
+  mutable std::array<int, kPages> bits_last_{-1, -1};
+  mutable std::array<Rows, kPages> changed_rows_{Rows{}.set(), Rows{}.set()};
   mutable PendingRows pending_;
 };
 

@@ -29,6 +29,7 @@ TextDisplay::TextDisplay(Machine& machine) : machine_(machine) {
 
 void TextDisplay::write_cell(int cell, std::uint16_t code, std::uint8_t attribute) {
   if (code != kSpaceCode || attribute != kWhiteAttribute) note_cells_changed(cell, cell);
+  if (codes_[cell] != code || attributes_[cell] != attribute) note_cells_written(cell, cell);
   codes_[cell] = code;
   attributes_[cell] = attribute;
   machine_.charge(machine_.costs().text_cell);
@@ -45,6 +46,7 @@ void TextDisplay::clear_cells(int first_cell, int count, std::uint8_t attribute)
   const int last_cell = first_cell + count - 1;
   if (attribute != kWhiteAttribute) {
     note_cells_changed(first_cell, last_cell);
+    note_cells_written(first_cell, last_cell);
     std::fill_n(codes_.begin() + first_cell, count, kSpaceCode);
     std::fill_n(attributes_.begin() + first_cell, count, attribute);
     return;
@@ -53,6 +55,7 @@ void TextDisplay::clear_cells(int first_cell, int count, std::uint8_t attribute)
   const int first = std::max(first_cell, not_blank_.first);
   const int last = std::min(last_cell, not_blank_.last);
   if (first > last) return;
+  note_cells_written(first, last);
   std::fill(codes_.begin() + first, codes_.begin() + last + 1, kSpaceCode);
   std::fill(attributes_.begin() + first, attributes_.begin() + last + 1, kWhiteAttribute);
   // The range shrinks from whichever end the cleared cells cover.

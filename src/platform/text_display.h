@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -61,6 +62,14 @@ class TextDisplay {
   // Rows first_row + 1 .. last_row move up one row; last_row becomes spaces.
   void scroll_up(int first_row, int last_row, std::uint8_t attribute);
 
+  // The rows of cells (counted from 0) written since the last call (all of them at the
+  // first), and from now on none.
+  std::bitset<kTextRowsMax> take_changed_rows() {
+    const std::bitset<kTextRowsMax> changed = changed_rows_;
+    changed_rows_.reset();
+    return changed;
+  }
+
   // The rows the display shows now: 20 or 25, from the display mode.
   int rows() const { return (mode_ & kModeTwentyLines) ? 20 : 25; }
 
@@ -92,6 +101,11 @@ class TextDisplay {
   void start_command(std::uint8_t command);
   void take_parameter(std::uint8_t value);
   void note_cells_changed(int first_cell, int last_cell);
+  void note_cells_written(int first_cell, int last_cell) {
+    for (int row = first_cell / kTextColumns; row <= last_cell / kTextColumns; ++row) {
+      changed_rows_.set(row);
+    }
+  }
 
   // Cells first..last may hold something other than a white space; none do when
   // first > last. Clears leave the others alone: they already hold what a clear writes.
@@ -103,6 +117,7 @@ class TextDisplay {
   std::array<std::uint16_t, kTextCells> codes_{};
   std::array<std::uint8_t, kTextCells> attributes_{};
   CellRange not_blank_;
+  std::bitset<kTextRowsMax> changed_rows_ = std::bitset<kTextRowsMax>{}.set();
   std::uint8_t mode_ = 0;
   std::uint8_t graphics_mode_ = 0xC0;
   int cursor_cell_ = 0;

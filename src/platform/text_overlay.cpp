@@ -24,33 +24,44 @@ std::uint8_t cell_glyph_row(std::uint16_t code, int row) {
 
 }  // namespace
 
-void compose_text(const Machine& machine, Frame& frame) {
+bool text_row_shows(const Machine& machine, int row) {
   const TextDisplay& text = machine.text();
-  const int rows = text.rows();
-  const int row_height = kScreenHeight / rows;
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      const int cell = row * kTextColumns + column;
-      const std::uint16_t code = text.code(cell);
-      const std::uint8_t attribute = text.attribute(cell);
-      if (!(attribute & kAttributeVisible)) continue;
-      const bool reverse = attribute & kAttributeReverse;
-      const bool underline = attribute & kAttributeUnderline;
-      if (code == kSpaceCell && !reverse && !underline) continue;
-
-      const auto colour =
-          static_cast<std::uint8_t>(kTextColourBase + (attribute >> kAttributeColourShift));
-      std::uint8_t* line = &frame.pixels[(row * row_height) * kScreenWidth + column * kCellWidth];
-      for (int y = 0; y < row_height; ++y, line += kScreenWidth) {
-        std::uint8_t bits = y < kGlyphRows ? cell_glyph_row(code, y) : 0;
-        if (underline && y == kUnderlineRow) bits = 0xFF;
-        if (reverse) bits = static_cast<std::uint8_t>(~bits);
-        for (int x = 0; bits != 0; ++x, bits = static_cast<std::uint8_t>(bits << 1)) {
-          if (bits & 0x80) line[x] = colour;
-        }
-      }
+  for (int cell = row * kTextColumns; cell < (row + 1) * kTextColumns; ++cell) {
+    const std::uint8_t attribute = text.attribute(cell);
+    if (!(attribute & kAttributeVisible)) continue;
+    if (text.code(cell) != kSpaceCell || (attribute & (kAttributeReverse | kAttributeUnderline))) {
+      return true;
     }
   }
+  return false;
+}
+
+void compose_text_row(const Machine& machine, int y, std::uint8_t* line) {
+  const TextDisplay& text = machine.text();
+  const int row_height = kScreenHeight / text.rows();
+  const int row = y / row_height, glyph_row = y % row_height;
+  for (int column = 0; column < kTextColumns; ++column, line += kCellWidth) {
+    const int cell = row * kTextColumns + column;
+    const std::uint8_t attribute = text.attribute(cell);
+    if (!(attribute & kAttributeVisible)) continue;
+    const std::uint16_t code = text.code(cell);
+    const bool reverse = attribute & kAttributeReverse;
+    const bool underline = attribute & kAttributeUnderline;
+    if (code == kSpaceCell && !reverse && !underline) continue;
+
+    const auto colour =
+        static_cast<std::uint8_t>(kTextColourBase + (attribute >> kAttributeColourShift));
+    std::uint8_t bits = glyph_row < kGlyphRows ? cell_glyph_row(code, glyph_row) : 0;
+    if (underline && glyph_row == kUnderlineRow) bits = 0xFF;
+    if (reverse) bits = static_cast<std::uint8_t>(~bits);
+    for (int x = 0; bits != 0; ++x, bits = static_cast<std::uint8_t>(bits << 1)) {
+      if (bits & 0x80) line[x] = colour;
+    }
+  }
+}
+
+void compose_text(const Machine& machine, Frame& frame) {
+  for (int y = 0; y < kScreenHeight; ++y) compose_text_row(machine, y, frame.row(y));
 }
 
 }  // namespace drops::platform

@@ -22,5 +22,9 @@ inline constexpr std::uint8_t kAttributeUnderline = 0x08;
 inline constexpr int kAttributeColourShift = 5;
 
 void compose_text(const Machine& machine, Frame& frame);
+// The text plane over one row of pixels, `line` (640 colour indices) at screen row y.
+void compose_text_row(const Machine& machine, int y, std::uint8_t* line);
+// Whether a cell of text row `row` (from 0) shows anything over the graphics.
+bool text_row_shows(const Machine& machine, int row);
 
 }  // namespace drops::platform

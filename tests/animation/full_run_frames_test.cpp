@@ -71,6 +71,7 @@ TEST(FullRunFrames, EveryRefreshAndBeeperChangeMatchesTheGolden) {
   expect_same_lines(run.screen + run.end_line, expected_frames());
   EXPECT_GT(run.refreshes, 40'000u);
   EXPECT_GT(run.composed, 5'000);
+  EXPECT_EQ(run.unmarked_changes, 0);
 }
 
 // The run that composes no frame hears the same beeper and ends with the same trace,

@@ -56,6 +56,11 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<platform::
     rendered.clear();
     renderer.render_until(now, rendered);
     sound.play(rendered);
+    // And the next refresh's samples made ahead, as the session makes them.
+    api::BeeperRenderer ahead = renderer;
+    rendered.clear();
+    ahead.render_until(now + platform::Display::refresh_time(1), rendered);
+    sound.play_ahead(rendered);
     for (Tone& tone : marks) {
       if (!tone.position && api::BeeperRenderer::samples_before(now) > tone.sample) {
         tone.position = put_before + (tone.sample - api::BeeperRenderer::samples_before(previous));

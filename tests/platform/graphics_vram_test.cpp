@@ -30,6 +30,24 @@ struct ModelVram {
   }
 };
 
+// Every row in which the model differs from `before` is one the VRAM says changed since
+// it was last asked; `before` becomes the model.
+void expect_changes_marked(GraphicsVram& vram, const ModelVram& model, ModelVram& before) {
+  for (int page = 0; page < kPages; ++page) {
+    const GraphicsVram::Rows marked = vram.take_changed_rows(page);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      bool changed = false;
+      for (int plane = 0; plane < kPlanes; ++plane) {
+        changed |=
+            std::memcmp(&model.planes[page][plane][y * kPlaneBytesPerRow],
+                        &before.planes[page][plane][y * kPlaneBytesPerRow], kPlaneBytesPerRow) != 0;
+      }
+      ASSERT_TRUE(marked[y] || !changed) << "page " << page << " row " << y;
+    }
+  }
+  before = model;
+}
+
 // A fixed sequence of pseudo-random numbers.
 class Numbers {
  public:
@@ -45,6 +63,7 @@ class Numbers {
 TEST(GraphicsVram, EveryWriterAndClearLeavesTheBytesOfThePlainModel) {
   auto vram = std::make_unique<GraphicsVram>();
   auto model = std::make_unique<ModelVram>();
+  auto before = std::make_unique<ModelVram>();
   Numbers numbers;
   for (int step = 0; step < 400; ++step) {
     SCOPED_TRACE(::testing::Message() << "step " << step);
@@ -99,15 +118,18 @@ TEST(GraphicsVram, EveryWriterAndClearLeavesTheBytesOfThePlainModel) {
         break;
     }
     ASSERT_TRUE(vram->planes() == model->planes);
+    if (step % 3 == 0) expect_changes_marked(*vram, *model, *before);
   }
 }
 
 // Narrow replace rows wait in the VRAM until something else touches it, and a later write
 // with the same x and mask replaces the waiting bytes: every reader (the planes, a pixel)
-// still sees what writing them at once would have left.
+// still sees what writing them at once would have left. Blank rows over rows with no set
+// bit are skipped, and rows that change are marked so.
 TEST(GraphicsVram, NarrowReplaceRowsLeaveTheBytesOfThePlainModel) {
   auto vram = std::make_unique<GraphicsVram>();
   auto model = std::make_unique<ModelVram>();
+  auto before = std::make_unique<ModelVram>();
   Numbers numbers;
   std::array<std::uint8_t, kScreenHeight * kPlanes * 3> block{};
   for (int step = 0; step < 2000; ++step) {
@@ -141,8 +163,11 @@ TEST(GraphicsVram, NarrowReplaceRowsLeaveTheBytesOfThePlainModel) {
         const int x = 308 + numbers.below(3) * 5, segment_bytes = 2 + numbers.below(2);
         const int width = segment_bytes == 2 ? 15 : 16 + numbers.below(2);
         const int planes = numbers.below(3) == 0 ? 3 : 4;
+        // A third of the blocks blank, or blank in some rows: the blank put over the drop.
+        const int blank = numbers.below(3);
         for (int i = 0; i < rows * kPlanes * segment_bytes; ++i) {
-          block[i] = static_cast<std::uint8_t>(numbers.below(256));
+          const bool blank_row = blank == 0 || (blank == 1 && (i / (kPlanes * segment_bytes)) % 2);
+          block[i] = blank_row ? 0 : static_cast<std::uint8_t>(numbers.below(256));
         }
         const std::uint32_t mask = (~std::uint32_t{0} << (32 - width)) >> (x % 8);
         vram->replace_narrow_rows(page, planes, x, mask, segment_bytes, y, rows, block.data());
@@ -162,6 +187,7 @@ TEST(GraphicsVram, NarrowReplaceRowsLeaveTheBytesOfThePlainModel) {
     }
     if (numbers.below(5) == 0) {
       ASSERT_TRUE(vram->planes() == model->planes);
+      expect_changes_marked(*vram, *model, *before);
     }
   }
   ASSERT_TRUE(vram->planes() == model->planes);

@@ -18,6 +18,7 @@
 #include "host/cli/shown_value.h"
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
+#include "host/system/desktop.h"
 
 namespace drops::host {
 
@@ -342,6 +343,7 @@ void describe(CLI::App& app, RawOptions& raw) {
 }
 
 bool display_in(const std::vector<std::string>& environment) {
+  if (system::interactive_desktop()) return true;
   return std::ranges::any_of(environment, [](const std::string& entry) {
     return (entry.starts_with("DISPLAY=") && entry.size() > 8) ||
            (entry.starts_with("WAYLAND_DISPLAY=") && entry.size() > 16);
@@ -493,7 +495,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
   }
   footer +=
       "\nSETTINGS:\n"
+#ifdef _WIN32
+      "  %APPDATA%\\drops\\drops.conf, for a run in a\n"
+#else
       "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n"
+#endif
       "  window (a headless run reads none of it): lines of key = value for scale,\n"
       "  fullscreen, volume, mute and speed, '#' starting a comment; a yes/no value is\n"
       "  " +

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <span>
 
+#include "host/system/streams.h"
+
 namespace drops::host {
 
 namespace {
@@ -92,6 +94,20 @@ std::string settings_path(std::optional<std::string_view> xdg_config_home,
   }
   if (home && !home->empty()) return std::string(*home) + "/.config/drops/drops.conf";
   return {};
+}
+
+std::string windows_settings_path(std::optional<std::string_view> app_data) {
+  if (!app_data || app_data->empty()) return {};
+  return std::string(*app_data) + "\\drops\\drops.conf";
+}
+
+std::string user_settings_path() {
+  const auto variable = [](const char* name) { return system::environment_variable(name); };
+#ifdef _WIN32
+  return windows_settings_path(variable("APPDATA"));
+#else
+  return settings_path(variable("XDG_CONFIG_HOME"), variable("HOME"));
+#endif
 }
 
 }  // namespace drops::host

@@ -1,4 +1,5 @@
-// The settings file, $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf):
+// The settings file, $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf;
+// %APPDATA%\drops\drops.conf on Windows):
 // lines of `key = value` for the window's options a user sets once (scale, fullscreen,
 // volume, mute, speed); '#' starts a comment that runs to the line's end, and a UTF-8 byte
 // order mark may open the file. The command line wins over it; a headless run reads none of
@@ -46,5 +47,10 @@ inline constexpr std::size_t kMostSettingsFileBytes = 64 * 1024;
 // Where the settings file is, from XDG_CONFIG_HOME or HOME; empty when neither is set.
 std::string settings_path(std::optional<std::string_view> xdg_config_home,
                           std::optional<std::string_view> home);
+// On Windows: %APPDATA%\drops\drops.conf; empty when APPDATA is not set.
+std::string windows_settings_path(std::optional<std::string_view> app_data);
+
+// This system's settings file, from the process's environment.
+std::string user_settings_path();
 
 }  // namespace drops::host

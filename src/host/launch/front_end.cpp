@@ -5,11 +5,13 @@
 
 #include "host/outputs/modules.h"
 #include "host/run/headless.h"
+#include "host/system/desktop.h"
 #include "host/window/window_module.h"
 
 namespace drops::host {
 
 bool display_available() {
+  if (system::interactive_desktop()) return true;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
     if (value && *value) return true;

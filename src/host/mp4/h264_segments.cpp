@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "host/outputs/processors.h"
 #include "platform/display.h"
 
 namespace drops::host {
@@ -266,8 +267,8 @@ class H264Segments::Segment {
 
 H264Segments::H264Segments(int encoders)
     : most_encoders_(encoders > 0 ? static_cast<std::size_t>(encoders)
-                                  : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
-                                                            kMostEncoders)) {}
+                                  : static_cast<std::size_t>(
+                                        std::clamp(processors_available(), 1, kMostEncoders))) {}
 
 H264Segments::~H264Segments() {
   segments_.clear();
@@ -316,11 +317,14 @@ void H264Segments::add(const platform::Frame& frame, std::uint64_t periods) {
   changed.palette = frame.palette;
   const bool whole = !has_last_ || frame.palette != last_.palette || frames_ % kSegmentFrames == 0;
   if (&frame != &last_) {
-    for (int row = 0; row < kScreenHeight && !whole; ++row) {
-      const auto from = static_cast<std::ptrdiff_t>(row) * kScreenWidth;
-      add_changes(changed, frame.pixels.data() + from, last_.pixels.data() + from, row);
+    if (!whole) {
+      // Only the rows the frame says changed since the one given last can differ.
+      const platform::FrameRows rows = frame.rows_changed_since(last_.changes.stamp);
+      for (int row = 0; row < kScreenHeight; ++row) {
+        if (rows[row]) add_changes(changed, frame.row(row), last_.row(row), row);
+      }
     }
-    last_ = frame;
+    platform::copy_changed_rows(frame, last_);
     has_last_ = true;
   }
   if (periods == 0) return;

@@ -60,8 +60,8 @@ class H264Segments {
   // memory budget of 200 MB.
   static constexpr int kMostEncoders = 6;
 
-  // `encoders`: how many segments encode at once (0: one per processor, at most
-  // kMostEncoders).
+  // `encoders`: how many segments encode at once (0: one per processor the process may
+  // run on, within its CPU quota, at most kMostEncoders).
   explicit H264Segments(int encoders = 0);
   ~H264Segments();
   H264Segments(const H264Segments&) = delete;
@@ -94,7 +94,7 @@ class H264Segments {
   std::size_t most_encoders_;
   std::deque<std::unique_ptr<Segment>> segments_;  // oldest first; the newest is being filled
   std::uint64_t frames_ = 0;                       // periods queued
-  platform::Frame last_;                           // the frame given last
+  platform::Frame last_;                           // the frame given last (a whole copy)
   bool has_last_ = false;
   std::vector<AVPacket*> done_;  // packets of finished segments, not yet taken
 

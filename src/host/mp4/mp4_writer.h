@@ -32,7 +32,7 @@ namespace drops::host {
 
 class Mp4Writer : public VideoEncoder {
  public:
-  // `encoders`: how many segments encode at once (0: one per processor).
+  // `encoders`: how many segments encode at once (0: one per processor it may use).
   explicit Mp4Writer(std::uint32_t timer_clock_hz, int encoders = 0);
   ~Mp4Writer() override;
   Mp4Writer(const Mp4Writer&) = delete;

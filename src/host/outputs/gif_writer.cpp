@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -39,30 +40,53 @@ struct ColourMap {
   ColorMapObject* map;
 };
 
+static_assert(std::endian::native == std::endian::little,
+              "rows are compared as little-endian words");
+
+// The first x below `end` at which two rows differ, or `end`; eight bytes at a time.
+int first_difference(const std::uint8_t* a, const std::uint8_t* b, int end) {
+  int x = 0;
+  for (; x + 8 <= end; x += 8) {
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, a + x, 8);
+    std::memcpy(&wb, b + x, 8);
+    if (wa != wb) return x + __builtin_ctzll(wa ^ wb) / 8;  // little-endian: low byte first
+  }
+  while (x < end && a[x] == b[x]) ++x;
+  return x;
+}
+
+// The last x above `start` at which two rows of kScreenWidth differ, or `start`.
+int last_difference(const std::uint8_t* a, const std::uint8_t* b, int start) {
+  int x = kScreenWidth;  // one past the bytes still to look at
+  for (; x - 8 > start; x -= 8) {
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, a + x - 8, 8);
+    std::memcpy(&wb, b + x - 8, 8);
+    if (wa != wb) return x - 1 - __builtin_clzll(wa ^ wb) / 8;
+  }
+  for (--x; x > start && a[x] == b[x]; --x) {
+  }
+  return x;
+}
+
 }  // namespace
 
 GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
-                               const std::vector<std::uint8_t>& b) {
-  auto row_differs = [&](int y) {
-    return std::memcmp(&a[y * kScreenWidth], &b[y * kScreenWidth], kScreenWidth) != 0;
-  };
-  int top = 0;
-  while (top < kScreenHeight && !row_differs(top)) ++top;
-  if (top == kScreenHeight) return {};
-  int bottom = kScreenHeight - 1;
-  while (!row_differs(bottom)) --bottom;
-  int left = kScreenWidth, right = -1;
-  for (int y = top; y <= bottom; ++y) {
-    if (y != top && y != bottom && !row_differs(y)) continue;  // most rows: one fast compare
+                               const std::vector<std::uint8_t>& b,
+                               const platform::FrameRows& rows) {
+  int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    if (!rows[y]) continue;
     const std::uint8_t* row_a = &a[y * kScreenWidth];
     const std::uint8_t* row_b = &b[y * kScreenWidth];
-    int x = 0;
-    while (x < left && row_a[x] == row_b[x]) ++x;
-    left = std::min(left, x);
-    x = kScreenWidth - 1;
-    while (x > right && row_a[x] == row_b[x]) --x;
-    right = std::max(right, x);
+    if (std::memcmp(row_a, row_b, kScreenWidth) == 0) continue;  // most rows: one fast compare
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, first_difference(row_a, row_b, left));
+    right = std::max(right, last_difference(row_a, row_b, right));
   }
+  if (bottom < 0) return {};
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
@@ -102,7 +126,8 @@ void GifEncoder::add_frame(const platform::Frame& frame) {
   if (latest_shown_) {
     show(frame, slots);
   } else {
-    latest_ = frame;  // no slot starts while it is shown, unless it lasts longer
+    // No slot starts while it is shown, unless it lasts longer.
+    platform::copy_changed_rows(frame, latest_);
   }
 }
 
@@ -119,22 +144,24 @@ void GifEncoder::extend(std::uint64_t periods) {
 
 void GifEncoder::show(const platform::Frame& frame, std::uint64_t slots) {
   if (!has_shown_) {
-    shown_ = frame;
+    platform::copy_changed_rows(frame, shown_);
     has_shown_ = true;
     pending_area_ = {0, 0, kScreenWidth, kScreenHeight};
     pending_slots_ = slots;
     return;
   }
   const bool same_colours = frame.palette == shown_.palette;
-  const GifRectangle area = same_colours ? changed_rectangle(shown_.pixels, frame.pixels)
-                                         : GifRectangle{0, 0, kScreenWidth, kScreenHeight};
+  const GifRectangle area = same_colours
+                                ? changed_rectangle(shown_.pixels, frame.pixels,
+                                                    frame.rows_changed_since(shown_.changes.stamp))
+                                : GifRectangle{0, 0, kScreenWidth, kScreenHeight};
   if (area.width == 0) {
+    shown_.changes = frame.changes;  // the same picture
     pending_slots_ += slots;
     return;
   }
   write_pending();
-  std::copy(frame.pixels.begin(), frame.pixels.end(), shown_.pixels.begin());
-  shown_.palette = frame.palette;
+  platform::copy_changed_rows(frame, shown_);
   pending_area_ = area;
   pending_slots_ = slots;
 }

@@ -1,9 +1,10 @@
 // GIF recordings through giflib: 640 x 400, the frame's 24 colours (in a map of 32), the
 // screen every 2 cs (see gif_timing.h), so that the delays add up to the recording's length.
 // A frame equal to the one shown before lengthens that one's image; any other frame is an
-// image of just the rectangle that changed, left in place over the ones before it. A change of the
-// colours is a whole new picture, with its own colour map unless it has the first picture's
-// colours. The file loops, as GIF animations usually do.
+// image of just the rectangle that changed (found in the rows the frames say changed), left in
+// place over the ones before it. A change of the colours is a whole new picture, with its own
+// colour map unless it has the first picture's colours. The file loops, as GIF animations usually
+// do.
 #pragma once
 
 #include <array>
@@ -25,9 +26,10 @@ struct GifRectangle {
 };
 
 // The smallest rectangle that holds every pixel in which `a` and `b` differ (width 0 when
-// they are equal).
+// they are equal), looking only at `rows` (the others are known to be the same).
 GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
-                               const std::vector<std::uint8_t>& b);
+                               const std::vector<std::uint8_t>& b,
+                               const platform::FrameRows& rows = platform::FrameRows{}.set());
 
 class GifEncoder : public VideoEncoder {
  public:
@@ -58,9 +60,9 @@ class GifEncoder : public VideoEncoder {
   GifFileType* gif_ = nullptr;
   bool started_ = false;  // the screen descriptor is written
   std::uint64_t periods_ = 0;
-  platform::Frame shown_;  // the frame of the image still to write
+  platform::Frame shown_;  // the frame of the image still to write (a whole copy)
   bool has_shown_ = false;
-  platform::Frame latest_;     // the last frame given, when no slot showed it
+  platform::Frame latest_;     // the last frame given, when no slot showed it (a whole copy)
   bool latest_shown_ = false;  // the last frame given is shown_
   std::array<platform::Rgb, platform::kFrameColours> global_palette_{};
   GifRectangle pending_area_;

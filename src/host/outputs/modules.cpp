@@ -1,14 +1,13 @@
 #include "host/outputs/modules.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "host/system/library.h"
 
 #ifndef DROPS_MODULE_FOLDER
 #define DROPS_MODULE_FOLDER "../lib/drops"
@@ -18,17 +17,12 @@ namespace drops::host {
 
 namespace {
 
-std::filesystem::path executable_folder() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : self.parent_path();
-}
-
 // Where a module may be: beside the executable, then in the installed library folder
-// (DROPS_MODULE_FOLDER, relative to the executable's).
+// (DROPS_MODULE_FOLDER, relative to the executable's); on Windows beside it alone.
 std::vector<std::filesystem::path> candidates(std::string_view file) {
-  const std::filesystem::path folder = executable_folder();
+  const std::filesystem::path folder = system::executable_folder();
   if (folder.empty()) return {};
+  if (system::kLibrariesBesideProgramOnly) return {folder / file};
   return {folder / file, (folder / DROPS_MODULE_FOLDER / file).lexically_normal()};
 }
 
@@ -45,10 +39,8 @@ void* module_symbol(std::string_view file, const char* symbol, std::string& erro
     for (const std::filesystem::path& path : candidates(file)) {
       std::error_code missing;
       if (!std::filesystem::exists(path, missing)) continue;
-      handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      handle = system::load_library(path, why);
       if (handle) break;
-      const char* message = ::dlerror();
-      why = message ? message : "it could not be loaded";
     }
     if (!handle) {
       error = fmt::format("{}: {}", file, why);
@@ -56,8 +48,7 @@ void* module_symbol(std::string_view file, const char* symbol, std::string& erro
     }
     found = loaded.emplace(std::string(file), handle).first;
   }
-  ::dlerror();
-  void* address = ::dlsym(found->second, symbol);
+  void* address = system::library_symbol(found->second, symbol);
   if (!address) error = fmt::format("{}: no {}", file, symbol);
   return address;
 }

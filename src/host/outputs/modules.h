@@ -13,8 +13,13 @@ namespace drops::host {
 class VideoEncoder;
 
 // The module files.
+#ifdef _WIN32
+inline constexpr std::string_view kMp4Module = "drops-mp4.dll";
+inline constexpr std::string_view kWindowModule = "drops-window.dll";
+#else
 inline constexpr std::string_view kMp4Module = "drops-mp4.so";
 inline constexpr std::string_view kWindowModule = "drops-window.so";
+#endif
 
 // The address of `symbol` in module `file`, loading it once; nullptr with `error` when the
 // module cannot be found or loaded or does not have it.

@@ -1,5 +1,6 @@
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a run the way closing the window does: the handler only
-// notes the signal, and the front end asks the machine to end at its next refresh, so the
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT (on Windows Ctrl+C, Ctrl+Break and closing the
+// console; see host/system/end_requests.h) end a run the way closing the window does: the handler
+// only notes the signal, and the front end asks the machine to end at its next refresh, so the
 // output files are completed. A second signal while the first is pending ends the process
 // at once: the output temporaries are removed and the terminal is given back first.
 #pragma once
@@ -30,7 +31,6 @@ class EndSignals {
   static volatile std::sig_atomic_t received_;
 
   bool installed_ = false;
-  struct sigaction previous_[5] = {};
 };
 
 }  // namespace drops::host

@@ -1,11 +1,8 @@
 #include "host/run/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <fmt/format.h>
+
+#include "host/system/streams.h"
 
 namespace drops::host {
 
@@ -40,15 +37,8 @@ std::string ProgressLine::fit(std::string text, int columns) {
 }
 
 void ProgressLine::write(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t count = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (count > 0) {
-      done += static_cast<std::size_t>(count);
-    } else if (!(count < 0 && errno == EINTR)) {
-      return;  // a terminal that cannot take the line loses it; the run goes on
-    }
-  }
+  // A terminal that cannot take the line loses it; the run goes on.
+  system::write_all(fd_, bytes);
 }
 
 void ProgressLine::update(platform::Cycles now, WallClock::time_point wall) {
@@ -57,8 +47,7 @@ void ProgressLine::update(platform::Cycles now, WallClock::time_point wall) {
   last_ = wall;
   shown_ = true;
   const double wall_seconds = std::chrono::duration<double>(wall - start_).count();
-  winsize size{};
-  const int columns = ::ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  const int columns = system::terminal_columns(fd_);
   const std::string line = player_.empty() ? text(now, cycles_, wall_seconds)
                                            : player_text(now, cycles_, player_);
   std::string shown(kToLineStart);

@@ -11,6 +11,7 @@
 
 #include "api/hotkeys.h"
 #include "host/outputs/atomic_file.h"
+#include "host/system/streams.h"
 
 namespace drops::host {
 
@@ -97,7 +98,7 @@ void RunHost::end_if_signalled(api::Session& session) {
 void RunHost::show_progress_on_terminal(bool always) {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
                             !options_.audio_path.empty() || !options_.video_path.empty();
-  if ((always || writes_files) && ::isatty(2) == 1) {
+  if ((always || writes_files) && system::is_terminal(2)) {
     progress_.emplace(2, ProgressLine::WallClock::now());
   }
 }

@@ -1,9 +1,10 @@
 #include "host/terminal/console_stream.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <string_view>
 #include <vector>
+
+#include "host/system/streams.h"
 
 namespace drops::host {
 
@@ -58,16 +59,13 @@ void ConsoleStream::finish() {
 
 void ConsoleStream::put(const std::string& text) {
   if (!text.empty()) at_line_start_ = text.back() == '\n';
-  std::size_t done = 0;
-  while (!broken_ && done < text.size()) {
-    const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno != EINTR) {
-      // A closed pipe or a full disk: the run goes on without its output.
-      broken_ = true;
-      if (errno != EPIPE) failure_ = errno;
-    }
+  if (broken_ || text.empty()) return;
+  // UTF-8 is text for a person (a Windows console takes it in UTF-16); Shift-JIS is bytes.
+  const int error = encoder_ ? system::write_text(fd_, text) : system::write_all(fd_, text);
+  if (error != 0) {
+    // A closed pipe or a full disk: the run goes on without its output.
+    broken_ = true;
+    if (error != EPIPE) failure_ = error;
   }
 }
 

@@ -1,9 +1,5 @@
 #include "host/terminal/terminal.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/system/terminal_input.h"
 #include "host/terminal/console_encoding.h"
 
 namespace drops::host {
@@ -198,10 +195,9 @@ std::size_t decode_one(std::string_view in, std::vector<KeyStroke>& out) {
   return 1;
 }
 
-// The settings to give back, for the destructor, exit() and signal handlers alike.
+// Whether the settings are to be given back, for the destructor, exit() and signal
+// handlers alike.
 volatile std::sig_atomic_t g_raw_mode_active = 0;
-int g_terminal_fd = -1;
-termios g_saved_settings{};
 
 void restore_at_exit() {
   restore_terminal();
@@ -240,25 +236,7 @@ std::vector<KeyStroke> decode_terminal_keys(std::span<const std::uint8_t> bytes)
 }
 
 TerminalRawMode::TerminalRawMode(int fd) {
-  termios settings{};
-  if (g_raw_mode_active || !isatty(fd) || tcgetattr(fd, &settings) != 0) return;
-  // A process in the background of its shell leaves the terminal to the foreground (a
-  // change of its settings would stop the process).
-  const pid_t foreground = tcgetpgrp(fd);  // fails for a terminal that is not our own
-  if (foreground > 0 && foreground != getpgrp()) return;
-  g_saved_settings = settings;
-  g_terminal_fd = fd;
-  // Every byte as it is typed, unechoed: Return gives CR, Ctrl+S, Ctrl+Q and Ctrl+V are
-  // keys. Ctrl+C still sends SIGINT as the way out; Ctrl+\ and Ctrl+Z would end or stop
-  // the run with the terminal left raw, so they become keys too.
-  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-  settings.c_lflag |= ISIG;
-  settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-  settings.c_cc[VQUIT] = _POSIX_VDISABLE;
-  settings.c_cc[VSUSP] = _POSIX_VDISABLE;
-  settings.c_cc[VMIN] = 0;
-  settings.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &settings) != 0) return;
+  if (g_raw_mode_active || !system::enter_raw_mode(fd)) return;
   static const bool registered = std::atexit(restore_at_exit) == 0;
   (void)registered;
   g_raw_mode_active = 1;
@@ -271,7 +249,7 @@ TerminalRawMode::~TerminalRawMode() {
 
 void restore_terminal() noexcept {
   if (!g_raw_mode_active) return;
-  tcsetattr(g_terminal_fd, TCSANOW, &g_saved_settings);
+  system::leave_raw_mode();
   g_raw_mode_active = 0;
 }
 
@@ -280,20 +258,15 @@ TerminalKeySource::TerminalKeySource(int fd) : fd_(fd), raw_mode_(fd) {}
 std::vector<KeyStroke> TerminalKeySource::read_available() {
   std::vector<KeyStroke> strokes;
   if (!active() || ended_) return strokes;
+  std::string bytes;
   for (;;) {
-    pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
-    const int polled = poll(&ready, 1, 0);
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) break;
-    std::array<std::uint8_t, 256> buffer;
-    const ssize_t count = read(fd_, buffer.data(), buffer.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      ended_ = count == 0 || errno != EAGAIN;
+    const system::TerminalRead read = system::read_terminal(fd_, bytes);
+    if (read != system::TerminalRead::kBytes) {
+      ended_ = read == system::TerminalRead::kEnded;
       break;
     }
     const std::vector<KeyStroke> more =
-        decoder_.feed(std::span(buffer.data(), static_cast<std::size_t>(count)));
+        decoder_.feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     strokes.insert(strokes.end(), more.begin(), more.end());
   }
   return strokes;
@@ -301,8 +274,7 @@ std::vector<KeyStroke> TerminalKeySource::read_available() {
 
 void TerminalKeySource::wait_for_input(int milliseconds) const {
   if (!active() || ended_) return;
-  pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
-  poll(&ready, 1, milliseconds);
+  system::wait_for_terminal(fd_, milliseconds);
 }
 
 void TerminalKeySource::pump(platform::Keyboard& keyboard) {

@@ -17,7 +17,6 @@ void SampleRing::push_locked(std::int16_t sample) {
   if (size_ == buffer_.size()) drop_locked(1);
   buffer_[(head_ + size_) % buffer_.size()] = sample;
   ++size_;
-  ++put_;
 }
 
 void SampleRing::drop_locked(std::size_t count) {
@@ -25,15 +24,39 @@ void SampleRing::drop_locked(std::size_t count) {
   head_ = (head_ + count) % buffer_.size();
   size_ -= count;
   taken_ += count;
+  ahead_ = std::min(ahead_, size_);
 }
 
 void SampleRing::put(std::span<const std::int16_t> samples, const SampleLead& lead) {
   const std::lock_guard lock(mutex_);
-  for (const std::int16_t sample : samples) push_locked(sample);
+  // The samples made ahead that still wait give way; those the device played stand for
+  // the first of these.
+  size_ -= ahead_;
+  ahead_ = 0;
+  const std::size_t played = taken_ > put_ ? static_cast<std::size_t>(taken_ - put_) : 0;
+  const std::size_t skipped = std::min(played, samples.size());
+  for (const std::int16_t sample : samples.subspan(skipped)) push_locked(sample);
+  put_ += samples.size();
   if (size_ < lead.least) {
-    while (size_ < lead.least && size_ < buffer_.size()) push_locked(0);
+    // Silence for the time the device played nothing or ran ahead: from here on the
+    // samples follow it.
+    put_ = std::max(put_, taken_);
+    while (size_ < lead.least && size_ < buffer_.size()) {
+      push_locked(0);
+      ++put_;
+    }
   } else if (size_ > lead.most) {
     drop_locked(size_ - lead.trim_to);
+  }
+}
+
+void SampleRing::put_ahead(std::span<const std::int16_t> samples) {
+  const std::lock_guard lock(mutex_);
+  // Only while the ring can hold them beside what waits.
+  const std::size_t room = buffer_.size() - size_;
+  for (const std::int16_t sample : samples.first(std::min(room, samples.size()))) {
+    push_locked(sample);
+    ++ahead_;
   }
 }
 
@@ -48,7 +71,7 @@ std::size_t SampleRing::take(std::span<std::int16_t> out) {
 
 std::size_t SampleRing::waiting() const {
   const std::lock_guard lock(mutex_);
-  return size_;
+  return size_ - ahead_;
 }
 
 std::uint64_t SampleRing::put_position() const {

@@ -18,20 +18,24 @@
 
 namespace drops::host {
 
-// How many samples may wait for the device. Below `least`, silence is added up to it (at
-// the start, and after the device ran dry); above `most` (the device plays slower than
-// samples come, or a stall ended), the oldest are dropped down to `trim_to`.
+// How many samples may wait for the device, not counting those made ahead (below). Below
+// `least`, silence is added up to it (at the start, and after the device ran dry); above
+// `most` (the device plays slower than samples come, or a stall ended), the oldest are
+// dropped down to `trim_to`.
 // The defaults suit 48 kHz, 128-sample buffers and refreshes 851 samples apart (a put
-// every 17.7 ms, a buffer taken every 2.7 ms): before each put at least 1235 - 851 = 384
-// samples still wait (8 ms), which carries the device over a put up to 5 ms late with a
-// buffer's worth to spare; a device that falls behind may gather 512 more (10.7 ms) before
-// the oldest are dropped, back down to the least lead. A landing is heard 8 to 19 ms after
-// its time, with the buffer being played. A device that takes larger buffers than asked
-// for gets a lead longer by the difference.
+// every 17.7 ms, a buffer taken every 2.7 ms). Each put also brings the next refresh's
+// samples made ahead, as they will be unless the beeper changes first, so a put that comes
+// late does not leave the device dry: the device may run into those, and the put replaces
+// what it has not played yet. So the lead can be short: when a put comes, the device is
+// within 256 samples of its first sample, either way, and a landing is heard at most
+// 5.3 ms after its time, with the buffer being played (a device that falls behind has 128
+// samples dropped at a time); a put so late that the device has played more than 256 of
+// the samples made ahead adds silence back up to the least lead. A device that takes
+// larger buffers than asked for gets a lead longer by the difference.
 struct SampleLead {
-  std::size_t least = 1235;
-  std::size_t trim_to = 1235;
-  std::size_t most = 1747;
+  std::size_t least = 595;
+  std::size_t trim_to = 979;
+  std::size_t most = 1107;
 };
 
 // The samples between the front end and the device, lock-protected; positions count every
@@ -42,13 +46,20 @@ class SampleRing {
   explicit SampleRing(std::size_t capacity) : buffer_(capacity) {}
 
   // Adds `samples`, then brings the waiting samples within `lead`. The oldest samples are
-  // dropped when the ring would overflow.
+  // dropped when the ring would overflow. The samples made ahead before are replaced: those
+  // still waiting are dropped, and as many of `samples` as the device has played of them
+  // are skipped.
   void put(std::span<const std::int16_t> samples, const SampleLead& lead);
+  // Adds samples made ahead: the ones the next put() is expected to bring, played if it
+  // comes late.
+  void put_ahead(std::span<const std::int16_t> samples);
   // Fills `out` with the oldest waiting samples, the rest with silence; returns how many
   // came from the ring.
   std::size_t take(std::span<std::int16_t> out);
 
+  // Waiting samples, not counting those made ahead.
   std::size_t waiting() const;
+  // The position after the last sample put (not made ahead).
   std::uint64_t put_position() const;
   std::uint64_t taken_position() const;
 
@@ -58,9 +69,10 @@ class SampleRing {
 
   mutable std::mutex mutex_;
   std::vector<std::int16_t> buffer_;
-  std::size_t head_ = 0;  // index of the oldest waiting sample
-  std::size_t size_ = 0;
-  std::uint64_t put_ = 0;
+  std::size_t head_ = 0;   // index of the oldest waiting sample
+  std::size_t size_ = 0;   // waiting, those made ahead included
+  std::size_t ahead_ = 0;  // of them, made ahead (the newest)
+  std::uint64_t put_ = 0;  // position after the last sample put (not made ahead)
   std::uint64_t taken_ = 0;
 };
 
@@ -82,6 +94,8 @@ class AudioOutput {
 
   // Samples made up to now, in the order they are to be heard.
   void play(std::span<const std::int16_t> samples) { ring_.put(samples, settings_.lead); }
+  // The samples expected next, played if the next play() comes late (see SampleLead).
+  void play_ahead(std::span<const std::int16_t> samples) { ring_.put_ahead(samples); }
 
   void set_muted(bool muted) { muted_ = muted; }
   bool muted() const { return muted_; }

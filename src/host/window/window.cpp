@@ -1,7 +1,6 @@
 #include "host/window/window.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -21,6 +20,8 @@
 #include "host/outputs/video_recording.h"
 #include "host/outputs/png.h"
 #include "host/run/end_signals.h"
+#include "host/system/local_time.h"
+#include "host/system/streams.h"
 #include "host/window/key_mapping.h"
 #include "host/window/window_state.h"
 #include "platform/machine.h"
@@ -31,13 +32,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Standard error sent to /dev/null for the object's lifetime: the audio libraries that
+// Standard error sent to the null device for the object's lifetime: the audio libraries that
 // SDL tries print their own complaints while it looks for a device, and the run says
 // once, itself, that there is none.
 class QuietStandardError {
  public:
   QuietStandardError() : saved_(::dup(2)) {
-    const int null = ::open("/dev/null", O_WRONLY);
+    const int null = ::open(system::kNullDevice, O_WRONLY);
     if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
     if (null >= 0) ::close(null);
   }
@@ -56,9 +57,8 @@ class QuietStandardError {
 // A file or a pipe; a terminal, a device such as /dev/null, or a socket (the system
 // journal that a desktop launcher gives its programs) is not.
 bool is_file_or_pipe(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return false;
-  return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
+  const system::StreamKind kind = system::stream_kind(fd);
+  return kind == system::StreamKind::kFile || kind == system::StreamKind::kPipe;
 }
 
 // How often the title and the on-screen display follow the run.
@@ -75,8 +75,7 @@ constexpr platform::Cycles kUnthrottledSlice = platform::kCyclesPerSecond / 50;
 // drops-YYYYmmdd-HHMMSS.EXT in the current folder, with -2, -3, ... when taken.
 std::string dated_name(const std::string& extension) {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = system::local_time(now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const std::string base = std::string("drops-") + stamp;
@@ -102,11 +101,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   if (!video) return nullptr;
   // What the window was when it was last left, where the command line and the settings
   // file leave it to that.
-  const char* state_home = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  host->state_path_ = window_state_path(
-      state_home ? std::optional<std::string_view>(state_home) : std::nullopt,
-      home ? std::optional<std::string_view>(home) : std::nullopt);
+  host->state_path_ = user_window_state_path();
   const WindowState state = load_window_state(host->state_path_);
   auto left_to_state = [&options](std::string_view key) {
     return std::find(options.given.begin(), options.given.end(), key) == options.given.end();
@@ -184,6 +179,7 @@ void WindowHost::loop(api::Session& session) {
     if (target == platform::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
     const bool going = session.advance_to(target);
     sound_.play(session.take_sound());
+    sound_.play_ahead(session.sound_ahead());
     if (const std::optional<api::SeekLanding> landing = session.take_landing()) {
       const std::string at = format_seconds(session.now());
       switch (*landing) {

@@ -54,11 +54,14 @@ int fitting_scale(SDL_Window* window) {
   return largest_scale(usable->w - frame.left - frame.right, usable->h - frame.top - frame.bottom);
 }
 
-// The rows and columns in which two frames differ; empty when they are the same.
+// The rows and columns in which two frames differ; empty when they are the same. Only the
+// rows `after` says changed since `before` are compared.
 PictureRect changed_area(const platform::Frame& before, const platform::Frame& after) {
   if (before.palette != after.palette) return {0, 0, kScreenWidth, kScreenHeight};
+  const platform::FrameRows rows = after.rows_changed_since(before.changes.stamp);
   int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
   for (int y = 0; y < kScreenHeight; ++y) {
+    if (!rows[y]) continue;
     const std::uint8_t* a = &before.pixels[y * kScreenWidth];
     const std::uint8_t* b = &after.pixels[y * kScreenWidth];
     if (std::memcmp(a, b, kScreenWidth) == 0) continue;
@@ -229,11 +232,9 @@ void WindowScreen::show(const platform::Frame& frame) {
     return;
   }
   const PictureRect area = changed_area(*shown_, frame);
-  if (area.width == 0) return;
   // Only the changed rows are copied into the frame kept.
-  std::memcpy(&shown_->pixels[area.y * kScreenWidth], &frame.pixels[area.y * kScreenWidth],
-              static_cast<std::size_t>(area.height) * kScreenWidth);
-  shown_->palette = frame.palette;
+  platform::copy_changed_rows(frame, *shown_);
+  if (area.width == 0) return;
   if (const std::optional<SDL_Rect> changed = draw(area)) {
     SDL_Rect rects[2] = {*changed, {}};
     int count = 1;

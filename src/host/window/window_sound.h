@@ -21,6 +21,11 @@ class WindowSound {
   void play(std::span<const std::int16_t> samples) {
     if (output_) output_->play(samples);
   }
+  // The samples expected after those, made ahead: played only if the next ones come late
+  // (see SampleLead).
+  void play_ahead(std::span<const std::int16_t> samples) {
+    if (output_) output_->play_ahead(samples);
+  }
 
   void set_muted(bool muted);
   bool muted() const { return muted_; }

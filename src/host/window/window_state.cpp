@@ -6,6 +6,8 @@
 
 #include "host/cli/input_file.h"
 #include "host/outputs/atomic_file.h"
+#include "host/system/paths.h"
+#include "host/system/streams.h"
 
 namespace drops::host {
 
@@ -45,6 +47,16 @@ std::string window_state_path(std::optional<std::string_view> state_home,
   }
   if (home && !home->empty()) return std::string(*home) + "/.local/state/drops/window.state";
   return "";
+}
+
+std::string user_window_state_path() {
+#ifdef _WIN32
+  const auto local = system::environment_variable("LOCALAPPDATA");
+  return local && !local->empty() ? *local + "\\drops\\window.state" : std::string();
+#else
+  return window_state_path(system::environment_variable("XDG_STATE_HOME"),
+                           system::environment_variable("HOME"));
+#endif
 }
 
 WindowState parse_window_state(std::string_view text) {
@@ -91,7 +103,7 @@ WindowState load_window_state(const std::string& path) {
 bool save_window_state(const std::string& path, const WindowState& state, std::string& error) {
   if (path.empty()) return true;
   std::error_code made;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+  std::filesystem::create_directories(system::path_from_utf8(path).parent_path(), made);
   if (made) {
     error = path + ": " + made.message();
     return false;

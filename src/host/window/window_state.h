@@ -23,6 +23,9 @@ struct WindowState {
 // The state file's path from the environment's XDG_STATE_HOME and HOME ("" when neither).
 std::string window_state_path(std::optional<std::string_view> state_home,
                               std::optional<std::string_view> home);
+// This system's state file, from the process's environment (on Windows
+// %LOCALAPPDATA%\drops\window.state).
+std::string user_window_state_path();
 
 // The state in `text`; lines it does not know, or values out of range, are left out.
 WindowState parse_window_state(std::string_view text);

@@ -71,7 +71,9 @@ TEST(GifWriter, ChangedRectangleBoundsEveryDifference) {
   const Frame base = blank_frame();
   const struct {
     int left, top, width, height;
-  } cases[] = {{0, 0, 1, 1}, {639, 399, 1, 1}, {300, 30, 20, 33}, {0, 0, 640, 400}, {5, 7, 630, 2}};
+  } cases[] = {{0, 0, 1, 1},   {639, 399, 1, 1}, {300, 30, 20, 33}, {0, 0, 640, 400},
+               {5, 7, 630, 2}, {7, 3, 1, 1},     {8, 3, 2, 1},      {631, 5, 2, 1},
+               {632, 6, 8, 1}, {313, 9, 15, 1}};
   for (const auto& c : cases) {
     Frame changed = base;
     paint(changed, c.left, c.top, c.width, c.height, 3);
@@ -84,6 +86,10 @@ TEST(GifWriter, ChangedRectangleBoundsEveryDifference) {
   two_points.pixels[200 * 640 + 4] = 7;
   EXPECT_EQ(changed_rectangle(base.pixels, two_points.pixels), (GifRectangle{4, 10, 597, 191}));
   EXPECT_EQ(changed_rectangle(base.pixels, base.pixels).width, 0);
+  // Only the rows asked about count (the others are known to be the same).
+  platform::FrameRows rows;
+  rows.set(200);
+  EXPECT_EQ(changed_rectangle(base.pixels, two_points.pixels, rows), (GifRectangle{4, 200, 1, 1}));
 }
 
 // A recording of `frames`, one per refresh, ended at `end`.

@@ -88,6 +88,38 @@ TEST(SampleRing, AFullRingKeepsTheNewest) {
   EXPECT_EQ(out[0], 51);
 }
 
+// Samples made ahead are played when the next put comes late; the put then replaces those
+// still waiting and skips as many of its own as the device played, so the sound keeps its
+// place in time.
+TEST(SampleRing, SamplesMadeAheadBridgeALatePutAndGiveWayToIt) {
+  SampleRing ring(4096);
+  const SampleLead lead{.least = 100, .trim_to = 1000, .most = 2000};
+  ring.put(counting(300), lead);
+  ring.put_ahead(counting(300, 1001));
+  EXPECT_EQ(ring.waiting(), 300u);  // those made ahead do not count
+  std::vector<std::int16_t> out(400);
+  EXPECT_EQ(ring.take(out), 400u);
+  EXPECT_EQ(out[299], 300);
+  EXPECT_EQ(out[300], 1001);  // into the samples made ahead
+  // The late put: its first 100 were played (as made ahead), the rest follow them.
+  ring.put(counting(300, 2001), lead);
+  EXPECT_EQ(ring.put_position(), 600u);
+  EXPECT_EQ(ring.waiting(), 200u);
+  ring.put_ahead(counting(300, 3001));
+  std::vector<std::int16_t> next(250);
+  EXPECT_EQ(ring.take(next), 250u);
+  EXPECT_EQ(next[0], 2101);
+  EXPECT_EQ(next[199], 2300);
+  EXPECT_EQ(next[200], 3001);
+  EXPECT_EQ(ring.taken_position(), 650u);
+  // A put in time drops the samples made ahead that still wait.
+  ring.put(counting(300, 4001), lead);
+  EXPECT_EQ(ring.waiting(), 250u);
+  std::vector<std::int16_t> last(250);
+  ring.take(last);
+  EXPECT_EQ(last[0], 4051);
+}
+
 TEST(SpeedResampler, TakesEverySpeedthVirtualSampleAcrossCalls) {
   struct Case {
     double speed;
