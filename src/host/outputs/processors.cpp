@@ -1,6 +1,8 @@
 #include "host/outputs/processors.h"
 
+#ifdef __linux__
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -71,9 +73,12 @@ std::optional<int> processors_of_cpu_max(std::string_view text) {
 
 int processors_available() {
   int processors = static_cast<int>(std::thread::hardware_concurrency());
+#ifdef __linux__
+  // The processors this process may run on (taskset, a container's cpuset).
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = CPU_COUNT(&allowed);
+#endif
   if (const std::optional<int> quota = cgroup_processors()) {
     processors = std::min(processors, *quota);
   }
