@@ -7,6 +7,7 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "host/cli/options.h"
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
+#include "host/outputs/atomic_file.h"
 #include "host/run/standard_descriptors.h"
 #include "host/system/streams.h"
+#include "host/terminal/shown_text.h"
 
 extern char** environ;
 
@@ -52,16 +55,48 @@ bool say(std::FILE* stream, const std::string& text) {
   return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
+// A fault of the program itself (memory run out, a bug): no output is committed, as after a
+// second signal, and the run ends with kExitHostFailure. The message needs no memory
+// beyond what it has, as the fault may be that there is none.
+int internal_error(const char* what) noexcept {
+  host::AtomicFile::abandon_all();
+  try {
+    say(stderr,
+        host::error_report(std::string("internal error: ") + what + "\nno output was written"));
+  } catch (...) {
+    std::fputs("drops: internal error: ", stderr);
+    std::fputs(what, stderr);
+    std::fputs("\ndrops: no output was written\n", stderr);
+  }
+  return kExitHostFailure;
+}
+
+int launch(int argc, char** argv);
+
 }  // namespace
 
+// A fault anywhere reaches here, the front end and the session gone (the terminal as it
+// was), and gives up every output.
 int main(int argc, char** argv) {
+  try {
+    return launch(argc, argv);
+  } catch (const std::exception& fault) {
+    return internal_error(fault.what());
+  } catch (...) {
+    return internal_error("an unknown exception");
+  }
+}
+
+namespace {
+
+int launch(int argc, char** argv) {
   // Before any file is opened: a closed standard output must not become the trace file.
   host::open_closed_standard_descriptors();
   const std::vector<std::string> arguments = host::system::command_line_arguments(argc, argv);
   host::ParsedCommandLine command =
       host::parse_command_line(arguments, host_setting(), launcher_texts());
   if (!say(stdout, command.out_text)) {
-    say(stderr, "drops: standard output: " + std::string(std::strerror(errno)) + "\n");
+    say(stderr, host::error_report("standard output: " + std::string(std::strerror(errno))));
     return kExitHostFailure;
   }
   say(stderr, command.err_text);
@@ -70,28 +105,20 @@ int main(int argc, char** argv) {
   const std::unique_ptr<host::RunHost> front_end = host::make_front_end(command.options);
   std::string error;
   if (!front_end->open_outputs(error)) {
-    say(stderr, "drops: " + error + "\n");
+    say(stderr, host::error_report(error));
     return host::kExitCommandLineRefused;
   }
-  int exit_code = kExitHostFailure;
-  {
-    api::Session session(front_end->session_config());
-    try {
-      front_end->run(session);
-      exit_code = session.exit_code();
-      if (session.fault()) {
-        say(stderr, "drops: internal error: " + *session.fault() + "\n");
-        exit_code = kExitHostFailure;
-      }
-    } catch (const std::exception& fault) {
-      say(stderr, std::string("drops: internal error: ") + fault.what() + "\n");
-    } catch (...) {
-      say(stderr, "drops: internal error\n");
-    }
-    if (!front_end->finish(session, error)) {
-      say(stderr, "drops: " + error + "\n");
-      exit_code = kExitHostFailure;
-    }
+  // A fault in the run (on the program's stack, kept by the session) or in its finish goes
+  // to main(), which gives up every output.
+  api::Session session(front_end->session_config());
+  front_end->run(session);
+  if (session.fault()) throw std::runtime_error(*session.fault());
+  int exit_code = session.exit_code();
+  if (!front_end->finish(session, error)) {
+    say(stderr, host::error_report(error));
+    exit_code = kExitHostFailure;
   }
   return exit_code;
 }
+
+}  // namespace

@@ -111,7 +111,6 @@ void ProgramStack::jump(bool to_body) {
 ProgramStack::Step ProgramStack::resume() {
   if (finished_) return Step::kFinished;
   if (!started_) {
-    started_ = true;
     const std::size_t page = static_cast<std::size_t>(::getpagesize());
     stack_bytes_ = kStackBytes + page;
     stack_ = ::mmap(nullptr, stack_bytes_, PROT_READ | PROT_WRITE,
@@ -126,6 +125,7 @@ ProgramStack::Step ProgramStack::resume() {
                                             kStackBytes, [](fcontext::transfer_t transfer) {
                                               enter(Transfer{transfer});
                                             });
+    started_ = true;  // only once there is a stack to enter (a failed start may be retried)
   }
   jump(/*to_body=*/true);
   return finished_ ? Step::kFinished : Step::kSuspended;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "animation/test_module.h"
@@ -25,7 +26,13 @@ struct Session::Run {
       session.exit_code_ = 0;  // ended before the program had started its own way out
     } catch (const std::exception& fault) {
       session.exit_code_ = kExitRunFault;
-      session.fault_ = fault.what();
+      // Memory may be what ran out: a copy that cannot be made says so in a string short
+      // enough to need none.
+      try {
+        session.fault_ = fault.what();
+      } catch (const std::bad_alloc&) {
+        session.fault_.emplace("std::bad_alloc");
+      }
     } catch (...) {
       session.exit_code_ = kExitRunFault;
       session.fault_ = "unknown exception";

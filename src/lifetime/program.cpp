@@ -85,7 +85,11 @@ class Lifetime {
 
 bool Lifetime::start_up() {
   const platform::Dos::Version version = dos_.version();
-  if (version.major < 2) return false;
+  if (version.major < 2) {
+    // No message and nothing changed; the trace still says how the run ended.
+    machine_.trace("end", {{"exit", std::int64_t{0}}, {"reason", std::string("version")}});
+    return false;
+  }
   dos_.resize_memory(kProgramParagraphs);
   // The driver's variables and the arithmetic start cleared with the program context.
   if (version.major * 100 + version.minor < 210) {

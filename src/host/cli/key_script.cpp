@@ -128,6 +128,15 @@ std::optional<KeyStroke> hex_character(std::string_view text) {
   return stroke;
 }
 
+// The named key that gives `stroke`'s key (SHIFT and the other modifiers aside), if any.
+const NamedKey* named_key_of(const KeyStroke& stroke) {
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.stroke.key != stroke.key || named.stroke.number != stroke.number) continue;
+    if (stroke.key != Key::kCharacter || named.stroke.character == stroke.character) return &named;
+  }
+  return nullptr;
+}
+
 // The key part of an item; on failure `error` says what is wrong with it.
 std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
   bool shift = false, grph = false, ctrl = false;
@@ -370,6 +379,22 @@ std::string format_seconds(Cycles time) {
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   if (!fraction.empty()) text += "." + fraction;
   return text;
+}
+
+std::string_view scripted_stroke_fault(const KeyStroke& stroke) {
+  const NamedKey* named = named_key_of(stroke);
+  if (stroke.key == Key::kCharacter) {
+    if (stroke.trail != 0 && (!platform::is_shift_jis_lead(stroke.character) ||
+                              !platform::is_shift_jis_trail(stroke.trail))) {
+      return "a pair that is not a Shift-JIS lead byte and trail byte";
+    }
+  } else if (!named) {
+    return "a key that has no name";
+  }
+  if (stroke.shift && !(named && named->takes_shift && stroke.trail == 0)) {
+    return "shift with a key that takes none";
+  }
+  return {};
 }
 
 std::string format_key(const KeyStroke& stroke) {

@@ -74,6 +74,11 @@ std::string format_key_recording(const std::vector<ScriptedKey>& keys,
 // The console of a machine as a recording names it: what of it changes a replay of the
 // keys (a redirected standard output takes the report, and no key is awaited after it).
 std::string console_description(bool stdout_is_console);
+// What keeps `stroke` from being a key that a script gives, by the tables the parser reads
+// (empty: nothing): a pair that is not a Shift-JIS lead and trail byte, a key that has no
+// name, SHIFT with a key that takes none. Every parsed key passes, and format_key() of one
+// that passes parses back to it; tests and the fuzzer hold the parser to both.
+std::string_view scripted_stroke_fault(const platform::KeyStroke& stroke);
 // One key as a script item's key part.
 std::string format_key(const platform::KeyStroke& stroke);
 // A virtual time as seconds with as many decimals as it needs (at most nine).

@@ -19,6 +19,7 @@
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
 #include "host/system/desktop.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -103,11 +104,12 @@ void check_output(std::string_view option, const std::string& path, std::string_
   }
   std::string error;
   if (!check_output_path(path, error)) {
-    // The path as given, shown as every value is.
+    // The path as given, shown as every value is (the error shows it unquoted).
+    const std::string plain = shown_text(path);
     const std::string shown = shown_value(path);
-    for (std::size_t at = error.find(path); !path.empty() && at != std::string::npos;
-         at = error.find(path, at + shown.size())) {
-      error.replace(at, path.size(), shown);
+    for (std::size_t at = error.find(plain); !plain.empty() && at != std::string::npos;
+         at = error.find(plain, at + shown.size())) {
+      error.replace(at, plain.size(), shown);
     }
     throw Refusal{fmt::format("{}: {}", option, error)};
   }
@@ -193,6 +195,14 @@ void dos_version(const std::string& text, platform::MachineConfig& machine) {
   }
   machine.dos_major = static_cast<std::uint8_t>(std::stoi(text.substr(0, point)));
   machine.dos_minor = static_cast<std::uint8_t>(std::stoi(text.substr(point + 1)));
+  // MS-DOS 1 had no version query to ask (the program would end at once without a word);
+  // 2.00 to 2.09 run it to its "2.10 or later" message.
+  if (machine.dos_major < 2) {
+    throw Refusal{
+        fmt::format("--dos-version: {} is older than any MS-DOS that can tell its version (2.00); "
+                    "2.00 to 2.09 show the program's too-old message",
+                    shown_value(text))};
+  }
 }
 
 Screenshot screenshot(const std::string& text) {
@@ -315,7 +325,8 @@ void describe(CLI::App& app, RawOptions& raw) {
   app.add_option("--colors", raw.colours, "Graphics colours (default 16)")->type_name("8|16");
   app.add_option("--timer-clock", raw.timer_clock, "Interval timer clock in Hz (default 2457600)")
       ->type_name("2457600|1996800");
-  app.add_option("--dos-version", raw.dos_version, "MS-DOS version reported (default 5.00)")
+  app.add_option("--dos-version", raw.dos_version,
+                 "MS-DOS version reported, 2.00 or later (default 5.00)")
       ->type_name("X.YY");
   app.add_option("--console-encoding", raw.console_encoding,
                  "Console text on standard output (default utf-8)")
@@ -557,10 +568,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
     result.exit_code = kExitCommandLineRefused;
     std::string said = without_control_characters(error.what());
     if (said.size() > 4 * kMostShownBytes) said = said.substr(0, 4 * kMostShownBytes) + "...";
-    result.err_text = fmt::format("drops: {}\nRun drops --help for the options.\n", said);
+    result.err_text = error_report(said + "\nrun drops --help for the options");
   } catch (const Refusal& refusal) {
     result.exit_code = kExitCommandLineRefused;
-    result.err_text = fmt::format("drops: {}\n", without_control_characters(refusal.message));
+    result.err_text = error_report(refusal.message);
   }
   return result;
 }

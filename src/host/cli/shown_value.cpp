@@ -1,27 +1,8 @@
 #include "host/cli/shown_value.h"
 
-#include <fmt/format.h>
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
-
-namespace {
-
-bool is_control(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
-}
-
-void append_escaped(std::string& out, std::string_view text, bool keep_newlines) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (is_control(byte) && !(keep_newlines && c == '\n')) {
-      out += fmt::format("\\x{:02X}", byte);
-    } else {
-      out += c;
-    }
-  }
-}
-
-}  // namespace
 
 std::string shown_value(std::string_view text) {
   bool cut = false;
@@ -33,15 +14,13 @@ std::string shown_value(std::string_view text) {
     cut = true;
   }
   std::string out = "\"";
-  append_escaped(out, text, false);
+  out += shown_text(text);
   out += cut ? "\"..." : "\"";
   return out;
 }
 
 std::string without_control_characters(std::string_view message) {
-  std::string out;
-  append_escaped(out, message, true);
-  return out;
+  return shown_text(message, /*keep_newlines=*/true);
 }
 
 }  // namespace drops::host

@@ -1,6 +1,6 @@
-// A value from the command line as a message shows it: in quotes, its control characters
-// (escape sequences, newlines) written as \xHH so that they cannot act on the terminal,
-// and cut after a length that fits a line.
+// A value from the command line as a message shows it: in quotes, shown as all outside
+// text is (host/terminal/shown_text.h: control characters, newlines and invalid UTF-8 as
+// \xHH), and cut after a length that fits a line.
 #pragma once
 
 #include <string>
@@ -13,7 +13,7 @@ inline constexpr std::size_t kMostShownBytes = 160;
 
 std::string shown_value(std::string_view text);
 
-// `message` with every control character but the newline written as \xHH.
+// `message` shown as outside text is, its newlines kept.
 std::string without_control_characters(std::string_view message);
 
 }  // namespace drops::host

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -174,25 +175,32 @@ class H264Segments::Segment {
  private:
   void run() {
     std::string error;
-    AVCodecContext* codec = open_h264_encoder(kSegmentFrames, error);
-    AVFrame* picture = av_frame_alloc();
-    if (codec && picture) {
-      picture->format = AV_PIX_FMT_YUV420P;
-      picture->width = kWidth;
-      picture->height = kHeight;
-      if (av_frame_get_buffer(picture, 0) < 0) error = "no memory for a picture";
-    } else if (codec) {
-      error = "no memory for a picture";
+    AVCodecContext* codec = nullptr;
+    AVFrame* picture = nullptr;
+    // Memory running out on this thread fails the recording (a short message needs none).
+    try {
+      codec = open_h264_encoder(kSegmentFrames, error);
+      picture = av_frame_alloc();
+      if (codec && picture) {
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = kWidth;
+        picture->height = kHeight;
+        if (av_frame_get_buffer(picture, 0) < 0) error = "no memory for a picture";
+      } else if (codec) {
+        error = "no memory for a picture";
+      }
+      if (error.empty()) encode_all(codec, picture, error);
+    } catch (const std::bad_alloc&) {
+      error = H264Segments::kOutOfMemory;
     }
-    if (error.empty()) encode_all(codec, picture, error);
-    // What is left in the queue (after a failure) is let go.
-    std::deque<QueuedFrame> rest;
+    // What is left in the queue (after a failure) is let go, without taking memory (a new
+    // deque would), as memory may be what failed.
+    std::size_t freed = 0;
     {
       const std::lock_guard lock(guard_);
-      rest.swap(queue_);
+      for (const QueuedFrame& frame : queue_) freed += bytes_of(frame);
+      queue_.clear();
     }
-    std::size_t freed = 0;
-    for (const QueuedFrame& frame : rest) freed += bytes_of(frame);
     owner_.release(freed, error);
     av_frame_free(&picture);
     avcodec_free_context(&codec);
@@ -278,7 +286,15 @@ H264Segments::~H264Segments() {
 void H264Segments::release(std::size_t bytes, const std::string& error) {
   const std::lock_guard lock(bytes_guard_);
   queued_bytes_ -= std::min(queued_bytes_, bytes);
-  if (!error.empty() && failure_.empty()) failure_ = error;
+  if (!error.empty() && failure_.empty()) {
+    // On an encoder's thread: a copy that cannot be made says why in a short string, which
+    // needs no memory of its own.
+    try {
+      failure_ = error;
+    } catch (const std::bad_alloc&) {
+      failure_ = kOutOfMemory;
+    }
+  }
   bytes_freed_.notify_all();
 }
 

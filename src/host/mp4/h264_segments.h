@@ -55,6 +55,8 @@ struct QueuedFrame {
 class H264Segments {
  public:
   static constexpr int kSegmentFrames = 564;  // 10 s: also the key frame interval
+  // The failure() of an encoder that ran out of memory.
+  static constexpr const char* kOutOfMemory = "out of memory";
   static constexpr std::size_t kMostQueuedBytes = std::size_t{16} << 20;
   // An encoder holds about 20 MB: more than 6 at once would take the recording past its
   // memory budget of 200 MB.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "host/terminal/shown_text.h"
 #include "platform/display.h"
 #include "platform/graphics_bios.h"
 
@@ -89,6 +91,8 @@ void Mp4Writer::release() {
 }
 
 void Mp4Writer::fail(const std::string& what, int av_error) {
+  // Memory that runs out ends the run, as it does anywhere else.
+  if (av_error == AVERROR(ENOMEM) || what == H264Segments::kOutOfMemory) throw std::bad_alloc();
   if (failure_.empty())
     failure_ = av_error ? fmt::format("{}: {}", what, av_message(av_error)) : what;
 }
@@ -187,7 +191,7 @@ bool Mp4Writer::open(const std::string& path, std::string& error) {
     }
   }
   if (!ready) {
-    error = fmt::format("{}: {}", path, why);
+    error = fmt::format("{}: {}", shown_text(path), why);
     release();
     file_.abandon();
     return false;

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,8 @@
 #include <filesystem>
 
 #include <fmt/format.h>
+
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -30,6 +35,9 @@ struct Slot {
   char path[kSlotPathBytes] = {};
 };
 std::array<Slot, kSlots> open_temporaries;
+
+// Set once the process gives up every output (an internal error): no file commits after.
+std::atomic<bool> all_abandoned{false};
 
 int take_slot(const std::string& path) {
   if (path.size() >= kSlotPathBytes) return -1;
@@ -54,8 +62,13 @@ std::string folder_of(const std::string& path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
+// A path as messages show it: outside text, which may hold anything but a NUL.
+std::string shown(const std::string& path) {
+  return path == "-" ? std::string("standard output") : shown_text(path);
+}
+
 std::string why(const std::string& path, int error_number) {
-  return fmt::format("{}: {}", path == "-" ? "standard output" : path, std::strerror(error_number));
+  return fmt::format("{}: {}", shown(path), std::strerror(error_number));
 }
 
 // A write stream on `fd`, which it then owns; none, with `error` and `fd` closed, when
@@ -82,10 +95,47 @@ void sync_folder(const std::string& folder) {
   ::close(fd);
 }
 
-// A short name for a temporary in `folder`, whatever the length of the target's name.
+// A short name for a temporary in `folder`, whatever the length of the target's name, that
+// no one else can guess: 64 random bits. In a shared folder another user could otherwise
+// take the names first (a file or a link under each) and make every output fail.
 std::string temporary_name(const std::string& folder) {
-  static std::atomic<unsigned> counter{0};
-  return fmt::format("{}/.drops-{}-{}.tmp", folder, ::getpid(), counter.fetch_add(1));
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+    // No random source (a kernel far too old): the clock and a counter, still retried.
+    static std::atomic<std::uint64_t> counter{0};
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    bits = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
+           static_cast<std::uint64_t>(::getpid()) << 32 ^ counter.fetch_add(1);
+  }
+  return fmt::format("{}/.drops-{:016x}.tmp", folder, bits);
+}
+
+// How many times a random name is tried before the folder is taken to refuse them all.
+constexpr int kNameAttempts = 64;
+
+// A file put in the place of an existing one keeps its permissions, and its owner and
+// group where this user may give them (root always; anyone their own groups): replacing a
+// private file must not make it readable to others. Where the group cannot be kept, its
+// bits give no more than the others' do. Set-ID bits are not kept, as a write to the file
+// by anyone but root would clear them too.
+void keep_attributes(int fd, const std::string& target) {
+  struct stat old {};
+  struct stat now {};
+  // Not through a link put in the file's place since the run began.
+  if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fstat(fd, &now) != 0) {
+    return;
+  }
+  bool group_kept = old.st_gid == now.st_gid;
+  if (old.st_uid != now.st_uid || !group_kept) {
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
+      group_kept = true;
+    }
+  }
+  mode_t mode = old.st_mode & 0777;
+  if (!group_kept) mode &= ~(S_IRWXG & ~((mode & S_IRWXO) << 3));
+  ::fchmod(fd, mode);
 }
 
 std::string identity_of(const struct stat& info) {
@@ -127,6 +177,44 @@ std::optional<OutputTarget> locate(const std::string& path, std::string& error) 
                       "new:" + (failed ? at.lexically_normal().string() : whole.string())};
 }
 
+// Whether the commit may put a new file in the place of the existing regular `file` at
+// `path` in the folder `place`, as the rename at the end will: false with `error` saying
+// why, so that a run that could not commit is refused before it starts.
+bool replaceable(const std::string& path, const struct stat& file, const struct stat& place,
+                 std::string& error) {
+  // A new file in its place would leave the other names with the old contents.
+  if (file.st_nlink > 1) {
+    error = fmt::format(
+        "{}: the file has {} names (hard links); a new file in its place would part it from "
+        "the others, so it is not replaced (remove the other names, or write elsewhere)",
+        shown(path), file.st_nlink);
+    return false;
+  }
+  // In a folder with the sticky bit (such as /tmp) only the file's owner, the folder's
+  // owner or root may replace a file, whatever its mode says.
+  const uid_t user = ::geteuid();
+  if ((place.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && place.st_uid != user) {
+    error = fmt::format(
+        "{}: the file belongs to another user in a shared folder (sticky bit), where only its "
+        "owner may replace it",
+        shown(path));
+    return false;
+  }
+  // Files marked immutable or append-only (chattr +i, +a) cannot be replaced, even by root.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    int flags = 0;
+    const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {
+      error = fmt::format("{}: the file is immutable or append-only, so it cannot be replaced",
+                          shown(path));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<OutputTarget> resolve_output_path(const std::string& path, std::string& error) {
@@ -136,14 +224,14 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   }
   std::optional<OutputTarget> target = locate(path, error);
   if (!target || target->kind == OutputKind::kStandardOutput) return target;
-  struct stat info {};
-  const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) {
-    error = fmt::format("{}: is a folder", path);
+  struct stat file {};
+  const bool exists = ::stat(path.c_str(), &file) == 0;
+  if (exists && S_ISDIR(file.st_mode)) {
+    error = fmt::format("{}: is a folder", shown(path));
     return std::nullopt;
   }
-  if (exists && !S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) {
-    error = fmt::format("{}: is not a file, a character device or a FIFO", path);
+  if (exists && !S_ISREG(file.st_mode) && !S_ISCHR(file.st_mode) && !S_ISFIFO(file.st_mode)) {
+    error = fmt::format("{}: is not a file, a character device or a FIFO", shown(path));
     return std::nullopt;
   }
   if (exists && ::access(path.c_str(), W_OK) != 0) {
@@ -152,18 +240,20 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   }
   if (target->kind == OutputKind::kStream) return target;
   const std::string folder = folder_of(target->path);
-  if (::stat(folder.c_str(), &info) != 0) {
-    error = fmt::format("{}: folder {}: {}", path, folder, std::strerror(errno));
+  struct stat place {};
+  if (::stat(folder.c_str(), &place) != 0) {
+    error = fmt::format("{}: folder {}: {}", shown(path), shown(folder), std::strerror(errno));
     return std::nullopt;
   }
-  if (!S_ISDIR(info.st_mode)) {
-    error = fmt::format("{}: {} is not a folder", path, folder);
+  if (!S_ISDIR(place.st_mode)) {
+    error = fmt::format("{}: {} is not a folder", shown(path), shown(folder));
     return std::nullopt;
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = fmt::format("{}: folder {} is not writable", path, folder);
+    error = fmt::format("{}: folder {} is not writable", shown(path), shown(folder));
     return std::nullopt;
   }
+  if (exists && !replaceable(path, file, place, error)) return std::nullopt;
   return target;
 }
 
@@ -175,6 +265,11 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   abandon();
   unnamed_ = false;
   temporary_.clear();
+  failure_ = 0;
+  if (all_abandoned.load()) {
+    error = fmt::format("{}: not written, as the run gave up its outputs", shown(path));
+    return false;
+  }
   const std::optional<OutputTarget> target = locate(path, error);
   if (!target) return false;
   kind_ = target->kind;
@@ -182,7 +277,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   target_ = target->path;
   if (kind_ != OutputKind::kFile) return open_stream(*target, error);
   if (std::filesystem::path(target_).filename().empty()) {
-    error = fmt::format("{}: not a file name", path);
+    error = fmt::format("{}: not a file name", shown(path));
     return false;
   }
   const std::string folder = folder_of(target_);
@@ -207,7 +302,7 @@ bool AtomicFile::open_unnamed(const std::string& folder, std::string& error) {
 }
 
 bool AtomicFile::open_named(const std::string& folder, std::string& error) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string temporary = temporary_name(folder);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -225,7 +320,7 @@ bool AtomicFile::open_named(const std::string& folder, std::string& error) {
     slot_ = take_slot(temporary_);
     return true;
   }
-  error = fmt::format("{}: no free temporary name", path_);
+  error = fmt::format("{}: no free temporary name", shown(path_));
   return false;
 }
 
@@ -244,12 +339,21 @@ bool AtomicFile::open_stream(const OutputTarget& target, std::string& error) {
   return true;
 }
 
-void AtomicFile::write(std::span<const std::uint8_t> bytes) {
-  if (stream_ && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
+  return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void AtomicFile::write(std::string_view text) {
-  if (stream_ && !text.empty()) std::fwrite(text.data(), 1, text.size(), stream_);
+bool AtomicFile::write(std::string_view text) {
+  if (!stream_) return false;
+  if (text.empty()) return true;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream_) == text.size()) return true;
+  note_failure(errno ? errno : EIO);
+  return false;
+}
+
+void AtomicFile::note_failure(int error_number) {
+  if (failure_ == 0) failure_ = error_number;
 }
 
 // Gives the synced temporary the target's name. An unnamed one is first linked under a
@@ -263,7 +367,7 @@ bool AtomicFile::put_in_place(int& failure) {
     return failure == 0;
   }
   const std::string own = fmt::format("/proc/self/fd/{}", ::fileno(stream_));
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = temporary_name(folder);
     slot_ = take_slot(name);
     if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
@@ -284,20 +388,29 @@ bool AtomicFile::put_in_place(int& failure) {
 
 bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
   if (failure.empty()) return commit(error);
-  error = path_ + ": " + failure;
+  // A write that failed is the cause of what the writer noted after it.
+  error = shown(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
   abandon();
   return false;
 }
 
 bool AtomicFile::commit(std::string& error) {
   if (!stream_) {
-    error = fmt::format("{}: not open", path_);
+    error = fmt::format("{}: not open", shown(path_));
     return false;
   }
-  int failure = 0;
+  if (all_abandoned.load()) {
+    abandon();
+    error = fmt::format("{}: not written, as the run gave up its outputs", shown(path_));
+    return false;
+  }
+  // The first write that failed says why, rather than whatever errno holds by now.
+  int failure = failure_;
   errno = 0;
-  if (std::fflush(stream_) != 0 || std::ferror(stream_)) failure = errno ? errno : EIO;
+  if ((std::fflush(stream_) != 0 || std::ferror(stream_)) && !failure)
+    failure = errno ? errno : EIO;
   if (kind_ == OutputKind::kFile) {
+    if (!failure) keep_attributes(::fileno(stream_), target_);
     if (!failure && ::fsync(::fileno(stream_)) != 0) failure = errno;
     if (!failure) put_in_place(failure);
     if (failure && !unnamed_) {
@@ -321,6 +434,11 @@ void AtomicFile::abandon() {
   stream_ = nullptr;
   if (kind_ == OutputKind::kFile && !unnamed_) ::unlink(temporary_.c_str());
   release_slot(slot_);
+}
+
+void AtomicFile::abandon_all() noexcept {
+  all_abandoned.store(true);
+  abandon_all_from_signal();
 }
 
 void AtomicFile::abandon_all_from_signal() noexcept {

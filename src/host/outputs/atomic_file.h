@@ -1,9 +1,12 @@
 // Output files written whole or not at all. A regular file (or a new one) is written to an
 // unnamed temporary in the target's folder (O_TMPFILE; a hidden named one where the file
 // system has no unnamed files), which is synced and given the target's name only when the
-// writer commits. A symbolic link is followed and its target written so; the link stays.
-// A character device, a FIFO or "-" (standard output) is written as a stream, never
-// replaced. Anything else (a folder, a socket, a block device) is refused.
+// writer commits. Every name a temporary takes is random and retried on a clash, so that
+// no one sharing the folder can take it first. A file replaced keeps its permissions, and
+// its owner and group where the user may give them; new files get the umask's. A symbolic
+// link is followed and its target written so; the link stays. A character device, a FIFO
+// or "-" (standard output) is written as a stream, never replaced. Anything else (a folder,
+// a socket, a block device) is refused.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +32,10 @@ struct OutputTarget {
 
 // What `path` names as an output, before anything is written: nothing, with `error`
 // saying why, when it is empty, a folder or another kind of file, when its folder is
-// missing or not writable, or when the target exists and may not be written (as a shell's
-// `>` would refuse it).
+// missing or not writable, when the target exists and may not be written (as a shell's
+// `>` would refuse it), or when the commit could not put a new file in its place: a file
+// with more than one name (hard links, which a new file would part), another user's file
+// in a sticky folder, an immutable or append-only file.
 std::optional<OutputTarget> resolve_output_path(const std::string& path, std::string& error);
 
 class AtomicFile {
@@ -55,20 +60,31 @@ class AtomicFile {
   // The temporary's stream, for writers that want one (libpng); errors on it are noticed
   // at commit.
   std::FILE* stream() const { return stream_; }
-  void write(std::span<const std::uint8_t> bytes);
-  void write(std::string_view text);
+  // False when the bytes could not all be written; the first failure's errno is kept and
+  // reported at commit.
+  bool write(std::span<const std::uint8_t> bytes);
+  bool write(std::string_view text);
+  // For writers that use stream(): the errno of a write that failed there.
+  void note_failure(int error_number);
+  // The errno of the first write that failed; 0 when none has.
+  int failure() const { return failure_; }
 
   // Flushes and syncs the temporary and puts it in place under the target's name (a
   // stream is flushed). False with `error` on failure, and then nothing of this file is
   // left.
   bool commit(std::string& error);
   // The end of a writer that noted its first `failure` (empty: none): commits the file, or
-  // abandons it and says "PATH: failure" in `error`.
+  // abandons it and says "PATH: failure" in `error` (the errno of a failed write in place
+  // of `failure`, when there was one).
   bool commit_unless(const std::string& failure, std::string& error);
   // Closes and removes the temporary; the target is untouched (a stream keeps what it
   // was sent).
   void abandon();
 
+  // After an internal error: no file opens or commits from now on, and every named
+  // temporary is removed at once (each is closed when its owner goes). Unnamed ones go
+  // when closed.
+  static void abandon_all() noexcept;
   // For a signal handler: removes the named temporary of every file still open (unnamed
   // ones go with the process). Uses nothing but unlink(), so it is async-signal-safe; the
   // files' owners are not told.
@@ -86,7 +102,8 @@ class AtomicFile {
   std::string temporary_;  // see temporary_path()
   bool unnamed_ = false;   // the temporary is an O_TMPFILE with no name yet
   std::FILE* stream_ = nullptr;
-  int slot_ = -1;  // in the table of named temporaries that the signal path reads
+  int failure_ = 0;  // see failure()
+  int slot_ = -1;    // in the table of named temporaries that the signal path reads
 };
 
 // Whether an output can be written at `path` (see resolve_output_path). False with

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <random>
 
 #include <fmt/format.h>
 
@@ -108,10 +109,16 @@ bool mark_for_deletion(HANDLE handle, bool deleted) {
                                     sizeof disposition) != 0;
 }
 
-// A short name for a temporary in `folder`, whatever the length of the target's name.
+// Set once the process gives up every output (an internal error): no file commits after.
+std::atomic<bool> all_abandoned{false};
+
+// A short name for a temporary in `folder`, whatever the length of the target's name, that
+// no one else can guess (64 random bits), so that no one sharing the folder can take it
+// first.
 std::string temporary_name(const std::string& folder) {
-  static std::atomic<unsigned> counter{0};
-  return fmt::format("{}\\.drops-{}-{}.tmp", folder, GetCurrentProcessId(), counter.fetch_add(1));
+  std::random_device source;
+  const std::uint64_t bits = static_cast<std::uint64_t>(source()) << 32 | source();
+  return fmt::format("{}\\.drops-{:016x}.tmp", folder, bits);
 }
 
 // A new temporary in `folder`, to be deleted when its handle closes; INVALID_HANDLE_VALUE
@@ -232,6 +239,11 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   abandon();
   unnamed_ = false;
   temporary_.clear();
+  failure_ = 0;
+  if (all_abandoned.load()) {
+    error = fmt::format("{}: not written, as the run gave up its outputs", path);
+    return false;
+  }
   bool is_folder = false;
   const std::optional<OutputTarget> target = locate(path, error, is_folder);
   if (!target) return false;
@@ -283,12 +295,21 @@ bool AtomicFile::open_stream(const OutputTarget& target, std::string& error) {
   return true;
 }
 
-void AtomicFile::write(std::span<const std::uint8_t> bytes) {
-  if (stream_ && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
+  return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void AtomicFile::write(std::string_view text) {
-  if (stream_ && !text.empty()) std::fwrite(text.data(), 1, text.size(), stream_);
+bool AtomicFile::write(std::string_view text) {
+  if (!stream_) return false;
+  if (text.empty()) return true;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream_) == text.size()) return true;
+  note_failure(errno ? errno : EIO);
+  return false;
+}
+
+void AtomicFile::note_failure(int error_number) {
+  if (failure_ == 0) failure_ = error_number;
 }
 
 // Gives the closed, complete temporary the target's name.
@@ -316,7 +337,8 @@ bool AtomicFile::put_in_place(int& failure) {
 
 bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
   if (failure.empty()) return commit(error);
-  error = path_ + ": " + failure;
+  // A write that failed is the cause of what the writer noted after it.
+  error = path_ + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
   abandon();
   return false;
 }
@@ -326,9 +348,16 @@ bool AtomicFile::commit(std::string& error) {
     error = fmt::format("{}: not open", path_);
     return false;
   }
-  int failure = 0;
+  if (all_abandoned.load()) {
+    abandon();
+    error = fmt::format("{}: not written, as the run gave up its outputs", path_);
+    return false;
+  }
+  // The first write that failed says why, rather than whatever errno holds by now.
+  int failure = failure_;
   errno = 0;
-  if (std::fflush(stream_) != 0 || std::ferror(stream_)) failure = errno ? errno : EIO;
+  if ((std::fflush(stream_) != 0 || std::ferror(stream_)) && !failure)
+    failure = errno ? errno : EIO;
   if (kind_ == OutputKind::kFile) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
     if (!failure && !FlushFileBuffers(handle)) failure = error_number(GetLastError());
@@ -360,5 +389,9 @@ void AtomicFile::abandon() {
 // The temporaries are marked to be deleted when their handles close, which the end of the
 // process does however it comes.
 void AtomicFile::abandon_all_from_signal() noexcept {}
+
+void AtomicFile::abandon_all() noexcept {
+  all_abandoned.store(true);
+}
 
 }  // namespace drops::host

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
+
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -23,7 +26,7 @@ constexpr int kColourResolutionBits = 8;
 
 int write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
   auto* file = static_cast<AtomicFile*>(gif->UserData);
-  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), file->stream()));
+  return file->write({bytes, static_cast<std::size_t>(count)}) ? count : 0;
 }
 
 struct ColourMap {
@@ -99,7 +102,9 @@ bool GifEncoder::open(const std::string& path, std::string& error) {
   int gif_error = 0;
   gif_ = EGifOpen(&file_, &write_bytes, &gif_error);
   if (!gif_) {
-    error = fmt::format("{}: {}", path, GifErrorString(gif_error));
+    file_.abandon();
+    if (gif_error == E_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
+    error = fmt::format("{}: {}", shown_text(path), GifErrorString(gif_error));
     file_.abandon();
     return false;
   }
@@ -108,6 +113,8 @@ bool GifEncoder::open(const std::string& path, std::string& error) {
 }
 
 void GifEncoder::fail(int gif_error) {
+  // Memory that runs out ends the run, as it does anywhere else.
+  if (gif_error == E_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
   if (failure_.empty()) {
     const char* text = GifErrorString(gif_error);
     failure_ = text ? text : "GIF error";

@@ -3,10 +3,14 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
 #include "host/outputs/atomic_file.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -21,11 +25,30 @@ void on_png_error(png_structp png, png_const_charp message) {
 }
 void on_png_warning(png_structp, png_const_charp) {}
 
-bool encode(std::FILE* stream, const IndexedImage& image, char* error) {
+// libpng's memory, from malloc; a request it cannot meet is noted, for the run to end as
+// any other that runs out of memory does.
+png_voidp on_png_malloc(png_structp png, png_alloc_size_t size) {
+  png_voidp memory = std::malloc(size);
+  if (!memory) *static_cast<bool*>(png_get_mem_ptr(png)) = true;
+  return memory;
+}
+void on_png_free(png_structp, png_voidp memory) {
+  std::free(memory);
+}
+
+// The bytes go through the AtomicFile, which keeps the errno of a write that fails.
+void on_png_write(png_structp png, png_bytep bytes, png_size_t count) {
+  auto* file = static_cast<AtomicFile*>(png_get_io_ptr(png));
+  if (!file->write({bytes, count})) png_error(png, "cannot write");
+}
+void on_png_flush(png_structp) {}
+
+bool encode(AtomicFile& file, const IndexedImage& image, char* error, bool& out_of_memory) {
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
+      png_create_write_struct_2(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning,
+                                &out_of_memory, on_png_malloc, on_png_free);
   if (!png) {
-    std::snprintf(error, 256, "out of memory");
+    out_of_memory = true;
     return false;
   }
   png_infop info = png_create_info_struct(png);
@@ -33,7 +56,7 @@ bool encode(std::FILE* stream, const IndexedImage& image, char* error) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, stream);
+  png_set_write_fn(png, &file, on_png_write, on_png_flush);
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
@@ -54,26 +77,39 @@ bool encode(std::FILE* stream, const IndexedImage& image, char* error) {
 }  // namespace
 
 bool write_png(const std::string& path, const IndexedImage& image, std::string& error) {
+  AtomicFile file;
+  return write_png_uncommitted(file, path, image, error) && file.commit(error);
+}
+
+bool write_png_uncommitted(AtomicFile& file, const std::string& path, const IndexedImage& image,
+                           std::string& error) {
   const std::size_t area = static_cast<std::size_t>(image.width) * image.height;
   if (image.width <= 0 || image.height <= 0 || image.pixels.size() != area ||
       image.palette.empty() || image.palette.size() > 256) {
-    error = fmt::format("{}: not a valid picture", path);
+    error = fmt::format("{}: not a valid picture", shown_text(path));
     return false;
   }
   for (std::uint8_t index : image.pixels) {
     if (index >= image.palette.size()) {
-      error = fmt::format("{}: colour {} is not in the palette", path, index);
+      error = fmt::format("{}: colour {} is not in the palette", shown_text(path), index);
       return false;
     }
   }
-  AtomicFile file;
   if (!file.open(path, error)) return false;
   char message[256] = {};
-  if (!encode(file.stream(), image, message)) {
-    error = fmt::format("{}: {}", path, message);
-    return false;  // the temporary goes with `file`
+  bool out_of_memory = false;
+  const bool encoded = encode(file, image, message, out_of_memory);
+  if (out_of_memory) {
+    file.abandon();
+    throw std::bad_alloc();
   }
-  return file.commit(error);
+  if (!encoded) {
+    error = file.failure() ? fmt::format("{}: {}", shown_text(path), std::strerror(file.failure()))
+                           : fmt::format("{}: {}", shown_text(path), message);
+    file.abandon();
+    return false;
+  }
+  return true;
 }
 
 bool read_png_rgb(const std::string& path, int& width, int& height,

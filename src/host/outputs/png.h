@@ -10,6 +10,8 @@
 
 namespace drops::host {
 
+class AtomicFile;
+
 struct IndexedImage {
   int width = 0;
   int height = 0;
@@ -20,6 +22,10 @@ struct IndexedImage {
 // Writes `image` as an 8-bit paletted PNG at `path` (through a temporary beside it, then a
 // rename). On failure returns false and says why in `error`; nothing is left at `path`.
 bool write_png(const std::string& path, const IndexedImage& image, std::string& error);
+// The same into `file`, opened for `path`, which the caller commits when it chooses. On
+// failure returns false with `error`, and the file is abandoned.
+bool write_png_uncommitted(AtomicFile& file, const std::string& path, const IndexedImage& image,
+                           std::string& error);
 
 // Reads a PNG as RGB triples (for comparisons in tests). False with `error` on failure.
 bool read_png_rgb(const std::string& path, int& width, int& height,

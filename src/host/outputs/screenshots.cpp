@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/png.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -19,8 +20,17 @@ void ScreenshotSchedule::take(const platform::Frame& frame, platform::Cycles tim
   const IndexedImage image = frame_image(frame);
   while (due_before(time)) {
     std::string error;
-    if (!write_png(shots_[next_].path, image, error)) errors.push_back(error);
+    auto file = std::make_unique<AtomicFile>();
+    if (write_png_uncommitted(*file, shots_[next_].path, image, error)) {
+      waiting_.push_back(std::move(file));
+    } else {
+      errors.push_back(error);
+    }
     ++next_;
+    if (waiting_.size() > kMostWaiting) {
+      if (!waiting_.front()->commit(error)) errors.push_back(error);
+      waiting_.pop_front();
+    }
   }
 }
 
@@ -28,11 +38,16 @@ void ScreenshotSchedule::take_at_end(const platform::Frame& frame, platform::Cyc
                                      std::vector<std::string>& errors) {
   take(frame, end + 1, errors);
   for (; next_ < shots_.size(); ++next_) {
-    errors.push_back(
-        fmt::format("{}: not written: the run ended at {:.3f} s, before {:.3f} s",
-                    shots_[next_].path, static_cast<double>(end) / platform::kCyclesPerSecond,
-                    static_cast<double>(shots_[next_].at) / platform::kCyclesPerSecond));
+    errors.push_back(fmt::format(
+        "{}: not written: the run ended at {:.3f} s, before {:.3f} s",
+        shown_text(shots_[next_].path), static_cast<double>(end) / platform::kCyclesPerSecond,
+        static_cast<double>(shots_[next_].at) / platform::kCyclesPerSecond));
   }
+  for (const std::unique_ptr<AtomicFile>& file : waiting_) {
+    std::string error;
+    if (!file->commit(error)) errors.push_back(error);
+  }
+  waiting_.clear();
 }
 
 }  // namespace drops::host

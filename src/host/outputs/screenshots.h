@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/outputs/atomic_file.h"
 #include "platform/frame.h"
 
 namespace drops::host {
@@ -19,21 +22,31 @@ class ScreenshotSchedule {
  public:
   explicit ScreenshotSchedule(std::vector<Screenshot> shots);
 
-  bool empty() const { return next_ == shots_.size(); }
+  // Nothing to take and nothing to put in place.
+  bool empty() const { return next_ == shots_.size() && waiting_.empty(); }
   // Whether a screenshot still to take is due before virtual time `time`.
-  bool due_before(platform::Cycles time) const { return !empty() && shots_[next_].at < time; }
-  // Writes every screenshot due before `time` from `frame`, the frame shown until then.
-  // A file that cannot be written is said in `errors`.
+  bool due_before(platform::Cycles time) const {
+    return next_ < shots_.size() && shots_[next_].at < time;
+  }
+  // Writes every screenshot due before `time` from `frame`, the frame shown until then,
+  // each into a temporary that takes its name at the end of the run, with the run's other
+  // outputs (a run that fails on the way leaves none). A file that cannot be written is
+  // said in `errors`.
   void take(const platform::Frame& frame, platform::Cycles time, std::vector<std::string>& errors);
   // At the end of a run at virtual time `end`: writes the screenshots due by then from
-  // `frame` (the screen as the run left it). One the run never reached is not written:
-  // it is said in `errors`.
+  // `frame` (the screen as the run left it) and puts them all in place. One the run never
+  // reached is not written: it is said in `errors`.
   void take_at_end(const platform::Frame& frame, platform::Cycles end,
                    std::vector<std::string>& errors);
 
  private:
+  // The most screenshots kept waiting for the end; beyond, the oldest is put in place at
+  // once (each holds a file open).
+  static constexpr std::size_t kMostWaiting = 64;
+
   std::vector<Screenshot> shots_;  // by time, ties in the order given
   std::size_t next_ = 0;
+  std::deque<std::unique_ptr<AtomicFile>> waiting_;  // written, not yet in place
 };
 
 }  // namespace drops::host

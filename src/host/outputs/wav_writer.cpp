@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "host/terminal/shown_text.h"
+
 namespace drops::host {
 
 namespace {
@@ -76,7 +78,9 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
 bool WavWriter::finish(std::string& error) {
   if (file_.is_open() && !file_.streams()) {
     if (std::fseek(file_.stream(), 0, SEEK_SET) != 0) {
-      error = fmt::format("{}: cannot fill in the sizes: {}", file_.path(), std::strerror(errno));
+      // A write that failed before says why (a full disk), not the seek it spoiled.
+      const int failure = file_.failure() ? file_.failure() : errno;
+      error = fmt::format("{}: {}", shown_text(file_.path()), std::strerror(failure));
       file_.abandon();
       return false;
     }

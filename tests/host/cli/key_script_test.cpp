@@ -67,6 +67,14 @@ TEST(KeyScript, GoodScriptsGiveTheirKeysInTimeOrder) {
         {0, {.key = Key::kDelete, .grph = true, .ctrl = true}},
         {0, {.key = Key::kFunction, .number = 2, .shift = true, .grph = true}},
         {0, {.character = '+', .ctrl = true}}}},
+      // Control characters by name or by their byte, and a Shift-JIS pair by its bytes.
+      {"enter@0,tab@0,bs@0,x13@0,X7f@0,x82A0@0",
+       {{0, character(0x0D)},
+        {0, character(0x09)},
+        {0, character(0x08)},
+        {0, character(0x13)},
+        {0, character(0x7F)},
+        {0, {.character = 0x82, .trail = 0xA0}}}},
       // Shift-JIS characters given in UTF-8: a kanji is two bytes, a half-width kana one.
       {"何@0,ｱ@0", {{0, {.character = 0x89, .trail = 0xBD}}, {0, character(0xB1)}}},
       // Times: whole seconds, fractions rounded to the nearest cycle (1/8 us), halves up.
@@ -136,6 +144,9 @@ TEST(KeyScript, BadItemsAreNamedInTheError) {
        "item 1 \"x817f@1\": unknown key \"x817f\" (xHHHH is a Shift-JIS pair: a lead byte "
        "81..9F or E0..FC, a trail byte 40..7E or 80..FC)"},
       {"x1@1", "item 1 \"x1@1\": unknown key \"x1\""},
+      {"x4142@1",
+       "item 1 \"x4142@1\": unknown key \"x4142\" (xHHHH is a Shift-JIS pair: a lead byte "
+       "81..9F or E0..FC, a trail byte 40..7E or 80..FC)"},
       {"end@2,a@3", "item 2 \"a@3\": after the end (end@2)"},
       {"a@3,end@2", "item 2 \"end@2\": before the last key (at 3 s)"},
       {"end@x", "item 1 \"end@x\": bad time \"x\" (seconds, a decimal number such as 1.5)"},
@@ -146,6 +157,29 @@ TEST(KeyScript, BadItemsAreNamedInTheError) {
     EXPECT_EQ(parse.error, message) << script;
     EXPECT_TRUE(parse.keys.empty()) << script;
   }
+}
+
+TEST(KeyScript, EveryParsedKeyPassesTheTablesChecksAndReadsBackTheSame) {
+  const KeyScriptParse parse = parse_key_script(
+      "a@0,esc@0,enter@0,tab@0,bs@0,x00@0,x13@0,xFF@0,x82A0@0,何@0,shift+f10@0,shift+home@0,"
+      "ctrl+grph+help@0,grph+comma@0,ctrl+x7F@0");
+  ASSERT_TRUE(parse.ok()) << parse.error;
+  for (const ScriptedKey& key : parse.keys) {
+    EXPECT_EQ(scripted_stroke_fault(key.stroke), "") << format_key(key.stroke);
+    const KeyScriptParse back = parse_key_script(format_key(key.stroke) + "@0");
+    ASSERT_EQ(back.keys.size(), 1u) << format_key(key.stroke) << ": " << back.error;
+    EXPECT_EQ(back.keys[0].stroke, key.stroke) << format_key(key.stroke);
+  }
+  const std::pair<KeyStroke, std::string_view> faults[] = {
+      {{.character = 0x41, .trail = 0x42},
+       "a pair that is not a Shift-JIS lead byte and trail byte"},
+      {{.character = 0x81, .trail = 0x7F},
+       "a pair that is not a Shift-JIS lead byte and trail byte"},
+      {{.key = Key::kFunction, .number = 11}, "a key that has no name"},
+      {{.character = 'a', .shift = true}, "shift with a key that takes none"},
+      {{.key = Key::kUp, .shift = true}, "shift with a key that takes none"},
+  };
+  for (const auto& [stroke, fault] : faults) EXPECT_EQ(scripted_stroke_fault(stroke), fault);
 }
 
 TEST(KeyScript, AFileHasItemsOnLinesWithCommentsAndSaysTheLineOfAMistake) {
