@@ -5,7 +5,7 @@
 const fs = require("node:fs");
 const path = require("node:path");
 const { serve } = require("../tests/web/static_server");
-const chromium = require("../tests/web/chromium");
+const browsers = require("../tests/web/browsers");
 
 const site = path.resolve(__dirname, "../build-web/site");
 const seconds = Number(process.env.DROPS_BENCH_SECONDS || 10);
@@ -56,7 +56,7 @@ async function cpuShare(browser, url) {
 
 (async () => {
   const server = await serve(site);
-  const { browser, close } = await chromium.launch();
+  const { browser, close } = await browsers.launch("chromium");
   try {
     const firstFrames = [];
     for (let load = 0; load < 5; ++load) {

@@ -13,18 +13,34 @@ foreach(font_file ${DROPS_FONT_ANK} ${DROPS_FONT_KANJI})
 endforeach()
 find_program(PCF2BDF pcf2bdf REQUIRED)
 
+# The converter runs here, at build time: natively a program of this build; a cross build
+# takes one built for this machine (DROPS_HOST_FONT_CONVERTER, as scripts/windows gives it),
+# or has the host's own compiler make one (the browser's build, scripts/web).
 if(CMAKE_CROSSCOMPILING)
-  # The converter runs here, at build time: a cross build takes one built for this machine.
   set(DROPS_HOST_FONT_CONVERTER "" CACHE FILEPATH
       "drops_font_converter built for the build machine (cross builds)")
+endif()
+if(CMAKE_CROSSCOMPILING AND DROPS_HOST_FONT_CONVERTER)
   if(NOT EXISTS "${DROPS_HOST_FONT_CONVERTER}")
-    message(FATAL_ERROR "a cross build needs DROPS_HOST_FONT_CONVERTER (scripts/windows)")
+    message(FATAL_ERROR "DROPS_HOST_FONT_CONVERTER: ${DROPS_HOST_FONT_CONVERTER} not found")
   endif()
   add_executable(drops_font_converter IMPORTED)
   set_target_properties(drops_font_converter PROPERTIES
     IMPORTED_LOCATION ${DROPS_HOST_FONT_CONVERTER})
+  set(font_converter drops_font_converter)
+elseif(CMAKE_CROSSCOMPILING)
+  find_program(DROPS_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+  set(font_converter ${CMAKE_BINARY_DIR}/host/drops_font_converter)
+  add_custom_command(OUTPUT ${font_converter}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+    COMMAND ${DROPS_HOST_CXX} -std=c++20 -O2 ${CMAKE_SOURCE_DIR}/tools/font_converter.cpp
+            -o ${font_converter}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/font_converter.cpp
+    COMMENT "Building the font converter for this machine"
+    VERBATIM)
 else()
   add_executable(drops_font_converter ${CMAKE_SOURCE_DIR}/tools/font_converter.cpp)
+  set(font_converter drops_font_converter)
 endif()
 
 set(font_out ${CMAKE_BINARY_DIR}/generated)
@@ -33,9 +49,9 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${font_out}
   COMMAND ${PCF2BDF} -o ${font_out}/font_ank.bdf ${DROPS_FONT_ANK}
   COMMAND ${PCF2BDF} -o ${font_out}/font_kanji.bdf ${DROPS_FONT_KANJI}
-  COMMAND drops_font_converter ${font_out}/font_ank.bdf ${font_out}/font_kanji.bdf
+  COMMAND ${font_converter} ${font_out}/font_ank.bdf ${font_out}/font_kanji.bdf
           ${font_out}/font_table.cpp
-  DEPENDS drops_font_converter ${DROPS_FONT_ANK} ${DROPS_FONT_KANJI}
+  DEPENDS ${font_converter} ${DROPS_FONT_ANK} ${DROPS_FONT_KANJI}
   COMMENT "Converting the Shinonome fonts into the glyph table"
   VERBATIM)
 

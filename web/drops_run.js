@@ -12,7 +12,10 @@
     textLines: 0, colours: 4, timerClockHz: 8, dosVersion: 12,
     stdinIsConsole: 16, stdoutIsConsole: 20, keysClosed: 24, trace: 28, size: 32,
   };
+  // struct drops_state: six ints, then three doubles from byte 24.
+  const STATE = { size: 48 };
   const KEY_SIZE = 8;  // struct drops_key: seven bytes, room for eight
+  const KEY_STRIDE = 7;  // in an array of them
   const MOD = { shift: 1, capsLock: 2, alt: 4, ctrl: 8 };
   const FRAME_BYTES = 640 * 400 * 4;
 
@@ -71,6 +74,43 @@
     // player's pace; Infinity while a seek runs.
     pacedTargetUs(wallMs) { return this.module._drops_run_paced_target_us(this.handle, wallMs * 1000); }
 
+    // The player's state (struct drops_state): { paused, seeking, fastForward,
+    // awaitingKey, ended, cycle, speed, pace, positionUs }.
+    get state() {
+      const M = this.module;
+      if (!this.stateBuffer) this.stateBuffer = M._malloc(STATE.size);
+      const at = this.stateBuffer;
+      M._drops_run_state(this.handle, at);
+      const int = (offset) => M.HEAP32[(at + offset) >> 2];
+      const double = (offset) => M.HEAPF64[(at + offset) >> 3];
+      return { paused: int(0) !== 0, seeking: int(4) !== 0, fastForward: int(8) !== 0,
+               awaitingKey: int(12) !== 0, ended: int(16) !== 0, cycle: int(20),
+               speed: double(24), pace: double(32), positionUs: double(40) };
+    }
+    // The program waits for a key only a person can give (the prompt after the report).
+    get waitingForKey() { return this.state.awaitingKey; }
+
+    // The player, as the window's (api/drops.h): a hotkey's action by its name in HOTKEYS
+    // (true when it was the player's), fast-forward let go, pause, speed, a seek to a time.
+    useHotkey(name) { return this.module._drops_run_use_hotkey(this.handle, HOTKEYS.indexOf(name)) === 0; }
+    setFastForward(held) { this.module._drops_run_set_fast_forward(this.handle, held ? 1 : 0); }
+    setPaused(paused) { this.module._drops_run_set_paused(this.handle, paused ? 1 : 0); }
+    setSpeed(speed) { return this.module._drops_run_set_speed(this.handle, speed) === 0; }
+    seekTo(us) { return this.module._drops_run_seek_to(this.handle, us) === 0; }
+    // How the last seek landed, once: null, "target", "awaitingKey" or "ended".
+    takeLanding() {
+      return [null, "target", "awaitingKey", "ended"][this.module._drops_run_take_landing(this.handle)] || null;
+    }
+
+    // The sound as the player plays it (resampled for the speed, silent while
+    // fast-forwarding or seeking): Int16, 48 kHz, copied.
+    takeSound() {
+      const M = this.module;
+      const pointer = M._drops_run_take_sound(this.handle, this.scratch);
+      const count = M.HEAPU32[this.scratch >> 2];
+      return new Int16Array(M.HEAPU8.buffer.slice(pointer, pointer + 2 * count));
+    }
+
     get timeUs() { return this.module._drops_run_time_us(this.handle); }
     get exitCode() { return this.module._drops_run_exit_code(this.handle); }
     get frameNumber() { return this.module._drops_run_frame_number(this.handle) >>> 0; }
@@ -108,6 +148,35 @@
       return true;
     }
 
+    // A key at a virtual time in clock cycles (8 a microsecond), on this run and on its
+    // replays; before the first advance for keysClosed. `key`: drops_key's fields.
+    scheduleKey(atCycles, key) {
+      const M = this.module;
+      writeKey(M, this.scratch, key);
+      return M._drops_run_schedule_key(this.handle, atCycles / 8, this.scratch) === 0;
+    }
+
+    // The host ends the session at a virtual time in clock cycles (a recording's end@).
+    setEnd(atCycles) { return this.module._drops_run_set_end(this.handle, atCycles / 8) === 0; }
+
+    // The keys pressed now that reached the keyboard, by time: [{ atCycles, key }].
+    liveKeys() {
+      const M = this.module;
+      const count = M._drops_run_live_keys(this.handle, 0, 0, 0);
+      if (count <= 0) return [];
+      const times = M._malloc(8 * count);
+      const keys = M._malloc(KEY_STRIDE * count);
+      try {
+        M._drops_run_live_keys(this.handle, times, keys, count);
+        return Array.from({ length: count }, (_, i) => ({
+          atCycles: Math.round(M.HEAPF64[(times >> 3) + i] * 8), key: readKey(M, keys + KEY_STRIDE * i),
+        }));
+      } finally {
+        M._free(times);
+        M._free(keys);
+      }
+    }
+
     // GRPH (Alt) and CTRL held now.
     setHeld(modifiers) { this.module._drops_run_set_held(this.handle, modifierBits(modifiers)); }
 
@@ -121,6 +190,7 @@
       if (this.module.dropsActiveRun === this) this.module.dropsActiveRun = null;
       this.module._drops_run_destroy(this.handle);
       this.module._free(this.scratch);
+      if (this.stateBuffer) this.module._free(this.stateBuffer);
       this.handle = 0;
     }
   }
@@ -131,9 +201,7 @@
     const key = module._malloc(KEY_SIZE);
     try {
       if (!module._drops_key_for_usage(usage, modifierBits(modifiers), key)) return null;
-      const bytes = module.HEAPU8.subarray(key, key + 7);
-      return { key: bytes[0], character: bytes[1], trail: bytes[2], number: bytes[3],
-               shift: bytes[4] !== 0, grph: bytes[5] !== 0, ctrl: bytes[6] !== 0 };
+      return readKey(module, key);
     } finally {
       module._free(key);
     }
@@ -151,12 +219,37 @@
     return hotkey === "none" ? null : hotkey;
   }
 
+  function readKey(module, at) {
+    const bytes = module.HEAPU8.subarray(at, at + 7);
+    return { key: bytes[0], character: bytes[1], trail: bytes[2], number: bytes[3],
+             shift: bytes[4] !== 0, grph: bytes[5] !== 0, ctrl: bytes[6] !== 0 };
+  }
+
+  function writeKey(module, at, key) {
+    module.HEAPU8.set([key.key, key.character, key.trail, key.number, key.shift ? 1 : 0,
+                       key.grph ? 1 : 0, key.ctrl ? 1 : 0, 0], at);
+  }
+
+  // The speed steps of the player's one table, slowest first.
+  function speedSteps(module) {
+    const buffer = module._malloc(8 * 64);
+    try {
+      const count = module._drops_speed_steps(buffer, 64);
+      return Array.from(module.HEAPF64.subarray(buffer >> 3, (buffer >> 3) + Math.max(0, count)));
+    } finally {
+      module._free(buffer);
+    }
+  }
+
+  // The sound's gain at a volume of 0 to 100 %, the window's curve.
+  const volumeGain = (module, percent, muted) => module._drops_volume_gain(percent, muted ? 1 : 0);
+
   function modifierBits(modifiers) {
     return (modifiers.shift ? MOD.shift : 0) | (modifiers.capsLock ? MOD.capsLock : 0) |
            (modifiers.alt ? MOD.alt : 0) | (modifiers.ctrl ? MOD.ctrl : 0);
   }
 
   DropsRun.KEY_SIZE = KEY_SIZE;
-  if (typeof module === "object" && module.exports) module.exports = { DropsRun, keyForUsage, hotkeyForUsage };
-  else Object.assign(root, { DropsRun, keyForUsage, hotkeyForUsage });
+  if (typeof module === "object" && module.exports) module.exports = { DropsRun, keyForUsage, hotkeyForUsage, speedSteps, volumeGain };
+  else Object.assign(root, { DropsRun, keyForUsage, hotkeyForUsage, speedSteps, volumeGain });
 })(typeof self !== "undefined" ? self : this);

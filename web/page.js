@@ -1,27 +1,52 @@
-// The page's front end: the run paced by the page's clock, its frames on the canvas at
-// whole-number scales, its beeper through an AudioWorklet once a click or key allows
-// sound, the keyboard by position, and the window's controls on the same keys (its table,
-// through the C API): Alt+Enter
-// fullscreen, Ctrl+Alt+S screenshot, Ctrl+Alt+M mute, Ctrl+Alt+9/0 volume, Ctrl+Alt+P or
-// Pause, Ctrl+Alt+N a refresh forward while paused, Ctrl+Alt+-/= speed, Ctrl+Alt+F fast
-// forward while held, Ctrl+Alt+R back to the start.
+// The page's front end, a loop over the core's session (api/drops.h): each animation frame
+// advances the run to the player's paced target (its speed, fast-forward, at most real time
+// at the key prompt, the seeks), presents the frame and plays the sound; its frames on the canvas as large as fit (whole device-pixel scales
+// from 2x up, below that a nearest-neighbour pre-scale reduced smoothly), its beeper once a
+// click or key allows sound (sound.js), the keyboard by position while the picture has
+// focus, taps as keys, and the window's controls on the same keys (its table, through the
+// C API): Alt+Enter fullscreen, Ctrl+Alt+S screenshot, Ctrl+Alt+M mute, Ctrl+Alt+9/0
+// volume, Ctrl+Alt+P or Pause, Ctrl+Alt+N a refresh forward while paused, Ctrl+Alt+-/=
+// speed, Ctrl+Alt+F fast forward while held, Ctrl+Alt+R back to the start.
 (function () {
   "use strict";
 
-  const SAMPLE_RATE = 48000;
   const ESCAPE_USAGE = 0x29;
-  // The furthest the run may fall behind the page's clock (in wall microseconds) before the
-  // clock is taken as it is (a hidden tab, a slow machine): the run slows rather than races.
-  const MAX_LAG_US = 250e3;
+  const SPACE_USAGE = 0x2c;
+  // A seek runs for at most this long in each of the page's frames (the session gives
+  // control back after each minute of virtual time).
+  const SEEK_BUDGET_MS = 30;
+  // Virtual seconds per wall second, from 1/4 to 64 as in the window (the player's steps).
+  const MIN_SPEED = 1 / 4;
+  const MAX_SPEED = 64;
   const params = new URLSearchParams(location.search);
+  const tracing = params.has("trace");
+  const embedded = params.get("embed") === "1";
 
+  const app = document.getElementById("app");
+  const stage = document.getElementById("stage");
   const canvas = document.getElementById("screen");
-  const context = canvas.getContext("2d", { alpha: false });
-  const image = context.createImageData(640, 400);
+  const screenContext = canvas.getContext("2d", { alpha: false });
+  // The run's own 640 x 400 picture, drawn onto the canvas at the fitted size.
+  const picture = document.createElement("canvas");
+  picture.width = 640;
+  picture.height = 400;
+  const pictureContext = picture.getContext("2d", { alpha: false });
+  const image = pictureContext.createImageData(640, 400);
+  let pictureStale = false;  // `picture` is behind `image`
+  function syncPicture() {
+    if (!pictureStale) return picture;
+    pictureContext.putImageData(image, 0, 0);
+    pictureStale = false;
+    return picture;
+  }
   const status = document.getElementById("status");
+  const message = document.getElementById("message");
   const soundNote = document.getElementById("sound-note");
+  const endedPanel = document.getElementById("ended");
+  const endedText = document.getElementById("ended-text");
   const buttons = {
     esc: document.getElementById("esc"),
+    anykey: document.getElementById("anykey"),
     pause: document.getElementById("pause"),
     mute: document.getElementById("mute"),
     shot: document.getElementById("shot"),
@@ -29,67 +54,184 @@
     again: document.getElementById("again"),
   };
   const speedSelect = document.getElementById("speed");
+  const volumeInput = document.getElementById("volume");
 
   let module = null;
   let run = null;
   let shownFrame = -1;   // the refresh whose picture the canvas shows
   let shownPicture = -1;
   let paused = false;
-  // ?speed=F: virtual seconds per wall second, from 1/4 to 64 as in the window.
-  const MIN_SPEED = 1 / 4;
-  const MAX_SPEED = 64;
-  const clampSpeed = (value) => Math.min(MAX_SPEED, Math.max(MIN_SPEED, value));
-  let speed = clampSpeed(Number(params.get("speed")) || 1);
-  let fastForward = false;  // as fast as the page can while Ctrl+Alt+F is held
-  // Fast-forward runs for at most this long in each of the page's frames.
-  const FAST_FORWARD_BUDGET_MS = 12;
-  let clock = { wallMs: 0, virtualUs: 0 };  // virtual time = virtualUs + (now - wallMs) x speed
+  let runState = "loading";  // running, paused, seeking, prompt, ended
+  let player = null;         // the run's player state (DropsRun.state)
+  let speeds = [];           // the player's speed steps
   let trace = [];  // with ?trace: the run's trace lines, for tests
   let firstFrameMs = null;
+  let layout = { scale: 1, whole: true, width: 640, height: 400, left: 0, top: 0, ratio: 1 };
+  const notes = [];  // what the address asked for that the page could not take
 
-  const audio = { context: null, node: null, gain: null, muted: false, volume: 100, state: "off",
-                  played: 0, peak: 0, resampleAt: 0 };
+  // --- settings: the address, then what this browser remembers -----------------------
+
+  const stored = (() => {
+    try {
+      return JSON.parse(localStorage.getItem("drops.settings") || "{}") || {};
+    } catch {
+      return {};
+    }
+  })();
+  function remember() {
+    try {
+      localStorage.setItem("drops.settings", JSON.stringify({ volume: sound.volume, muted: sound.muted, speed }));
+    } catch { /* storage refused (private mode, a file page): not remembered */ }
+  }
+
+  const validSpeed = (value) => Number.isFinite(value) && value >= MIN_SPEED && value <= MAX_SPEED;
+  function speedFromAddress() {
+    if (!params.has("speed")) return validSpeed(stored.speed) ? stored.speed : 1;
+    const text = params.get("speed");
+    const value = /^\s*[0-9.]+(e[+-]?\d+)?\s*$/i.test(text) ? Number(text) : NaN;
+    if (validSpeed(value)) return value;
+    notes.push(`?speed=${text} is not a speed from 0.25 to 64: the run goes at 1×.`);
+    return 1;
+  }
+
+  // The machine's options, by the native program's names.
+  function machineFromAddress() {
+    const options = {};
+    const choice = (names, field, allowed, convert = Number) => {
+      const name = names.find((n) => params.has(n));
+      if (!name) return;
+      const text = params.get(name);
+      const value = convert(text);
+      if (allowed.includes(value)) options[field] = value;
+      else notes.push(`?${name}=${text} is not one of ${allowed.join(", ")}: the default is used.`);
+    };
+    choice(["colors", "colours"], "colours", [8, 16]);
+    choice(["text-lines"], "textLines", [20, 25]);
+    choice(["timer-clock"], "timerClockHz", [2457600, 1996800]);
+    if (params.has("dos-version")) {
+      const text = params.get("dos-version");
+      const match = /^(\d{1,2})\.(\d\d)$/.exec(text);
+      if (match) options.dosVersion = Number(match[1]) * 100 + Number(match[2]);
+      else notes.push(`?dos-version=${text} is not a version X.YY (such as 5.00): 5.00 is used.`);
+    }
+    return options;
+  }
+
+  // ?keys=SCRIPT (or #keys=SCRIPT): the keyboard is the script, as drops --keys SCRIPT
+  // ({ keys, end }).
+  const CONSOLE = "standard output a console";  // the page's, as a recording names it
+  let script = null;
+  (() => {
+    const hash = new URLSearchParams(location.hash.slice(1));
+    const text = params.has("keys") ? params.get("keys") : hash.has("keys") ? hash.get("keys") : null;
+    if (text === null) return;
+    try {
+      script = dropsKeyScript.parseKeyScript(text);
+    } catch (error) {
+      notes.push(`The keys of the link, ${error.message}: left out.`);
+    }
+  })();
+  let speed = speedFromAddress();
+  // ?t=SECONDS: the run starts there (a seek from its start, as --start-at).
+  const startAt = (() => {
+    if (!params.has("t")) return null;
+    const text = params.get("t");
+    if (/^\d+(\.\d*)?$|^\.\d+$/.test(text) && Number(text) < 1e9) return Number(text);
+    notes.push(`?t=${text} is not a time in seconds (such as 712): the run starts at 0.`);
+    return null;
+  })();
+  const machine = machineFromAddress();
+
+  const sound = new PageSound((state, note) => {
+    const words = { off: "Click or press a key to turn the sound on.", starting: "Starting the sound…" };
+    soundNote.textContent = note || words[state] || "";
+    soundNote.hidden = soundNote.textContent === "";
+  }, { forceBuffered: params.get("sound") === "buffers" });
+  sound.volume = Number.isInteger(stored.volume) && stored.volume >= 0 && stored.volume <= 100 ? stored.volume : 100;
+  sound.muted = stored.muted === true;
 
   // --- the run ---------------------------------------------------------------------------
 
   function startRun() {
     if (run) run.destroy();
-    run = new DropsRun(module, { trace: params.has("trace") });
+    run = new DropsRun(module, { ...machine, trace: tracing, keysClosed: script !== null });
+    // A replay: the script's keys and no other (a wait for another key ends the run), and
+    // its end where the host ended the recorded session.
+    if (script) {
+      for (const { atCycles, key } of script.keys) run.scheduleKey(atCycles, key);
+      if (script.end !== null) run.setEnd(script.end);
+    }
     trace = [];
     shownFrame = -1;
     shownPicture = -1;
-    setClock(performance.now(), 0);
-    buttons.again.hidden = true;
-    status.textContent = "Running";
+    paused = false;
+    buttons.pause.setAttribute("aria-pressed", "false");
+    buttons.pause.textContent = "Pause";
+    run.setSpeed(speed);
+    if (startAt !== null) run.seekTo(startAt * 1e6);
+    endedPanel.hidden = true;
+    setButtonsForRun(true);
+    sound.setPaused(false);
+    runState = "loading";
+    syncPlayer();
   }
 
-  function setClock(wallMs, virtualUs) { clock = { wallMs, virtualUs }; }
+  // The page as the player stands: the status, the pause button, the speed, the sound.
+  function syncPlayer() {
+    player = run.state;
+    if (player.paused !== paused) {
+      paused = player.paused;
+      buttons.pause.setAttribute("aria-pressed", String(paused));
+      buttons.pause.textContent = paused ? "Resume" : "Pause";
+      sound.setPaused(paused);
+    }
+    if (player.speed !== speed && validSpeed(player.speed)) {
+      speed = player.speed;
+      fillSpeeds();
+      remember();
+    }
+    if (run.ended) return;
+    setRunState(player.seeking ? "seeking" : paused ? "paused" : player.awaitingKey ? "prompt" : "running");
+  }
 
-  function tick(now) {
-    if (run && !run.ended && !paused && fastForward) {
-      const until = performance.now() + FAST_FORWARD_BUDGET_MS;
-      let going = true;
-      while (going && performance.now() < until) going = run.advance(run.timeUs + 20e3);
-      run.takeSamples();  // silent while fast-forwarding, as in the window
-      if (params.has("trace")) trace.push(run.takeTrace());
-      setClock(now, run.timeUs);
-      if (!going) ended();
-      draw();
-    } else if (run && !run.ended && !paused) {
-      let target = clock.virtualUs + (now - clock.wallMs) * 1000 * speed;
-      if (target - run.timeUs > MAX_LAG_US * speed) {
-        target = run.timeUs + MAX_LAG_US * speed;
-        setClock(now, target);
+  function setRunState(state) {
+    if (state === runState) return;
+    runState = state;
+    const words = {
+      running: "Running",
+      paused: "Paused",
+      seeking: "Seeking…",
+      prompt: "At the key prompt: press any key (or tap the picture) to end the run",
+      ended: `The run has ended (exit status ${run ? run.exitCode : "?"})`,
+    };
+    status.textContent = words[state];
+  }
+
+  function setButtonsForRun(going) {
+    buttons.esc.disabled = !going;
+    buttons.anykey.disabled = !going;
+    buttons.pause.disabled = !going;
+  }
+
+  function tick(now, once = false) {
+    if (run && !run.ended) {
+      run.advance(run.pacedTargetUs(now));
+      // A seek goes on within the frame's budget (control comes back each virtual minute).
+      while (!run.ended && run.state.seeking && performance.now() - now < SEEK_BUDGET_MS) {
+        run.advance(Infinity);
       }
-      if (target > run.timeUs) {
-        const going = run.advance(target);
-        feedAudio(run.takeSamples());
-        if (params.has("trace")) trace.push(run.takeTrace());
-        if (!going) ended();
-      }
+      const sound_ = run.takeSound();
+      if (sound_.length) sound.feed(sound_);
+      if (tracing) trace.push(run.takeTrace());
+      const landing = run.takeLanding();
+      if (landing === "awaitingKey") say("The seek went past the run's end: at the key prompt.");
+      else if (landing === "ended") say("The seek went past the run's end.");
+      else if (landing === "target") say("");
+      if (run.ended) ended();
+      else syncPlayer();
       draw();
     }
-    requestAnimationFrame(tick);
+    if (!once) requestAnimationFrame(tick);
   }
 
   function draw() {
@@ -97,149 +239,247 @@
     shownPicture = run.pictureChanges;
     shownFrame = run.frameNumber;
     image.data.set(run.frameRgba());
-    context.putImageData(image, 0, 0);
+    pictureStale = true;
+    present();
     if (firstFrameMs === null) firstFrameMs = performance.now();  // since navigation began
   }
 
   function ended() {
-    status.textContent = `The run has ended (exit status ${run.exitCode}).`;
-    buttons.again.hidden = false;
+    setRunState("ended");
+    endedText.textContent = `The run has ended (exit status ${run.exitCode}), as the program ends.`;
+    endedPanel.hidden = false;
+    setButtonsForRun(false);
+    if (document.activeElement === canvas || document.activeElement === document.body ||
+        (document.activeElement && document.activeElement.disabled)) {
+      buttons.again.focus();
+    }
   }
 
-  // --- picture: whole-number scales of square pixels, centred ----------------------------
+  // --- picture: as large as fits, on whole device pixels ---------------------------------
 
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const stage = document.getElementById("stage").getBoundingClientRect();
-    const scale = Math.max(1, Math.floor(Math.min(stage.width * ratio / 640, stage.height * ratio / 400)));
-    canvas.style.width = `${(640 * scale) / ratio}px`;
-    canvas.style.height = `${(400 * scale) / ratio}px`;
+    const box = stage.getBoundingClientRect();
+    // Whole device pixels inside the stage, from the first whole one in it.
+    const deviceWidth = Math.floor(box.right * ratio + 1e-6) - Math.ceil(box.left * ratio - 1e-6);
+    const deviceHeight = Math.floor(box.bottom * ratio + 1e-6) - Math.ceil(box.top * ratio - 1e-6);
+    const scale = Math.min(deviceWidth / 640, deviceHeight / 400);
+    let width;
+    let height;
+    const whole = scale >= 2;
+    if (whole) {
+      width = 640 * Math.floor(scale);
+      height = 400 * Math.floor(scale);
+    } else {
+      width = Math.max(1, Math.min(deviceWidth, Math.floor(deviceHeight * 1.6)));
+      height = Math.max(1, Math.min(deviceHeight, Math.round(width / 1.6)));
+    }
+    // On whole device pixels of the screen, wherever the stage itself begins (the key row
+    // above it may end between two).
+    // Layout lengths are 1/64 CSS px: the place is a device pixel that is one of those
+    // too, so that the browser puts the picture exactly there (at 125 % every fifth).
+    const exact = (device) => {
+      for (let d = device; d < device + 64; ++d) {
+        const units = (d / ratio) * 64;
+        if (Math.abs(units - Math.round(units)) < 1e-6) return d;
+      }
+      return device;
+    };
+    const stageLeft = box.left * ratio;
+    const stageTop = box.top * ratio;
+    const spareX = Math.floor(box.right * ratio + 1e-6) - width;
+    const spareY = Math.floor(box.bottom * ratio + 1e-6) - height;
+    const placed = (start, spare) => {
+      const d = exact(Math.ceil(start + (spare - start) / 2 - 1e-6));
+      return d <= spare ? d : Math.ceil(start - 1e-6);
+    };
+    const left = placed(stageLeft, spareX) - stageLeft;
+    const top = placed(stageTop, spareY) - stageTop;
+    layout = { scale: whole ? Math.floor(scale) : width / 640, whole, width, height, left, top, ratio };
+    // A whole scale is the browser's to draw (nearest-neighbour, see page.css): the canvas
+    // keeps the run's 640 x 400. Others: the canvas holds the picture at the next whole
+    // scale up (nearest-neighbour, drawn here), which the browser reduces smoothly.
+    const up = whole ? 1 : Math.max(1, Math.ceil(layout.scale - 1e-9));
+    layout.prescale = up;
+    const backingWidth = 640 * up;
+    const backingHeight = 400 * up;
+    canvas.classList.toggle("whole", whole);
+    if (canvas.width !== backingWidth) canvas.width = backingWidth;
+    if (canvas.height !== backingHeight) canvas.height = backingHeight;
+    canvas.style.width = `${width / ratio}px`;
+    canvas.style.height = `${height / ratio}px`;
+    canvas.style.left = `${left / ratio}px`;
+    canvas.style.top = `${top / ratio}px`;
+    present();
+  }
+
+  // The run's picture onto the canvas: as it is, or nearest-neighbour at the whole
+  // prescale (see fit).
+  function present() {
+    if (layout.whole || layout.prescale === 1) {
+      screenContext.putImageData(image, 0, 0);
+      return;
+    }
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(syncPicture(), 0, 0, canvas.width, canvas.height);
+  }
+
+  // A change of the device pixel ratio (another monitor, the page zoomed) refits even
+  // without a resize.
+  function watchPixelRatio() {
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener("change", () => { fit(); watchPixelRatio(); }, { once: true });
   }
 
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else document.documentElement.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (app.requestFullscreen) app.requestFullscreen().catch(() => {});
   }
 
   function saveScreenshot() {
-    const stamp = new Date();
-    const two = (n) => String(n).padStart(2, "0");
-    const name = `drops-${stamp.getFullYear()}${two(stamp.getMonth() + 1)}${two(stamp.getDate())}-` +
-                 `${two(stamp.getHours())}${two(stamp.getMinutes())}${two(stamp.getSeconds())}.png`;
-    canvas.toBlob((blob) => {
-      const link = document.createElement("a");
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    }, "image/png");
+    syncPicture().toBlob((blob) => download(blob, stampedName("drops", "png")), "image/png");
   }
 
-  // --- sound: joins at the first click or key --------------------------------------------
-
-  async function startAudio() {
-    if (audio.state !== "off") return;
-    audio.state = "starting";
-    try {
-      audio.context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: "interactive" });
-      await audio.context.audioWorklet.addModule("beeper_worklet.js");
-      audio.node = new AudioWorkletNode(audio.context, "drops-beeper", { outputChannelCount: [1] });
-      audio.gain = audio.context.createGain();
-      applyGain();
-      audio.node.connect(audio.gain).connect(audio.context.destination);
-      audio.node.port.onmessage = (event) => {
-        audio.played = event.data.played;
-        audio.peak = Math.max(audio.peak, event.data.peak);
-      };
-      await audio.context.resume();
-      audio.state = audio.context.state;
-      audio.context.onstatechange = () => { audio.state = audio.context.state; };
-      soundNote.hidden = true;
-    } catch (error) {
-      audio.state = "failed";
-      soundNote.textContent = `No sound: ${error.message}`;
-    }
-  }
-
-  // Virtual-time samples at the speed: the sound runs as fast as the picture (its pitch
-  // with it), as in the window. Before the sound has joined they are dropped.
-  function feedAudio(samples) {
-    if (!audio.node || samples.length === 0) return;
-    let out = samples;
-    if (speed !== 1) {
-      const count = Math.max(0, Math.floor((samples.length - audio.resampleAt) / speed));
-      out = new Int16Array(count);
-      for (let i = 0; i < count; ++i) out[i] = samples[Math.floor(audio.resampleAt + i * speed)];
-      audio.resampleAt = audio.resampleAt + count * speed - samples.length;
-    }
-    if (out.length) audio.node.port.postMessage(out, [out.buffer]);
-  }
+  // --- sound -----------------------------------------------------------------------------
 
   // The level as the window sets it: volume squared, silent when muted.
-  function applyGain() {
-    if (audio.gain) audio.gain.gain.value = audio.muted ? 0 : (audio.volume / 100) ** 2;
+  function applyGain() { if (module) sound.setLevel(volumeGain(module, sound.volume, sound.muted)); }
+
+  function say(text) {
+    message.textContent = text;
+    message.hidden = text === "";
   }
 
-  function setVolume(volume) {
-    audio.volume = Math.min(100, Math.max(0, volume));
+  function setVolume(volume, quiet = false) {
+    sound.volume = Math.min(100, Math.max(0, Math.round(volume)));
+    volumeInput.value = String(sound.volume);
     applyGain();
-    status.textContent = `Volume ${audio.volume} %`;
+    if (!quiet) {
+      say(`Volume ${sound.volume} %`);
+      remember();
+    }
   }
 
-  function setMuted(muted) {
-    audio.muted = muted;
+  function setMuted(muted, quiet = false) {
+    sound.muted = muted;
     applyGain();
     buttons.mute.setAttribute("aria-pressed", String(muted));
     buttons.mute.textContent = muted ? "Unmute" : "Mute";
+    if (!quiet) remember();
   }
 
   function setPaused(value) {
     if (!run || run.ended) return;
-    paused = value;
-    if (!paused) setClock(performance.now(), run.timeUs);
-    buttons.pause.setAttribute("aria-pressed", String(paused));
-    buttons.pause.textContent = paused ? "Resume" : "Pause";
-    status.textContent = paused ? "Paused" : "Running";
-    if (audio.context) (paused ? audio.context.suspend() : audio.context.resume()).catch(() => {});
+    run.setPaused(value);
+    syncPlayer();
   }
 
-  function setSpeed(value) {
-    const now = performance.now();
-    if (run) setClock(now, Math.max(run.timeUs, clock.virtualUs + (now - clock.wallMs) * 1000 * speed));
-    speed = clampSpeed(value);
-    audio.resampleAt = 0;
-    if (![...speedSelect.options].some((option) => Number(option.value) === speed)) {
-      speedSelect.add(new Option(`${speed}×`, String(speed)));
-    }
+  // The speed list: the player's steps and the speed now, in order.
+  function fillSpeeds() {
+    const all = [...new Set([...speeds, speed])].sort((a, b) => a - b);
+    const label = (value) => ({ 0.25: "¼", 0.5: "½" }[value] || String(value)) + "×";
+    speedSelect.replaceChildren(...all.map((value) => new Option(label(value), String(value))));
     speedSelect.value = String(speed);
   }
 
-  // One display refresh forward, while paused.
-  function step() {
-    if (!run || run.ended || !paused) return;
-    const going = run.advance(run.timeUs + 1);
-    run.takeSamples();
-    if (params.has("trace")) trace.push(run.takeTrace());
-    draw();
-    if (!going) ended();
+  function setSpeed(value) {
+    if (!validSpeed(value)) return;
+    speed = value;
+    if (run) run.setSpeed(value);
+    fillSpeeds();
+    remember();
   }
 
-  function restart() {
-    const wasPaused = paused;
-    paused = false;
+  // A player's action of the window's hotkey table (pause, step, speeds, fast-forward,
+  // the seeks, restart).
+  function usePlayer(name) {
+    if (!run || run.ended) return;
+    run.useHotkey(name);
+    syncPlayer();
+  }
+
+  // --- the run's keys: a link, a key file ---------------------------------------------
+
+  // Every key that reached the keyboard so far: the script's and the live ones, by time.
+  function runKeys() {
+    if (!run) return [];
+    const nowCycles = Math.round(run.timeUs * 8);
+    const keys = [...run.liveKeys(), ...(script ? script.keys : []).filter((key) => key.atCycles <= nowCycles)];
+    return keys.map((key, order) => ({ ...key, order })).sort((a, b) => a.atCycles - b.atCycles || a.order - b.order);
+  }
+
+  // A replayed script's end, once the run has come to it.
+  function runEnd() {
+    return script && script.end !== null && run && Math.round(run.timeUs * 8) >= script.end ? script.end : null;
+  }
+
+  // A link that replays this run to this moment: its keys, its machine, its speed, and
+  // ?t= at its time now.
+  function momentLink() {
+    const link = new URL(location.href);
+    link.hash = "";
+    for (const name of ["keys", "t", "trace"]) link.searchParams.delete(name);
+    const keys = runKeys();
+    if (keys.length || runEnd() !== null) link.searchParams.set("keys", dropsKeyScript.formatKeyScript(keys, runEnd()));
+    if (run) link.searchParams.set("t", String(Math.floor(run.timeUs / 1e3) / 1e3));
+    return link.href;
+  }
+
+  async function copyLink() {
+    const link = momentLink();
+    try {
+      await navigator.clipboard.writeText(link);
+      say("The link to this moment is copied.");
+    } catch {
+      say(`The link to this moment (copy it): ${link}`);
+    }
+  }
+
+  function download(blob, name) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  function stampedName(prefix, extension) {
+    const stamp = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    return `${prefix}-${stamp.getFullYear()}${two(stamp.getMonth() + 1)}${two(stamp.getDate())}-` +
+           `${two(stamp.getHours())}${two(stamp.getMinutes())}${two(stamp.getSeconds())}.${extension}`;
+  }
+
+  // The run's keys as the key file drops --keys @FILE reads.
+  function downloadKeys() {
+    const text = dropsKeyScript.formatKeyRecording(runKeys(), runEnd(), CONSOLE);
+    download(new Blob([text], { type: "text/plain" }), stampedName("drops-keys", "txt"));
+  }
+
+  // A key file replayed from the run's start, as drops --keys @FILE.
+  async function loadKeys(file) {
+    const text = await file.text();
+    try {
+      script = dropsKeyScript.parseKeyFile(text);
+    } catch (error) {
+      say(`${file.name}:${error.message}`);
+      return;
+    }
+    const other = script.console && script.console !== CONSOLE ?
+      ` It was recorded with ${script.console}: the page's run may differ at its end.` : "";
+    say(`Replaying the keys of ${file.name} (${script.keys.length}).${other}`);
     startRun();
-    if (wasPaused) setPaused(true);
+    canvas.focus({ preventScroll: true, focusVisible: false });
   }
 
   // --- keys ----------------------------------------------------------------------------
 
   // The page's own keys are the window's (the same table, through the C API), on
-  // combinations the program never reads. Seeks and recordings are the window's alone.
+  // combinations the program never reads; the player's go to the session.
   const hotkeyActions = {
-    fullscreen: toggleFullscreen, screenshot: saveScreenshot, mute: () => setMuted(!audio.muted),
-    pause: () => setPaused(!paused), step, slower: () => setSpeed(speed / 2),
-    faster: () => setSpeed(speed * 2), fastForward: () => { fastForward = true; }, restart,
-    volumeDown: () => setVolume(audio.volume - 10), volumeUp: () => setVolume(audio.volume + 10),
+    fullscreen: toggleFullscreen, screenshot: saveScreenshot, mute: () => setMuted(!sound.muted),
+    volumeDown: () => setVolume(sound.volume - 10), volumeUp: () => setVolume(sound.volume + 10),
+    recording: () => say("Recording video is the window's; Save keys keeps this run's keys."),
   };
 
   function hostKey(event) {
@@ -247,73 +487,157 @@
     if (usage === undefined || !module) return null;
     const hotkey = hotkeyForUsage(module, usage, { alt: event.altKey, ctrl: event.ctrlKey });
     if (!hotkey) return null;
-    return hotkeyActions[hotkey] || (() => { status.textContent = "Seeking and recording are the window's"; });
+    return hotkeyActions[hotkey] || (() => usePlayer(hotkey));
   }
 
   function held(event) {
     if (run && !run.ended) run.setHeld({ alt: event.altKey, ctrl: event.ctrlKey });
   }
 
+  // A key that is the browser's too stays the browser's: with Ctrl, Alt or Meta held
+  // (zoom, reload, find, the address bar, copy, history), the function keys, and Tab
+  // (which moves between the page's controls). The program still sees such a key, except
+  // Tab.
+  function browsersToo(event) {
+    return event.ctrlKey || event.altKey || event.metaKey || /^F\d+$/.test(event.code);
+  }
+
+  function pressForProgram(usage, modifiers = {}) {
+    if (!run || run.ended || paused) return false;
+    return run.pressUsage(usage, modifiers);
+  }
+
+  // The page's own keys answer wherever the focus is; the program's only while the
+  // picture has it.
   window.addEventListener("keydown", (event) => {
-    startAudio();
+    sound.start();
     held(event);
     const action = hostKey(event);
     if (action) {
       event.preventDefault();
       if (!event.repeat) action();
-      return;
     }
+  });
+  canvas.addEventListener("keydown", (event) => {
+    if (event.defaultPrevented || event.code === "Tab") return;
     const usage = hidUsageOf(event.code);
-    if (usage === undefined || !run || run.ended || paused) return;
-    const pressed = run.pressUsage(usage, {
+    if (usage === undefined) return;
+    const pressed = pressForProgram(usage, {
       shift: event.shiftKey, capsLock: event.getModifierState("CapsLock"),
       alt: event.altKey, ctrl: event.ctrlKey,
     });
-    // A key the program reads is not also the browser's (Tab, Backspace, F1 to F10).
-    if (pressed) event.preventDefault();
+    // A key the program reads is not also the page's (Space and the arrows scroll it).
+    if (pressed && !browsersToo(event)) event.preventDefault();
   });
   window.addEventListener("keyup", (event) => {
     held(event);
-    if (event.code === "KeyF" || !event.ctrlKey || !event.altKey) fastForward = false;
+    if (run && !run.ended && (event.code === "KeyF" || !event.ctrlKey || !event.altKey)) run.setFastForward(false);
   });
   window.addEventListener("blur", () => {
-    fastForward = false;
-    if (run && !run.ended) run.setHeld({});
+    if (run && !run.ended) {
+      run.setFastForward(false);
+      run.setHeld({});
+    }
   });
-  window.addEventListener("pointerdown", startAudio);
+  window.addEventListener("pointerdown", () => sound.start());
 
-  buttons.esc.addEventListener("click", () => {
-    if (run && !run.ended && !paused) run.pressUsage(ESCAPE_USAGE);
+  // The picture takes focus on a click; a tap (touch or pen) is also a key, as the
+  // prompt takes any key.
+  canvas.addEventListener("pointerdown", (event) => {
+    canvas.focus({ preventScroll: true, focusVisible: false });
+    if (embedded) app.classList.toggle("overlay-shown");
+    if (event.pointerType === "touch" || event.pointerType === "pen") pressForProgram(SPACE_USAGE);
   });
+
+  buttons.esc.addEventListener("click", () => pressForProgram(ESCAPE_USAGE));
+  buttons.anykey.addEventListener("click", () => pressForProgram(SPACE_USAGE));
   buttons.pause.addEventListener("click", () => setPaused(!paused));
-  buttons.mute.addEventListener("click", () => setMuted(!audio.muted));
+  buttons.mute.addEventListener("click", () => setMuted(!sound.muted));
   buttons.shot.addEventListener("click", saveScreenshot);
+  // The legend of keys, shown on asking (a <details> would repaint the page at every frame
+  // in Chromium).
+  const keysButton = document.getElementById("keys");
+  keysButton.addEventListener("click", () => {
+    const legend = document.getElementById("legend");
+    legend.hidden = !legend.hidden;
+    keysButton.setAttribute("aria-expanded", String(!legend.hidden));
+    fit();
+  });
   buttons.fullscreen.addEventListener("click", toggleFullscreen);
-  buttons.again.addEventListener("click", startRun);
-  setSpeed(speed);
+  buttons.again.addEventListener("click", () => {
+    startRun();
+    canvas.focus({ preventScroll: true, focusVisible: false });
+  });
+  document.getElementById("copy-link").addEventListener("click", copyLink);
+  document.getElementById("save-keys").addEventListener("click", downloadKeys);
+  const keyFile = document.getElementById("key-file");
+  document.getElementById("load-keys").addEventListener("click", () => keyFile.click());
+  keyFile.addEventListener("change", (event) => {
+    if (event.target.files.length) loadKeys(event.target.files[0]);
+    event.target.value = "";
+  });
   speedSelect.addEventListener("change", () => setSpeed(Number(speedSelect.value)));
+  volumeInput.addEventListener("input", () => setVolume(Number(volumeInput.value)));
+  new ResizeObserver(fit).observe(stage);
   window.addEventListener("resize", fit);
-  document.addEventListener("fullscreenchange", fit);
-  // Buttons keep no focus, so that Enter and Space go to the program.
-  for (const button of Object.values(buttons)) button.addEventListener("focus", () => button.blur());
+  document.addEventListener("fullscreenchange", () => {
+    buttons.fullscreen.textContent = document.fullscreenElement ? "Exit fullscreen" : "Fullscreen";
+    fit();
+  });
 
   // What tests and benchmarks read.
   window.dropsPage = {
     get state() {
       return {
-        ready: run !== null, timeUs: run ? run.timeUs : 0, frame: shownFrame,
+        ready: run !== null, timeUs: run ? run.timeUs : 0, frame: shownFrame, runState,
         ended: run ? run.ended : false, exitCode: run && run.ended ? run.exitCode : null,
-        paused, speed, fastForward, muted: audio.muted, volume: audio.volume, firstFrameMs,
-        audio: { state: audio.state, played: audio.played, peak: audio.peak },
+        waitingForKey: run && !run.ended ? run.waitingForKey : false,
+        paused, speed, pace: player ? player.pace : 1, fastForward: player ? player.fastForward : false,
+        seeking: player ? player.seeking : false, cycle: player ? player.cycle : 0,
+        muted: sound.muted, volume: sound.volume, firstFrameMs, notes: message.textContent,
+        touch: matchMedia("(pointer: coarse)").matches,
+        audio: { state: sound.state, way: sound.way, played: sound.played, peak: sound.peak },
+        layout,
       };
     },
+    get picture() { return syncPicture(); },
+    momentLink,
+    keyRecording: () => dropsKeyScript.formatKeyRecording(runKeys(), runEnd(), CONSOLE),
     trace: () => trace.join(""),
     setPaused,
+    // One refresh forward while paused, shown at once.
+    step() {
+      usePlayer("step");
+      tick(performance.now(), true);
+    },
+    // A seek of the session's to `us` of virtual time (for tests of the run's end).
+    seekTo(us) {
+      if (run && !run.ended) run.seekTo(us);
+    },
   };
 
+  if (embedded) document.body.classList.add("embed");
+  setVolume(sound.volume, true);
+  setMuted(sound.muted, true);
+  fillSpeeds();
+  if (script) notes.push(`Replaying the keys of the link (${script.keys.length}): the keyboard is theirs.`);
+  say(notes.join(" "));
   fit();
+  watchPixelRatio();
+  canvas.focus({ preventScroll: true, focusVisible: false });
+  if (location.protocol === "file:") {
+    status.textContent = "drops cannot start from a file: serve this folder over http " +
+      "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/";
+    return;
+  }
+  if ("serviceWorker" in navigator && !params.has("no-offline")) {
+    navigator.serviceWorker.register("sw.js").catch(() => {});
+  }
   createDropsModule().then((instance) => {
     module = instance;
+    speeds = speedSteps(module);
+    fillSpeeds();
+    applyGain();
     startRun();
     requestAnimationFrame(tick);
   }).catch((error) => {

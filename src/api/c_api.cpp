@@ -1,4 +1,5 @@
 // The C API (api/drops.h) over the session and the key table.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -69,6 +70,14 @@ drops::platform::Cycles cycles_of(double microseconds) {
   if (microseconds <= 0) return 0;
   return static_cast<drops::platform::Cycles>(microseconds) *
          drops::platform::kCyclesPerMicrosecond;
+}
+// A key's time to the cycle: the fraction of a microsecond too (a cycle is an eighth, which
+// a double holds exactly), so that a key recorded at any cycle is replayed at that cycle.
+drops::platform::Cycles key_cycles_of(double microseconds) {
+  if (!(microseconds < kMostMicroseconds)) return drops::platform::kNever;
+  if (microseconds <= 0) return 0;
+  return static_cast<drops::platform::Cycles>(
+      std::llround(microseconds * static_cast<double>(drops::platform::kCyclesPerMicrosecond)));
 }
 // A time the API takes: a number, not below zero; +infinity only where `endless` says so.
 bool time_ok(double microseconds, bool endless = false) {
@@ -181,8 +190,27 @@ int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers) {
 
 int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key) {
   if (!live(run) || !key_ok(key) || !time_ok(at_us)) return DROPS_ERROR;
-  run->session.schedule_key(cycles_of(at_us), stroke_of(*key));
+  run->session.schedule_key(key_cycles_of(at_us), stroke_of(*key));
   return DROPS_OK;
+}
+
+int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys, int capacity) {
+  if (!live(run) || capacity < 0 || (capacity > 0 && (!at_us || !keys))) return DROPS_ERROR;
+  const std::vector<drops::api::ScheduledKey>& live_keys = run->session.live_keys();
+  const int count = static_cast<int>(std::min<std::size_t>(live_keys.size(), 1 << 30));
+  for (int i = 0; i < std::min(count, capacity); ++i) {
+    const drops::api::ScheduledKey& key = live_keys[static_cast<std::size_t>(i)];
+    at_us[i] =
+        static_cast<double>(key.at) / static_cast<double>(drops::platform::kCyclesPerMicrosecond);
+    keys[i] = drops_key{.key = static_cast<std::uint8_t>(key.stroke.key),
+                        .character = key.stroke.character,
+                        .trail = key.stroke.trail,
+                        .number = key.stroke.number,
+                        .shift = key.stroke.shift,
+                        .grph = key.stroke.grph,
+                        .ctrl = key.stroke.ctrl};
+  }
+  return count;
 }
 
 int drops_run_press_key(drops_run* run, const drops_key* key) {
@@ -235,6 +263,12 @@ double drops_run_paced_target_us(drops_run* run, double wall_us) {
       run->session.paced_target(static_cast<std::int64_t>(wall_us));
   if (target == drops::platform::kNever) return INFINITY;
   return static_cast<double>(drops::platform::cycles_to_microseconds(target));
+}
+
+int drops_run_set_end(drops_run* run, double at_us) {
+  if (!live(run) || !time_ok(at_us)) return DROPS_ERROR;
+  run->session.set_end_at(key_cycles_of(at_us));
+  return DROPS_OK;
 }
 
 int drops_run_request_end(drops_run* run) {

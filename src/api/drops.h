@@ -131,12 +131,17 @@ enum {
 };
 DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
-/* A key pressed at virtual time `at_us`, on this run and on every replay a seek makes
-   (before the first advance, for keys_closed). */
+/* A key pressed at virtual time `at_us` (to the cycle, an eighth of a microsecond), on this
+   run and on every replay a seek makes (before the first advance, for keys_closed). */
 DROPS_API int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
 /* A key pressed now, at the current virtual time; DROPS_IGNORED while a seek runs, after
    the end and with keys_closed. */
 DROPS_API int drops_run_press_key(drops_run* run, const drops_key* key);
+/* The keys pressed now that reached the keyboard so far, by time: fills up to `capacity`
+   of them (their virtual times, to the cycle, and the keys) and returns how many there
+   are. A key file of them replays the run (drops --keys @FILE, the page's ?keys=). */
+DROPS_API int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys,
+                                  int capacity);
 /* GRPH and CTRL held now (DROPS_MOD_ALT and DROPS_MOD_CTRL bits). */
 DROPS_API int drops_run_set_held(drops_run* run, uint32_t modifiers);
 
@@ -156,6 +161,9 @@ DROPS_API int drops_run_core_start(drops_run* run);
 DROPS_API int drops_run_core_stopped(drops_run* run);
 /* Asks the program to end as Esc ends it, at once; the next advance runs the way out. */
 DROPS_API int drops_run_request_end(drops_run* run);
+/* The host ends the session at virtual time `at_us` (to the cycle), on this run and on every
+   replay a seek makes, as drops --keys does for a recording's last item end@SECONDS. */
+DROPS_API int drops_run_set_end(drops_run* run, double at_us);
 
 DROPS_API int drops_run_ended(const drops_run* run);
 /* The program's exit code once it has ended; 1 after a fault of the run itself. */

@@ -466,6 +466,11 @@ void Session::after_refresh(platform::Machine& /*machine*/) {
   run_->stack.suspend();
 }
 
+void Session::set_end_at(platform::Cycles at) {
+  config_.end_at = at;
+  if (run_) run_->machine.set_host_deadline(at);
+}
+
 void Session::on_deadline(platform::Machine& machine) {
   if (config_.end_at && machine.now() >= *config_.end_at && !end_requested_) request_end();
 }

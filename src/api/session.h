@@ -189,6 +189,9 @@ class Session final : private platform::HostInterface {
   // --- Ending.
   // Asks the program to end as Esc ends it, at once; the next advance runs the way out.
   void request_end();
+  // The session asks the run to end at virtual time `at`, as end_at does (a recording's
+  // end@SECONDS, given after the start).
+  void set_end_at(platform::Cycles at);
   bool end_requested() const { return end_requested_; }
   // The virtual time at which the host first asked the run to end (a closed window, a
   // signal, the end of --duration), if it did.

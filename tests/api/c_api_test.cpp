@@ -115,6 +115,55 @@ TEST(CApi, ScheduledKeysArriveAtTheirVirtualTimes) {
   EXPECT_NE(lines.back().find(R"("reason":"esc")"), std::string::npos) << lines.back();
 }
 
+// The live keys, to the cycle, replay the run: scheduled at the times they give, the same
+// trace follows.
+TEST(CApi, LiveKeysReplayTheRunToTheCycle) {
+  drops_config config = scripted_config();
+  config.keys_closed = 0;
+  RunHandle live(drops_run_create(&config));
+  ASSERT_EQ(drops_run_advance(live.get(), 1'000'000), DROPS_RUN_SUSPENDED);
+  const drops_key a = key_at(0x04);
+  ASSERT_EQ(drops_run_press_key(live.get(), &a), DROPS_OK);
+  ASSERT_EQ(drops_run_advance(live.get(), 3'000'000), DROPS_RUN_SUSPENDED);
+  const drops_key esc = key_at(kUsageEscape);
+  ASSERT_EQ(drops_run_press_key(live.get(), &esc), DROPS_OK);
+  while (drops_run_advance(live.get(), drops_run_time_us(live.get()) + 100'000) ==
+         DROPS_RUN_SUSPENDED) {
+  }
+  double at_us[4] = {};
+  drops_key keys[4] = {};
+  ASSERT_EQ(drops_run_live_keys(live.get(), nullptr, nullptr, 0), 2);
+  ASSERT_EQ(drops_run_live_keys(live.get(), at_us, keys, 4), 2);
+  EXPECT_EQ(keys[0].character, 'a');
+  EXPECT_EQ(keys[1].character, 0x1B);
+  EXPECT_GE(at_us[0], 1'000'000);
+  EXPECT_GE(at_us[1], 3'000'000);
+  EXPECT_EQ(drops_run_live_keys(live.get(), nullptr, keys, 1), DROPS_ERROR);
+
+  drops_config replay_config = scripted_config();
+  RunHandle replay(drops_run_create(&replay_config));
+  for (int i = 0; i < 2; ++i) drops_run_schedule_key(replay.get(), at_us[i], &keys[i]);
+  EXPECT_EQ(drops_run_advance(replay.get(), 1e30), DROPS_RUN_ENDED);
+  EXPECT_EQ(take_trace(replay.get()), take_trace(live.get()));
+}
+
+// A recording's end@SECONDS: the session ends there, on every replay a seek makes too.
+TEST(CApi, TheSessionEndsWhereTheHostSetItsEnd) {
+  drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  ASSERT_EQ(drops_run_set_end(run.get(), 2'500'000.125), DROPS_OK);
+  EXPECT_EQ(drops_run_set_end(run.get(), -1), DROPS_ERROR);
+  ASSERT_EQ(drops_run_advance(run.get(), 2'000'000), DROPS_RUN_SUSPENDED);
+  ASSERT_EQ(drops_run_seek_to(run.get(), 0), DROPS_OK);
+  while (drops_run_advance(run.get(), 1e30) == DROPS_RUN_SUSPENDED) {
+  }
+  EXPECT_TRUE(drops_run_ended(run.get()));
+  EXPECT_LT(drops_run_time_us(run.get()), 3'000'000);
+  const std::vector<std::string> lines = lines_of(take_trace(run.get()));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(R"("ev":"end")"), std::string::npos) << lines.back();
+}
+
 TEST(CApi, SamplesFollowVirtualTimeAndTheFrameShowsTheScreen) {
   drops_config config = scripted_config();
   RunHandle run(drops_run_create(&config));
@@ -310,8 +359,7 @@ TEST(CApi, ThePlayerPausesStepsAndSeeksBoundedByTheEnd) {
   EXPECT_EQ(state.cycle, 1);
   // Past the end: lands at the key prompt, which a key still answers.
   ASSERT_EQ(drops_run_seek_to(run.get(), 800e6), DROPS_OK);
-  for (int call = 0; call < 30 && drops_run_take_landing(run.get()) == DROPS_LANDED_NONE;
-       ++call) {
+  for (int call = 0; call < 30 && drops_run_take_landing(run.get()) == DROPS_LANDED_NONE; ++call) {
     drops_run_advance(run.get(), INFINITY);
   }
   ASSERT_EQ(drops_run_state(run.get(), &state), DROPS_OK);

@@ -57,3 +57,36 @@ test("codes map by position to the PC-98 keys of the window's table", async () =
     assert.strictEqual(hidUsageOf(code), undefined, code);
   }
 });
+
+test("key scripts read and written as the native program's --keys", () => {
+  const { parseKeyScript, parseKeyFile, formatKeyRecording, formatKeyScript } = require(path.join(site, "key_script.js"));
+  const written = (parse) => formatKeyScript(parse.keys, parse.end);
+  // A script, and the same keys as the page writes them back.
+  const cases = [
+    ["a@1", "a@1"], ["esc@.5,space@2.", "esc@0.5,space@2"], ["ESC@1,Comma@2,at@3", "esc@1,comma@2,at@3"],
+    ["ctrl+grph+c@1", "grph+ctrl+c@1"], ["shift+f1@1,shift+home@2,f10@3", "shift+f1@1,shift+home@2,f10@3"],
+    ["x1b@1,x41@2,x8140@3,#@4", "esc@1,A@2,\u3000@3,x23@4"], ["あ@1,ｱ@2,x81FC@3,x8540@4,x81AD@5", "あ@1,xB1@2,◯@3,x8540@4,x81AD@5"],
+    ["a@1,c@1,b@2", "a@1,c@1,b@2"], ["q@1.0000000625", "q@1.000000125"], ["q@1.00000006249", "q@1"],
+    ["up@0.000000125,bs@7,end@9.5", "up@0.000000125,bs@7,end@9.5"], ["end@3", "end@3"],
+  ];
+  for (const [script, back] of cases) assert.strictEqual(written(parseKeyScript(script)), back, script);
+  assert.deepStrictEqual(parseKeyScript(""), { keys: [], end: null, console: "" });
+  for (const [script, error] of [
+    ["a", /item 1 "a": no '@SECONDS'/], ["a@1,,b@2", /item 2 "": empty item/], ["shift+a@1", /shift\+ goes only/],
+    ["ctrl+ctrl+a@1", /given twice/], ["nope@1", /unknown key "nope"/], ["a@1.2.3", /bad time/], ["a@", /no time/],
+    ["@1", /no key before/], ["😀@1", /unknown key/], ["x8100@1", /xHHHH is a Shift-JIS pair/],
+    ["b@2,a@1", /item 2 "a@1": at 1 s, before the key before it \(at 2 s\); keys go in time order/],
+    ["a@2,end@1", /item 2 "end@1": before the last key/], ["end@1,a@2", /item 2 "a@2": after the end \(end@1\)/],
+  ]) {
+    assert.throws(() => parseKeyScript(script), error, script);
+  }
+  const file = "\uFEFF# a recording\n# console: standard output redirected\n  a@1  # the first\r\n\n" +
+               "esc@2,\n#@3, b@4\nx@4,#@4.5 # a note\nend@5\n";
+  const parse = parseKeyFile(file);
+  assert.strictEqual(written(parse), "a@1,esc@2,x@4,x23@4.5,end@5");
+  assert.strictEqual(parse.console, "standard output redirected");
+  assert.throws(() => parseKeyFile("a@1\nb@x\n"), /^Error: 2: "b@x": bad time/);
+  assert.strictEqual(formatKeyRecording(parseKeyScript("a@1,esc@2.5").keys, 30 * 8e6, "standard output a console"),
+                     "# drops key recording: KEY@SECONDS of virtual time, one a line\n" +
+                     "# console: standard output a console\na@1\nesc@2.5\nend@30\n");
+});

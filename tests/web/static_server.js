@@ -6,7 +6,8 @@ const fs = require("node:fs");
 const path = require("node:path");
 
 const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
-                ".wasm": "application/wasm", ".png": "image/png", ".svg": "image/svg+xml" };
+                ".wasm": "application/wasm", ".png": "image/png", ".svg": "image/svg+xml",
+                ".webmanifest": "application/manifest+json" };
 
 // Serves `folder` on 127.0.0.1 at a free port; resolves to { url, close() }.
 function serve(folder) {
@@ -23,7 +24,10 @@ function serve(folder) {
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => {
       resolve({ url: `http://127.0.0.1:${server.address().port}/`,
-                close: () => new Promise((done) => server.close(done)) });
+                close: () => new Promise((done) => {
+                  server.close(done);
+                  server.closeAllConnections();  // the browser's kept-alive ones too
+                }) });
     });
   });
 }

@@ -1,0 +1,83 @@
+# The browser's build, made by Emscripten's toolchain (emcmake cmake): the same layers and
+# font table as the native build, linked into drops.js and drops.wasm, with the page's own
+# files copied beside them into ${DROPS_WEB_SITE}.
+set(DROPS_WEB_SITE ${CMAKE_BINARY_DIR}/site CACHE PATH "Folder the page is built into")
+# Release: -O2 (and assertions kept, as natively); Debug: no optimisation, with the
+# toolchain's own run-time checks.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-O2")
+set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g")
+set(CMAKE_EXE_LINKER_FLAGS_DEBUG "-O0 -g -sASSERTIONS=2")
+
+# The native layers' definitions, without the host side.
+function(drops_layer name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+endfunction()
+
+# JavaScript-based exceptions with Asyncify: the page suspends the program's stack at a
+# display refresh, and run-time errors still unwind through it (-fwasm-exceptions together
+# with Asyncify makes Emscripten's optimiser abort).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# The text plane's glyphs, as natively (the converter built by the host's compiler).
+include(cmake/font.cmake)
+
+drops_layer(drops_platform platform)
+drops_layer(drops_numeric numeric)
+drops_layer(drops_services_screen screen)
+drops_layer(drops_tone tone)
+drops_layer(drops_lifetime lifetime)
+drops_layer(drops_animation animation)
+drops_layer(drops_api api)
+target_link_libraries(drops_numeric PUBLIC drops_platform)
+target_link_libraries(drops_services_screen PUBLIC drops_numeric drops_platform)
+target_link_libraries(drops_tone PUBLIC drops_numeric drops_platform)
+target_link_libraries(drops_lifetime PUBLIC drops_services_screen drops_tone drops_numeric drops_platform)
+target_link_libraries(drops_animation PUBLIC drops_lifetime drops_services_screen drops_tone drops_numeric)
+target_link_libraries(drops_api PUBLIC drops_animation drops_platform)
+
+# The C API's functions, as the page calls them: every drops_ function api/drops.h declares.
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/api/drops.h api_lines REGEX "^[A-Za-z].* \\**drops_[a-z_]*\\(")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/api/drops.h)
+set(exports _malloc _free)
+foreach(line ${api_lines})
+  string(REGEX MATCH "drops_[a-z_]*\\(" function "${line}")
+  string(REPLACE "(" "" function "${function}")
+  list(APPEND exports _${function})
+endforeach()
+list(JOIN exports "," exports)
+
+# The program is the layers' archives; its one source of its own is empty.
+file(WRITE ${CMAKE_BINARY_DIR}/generated/web_program.cpp "// The page's program: the C API, from drops_api.\n")
+add_executable(drops_web ${CMAKE_BINARY_DIR}/generated/web_program.cpp)
+set_target_properties(drops_web PROPERTIES OUTPUT_NAME drops SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${DROPS_WEB_SITE})
+target_link_libraries(drops_web PRIVATE drops_api)
+target_link_options(drops_web PRIVATE -sASYNCIFY -sASYNCIFY_IMPORTS=drops_web_suspend
+  -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sMODULARIZE -sEXPORT_NAME=createDropsModule
+  -sENVIRONMENT=web,node -sEXPORTED_FUNCTIONS=${exports}
+  -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32,HEAPU32,HEAPF64)
+
+# The page's own files beside the program.
+file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+list(APPEND page_files ${CMAKE_SOURCE_DIR}/data/drops.svg)
+set(page_outputs)
+foreach(file ${page_files})
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${DROPS_WEB_SITE}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${DROPS_WEB_SITE}/${name}
+    DEPENDS ${file} VERBATIM)
+  list(APPEND page_outputs ${DROPS_WEB_SITE}/${name})
+endforeach()
+add_custom_target(drops_page ALL DEPENDS ${page_outputs})
+
+# The program's two large files also pre-compressed beside them (gzip -9), for a server
+# that sends a .gz in place of the file to a browser that accepts it.
+find_program(DROPS_GZIP gzip REQUIRED)
+add_custom_command(TARGET drops_web POST_BUILD
+  COMMAND ${DROPS_GZIP} -9 -n -k -f ${DROPS_WEB_SITE}/drops.wasm ${DROPS_WEB_SITE}/drops.js
+  COMMENT "Compressing drops.wasm and drops.js"
+  VERBATIM)
