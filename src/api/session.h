@@ -26,16 +26,11 @@
 #include "api/beeper_renderer.h"
 #include "api/player.h"
 #include "api/program_stack.h"
+#include "api/scheduled_key.h"
 #include "platform/host_interface.h"
 #include "platform/machine.h"
 
 namespace drops::api {
-
-struct ScheduledKey {
-  platform::Cycles at = 0;  // virtual time of the press
-  platform::KeyStroke stroke;
-  bool operator==(const ScheduledKey&) const = default;
-};
 
 struct SessionConfig {
   platform::MachineConfig machine;

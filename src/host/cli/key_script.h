@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/scheduled_key.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 
@@ -31,11 +32,8 @@ class Machine;
 
 namespace drops::host {
 
-struct ScriptedKey {
-  platform::Cycles at = 0;  // virtual time of the press
-  platform::KeyStroke stroke;
-  bool operator==(const ScriptedKey&) const = default;
-};
+// A key at its virtual time, as the session schedules it.
+using ScriptedKey = api::ScheduledKey;
 
 struct KeyScriptParse {
   std::vector<ScriptedKey> keys;  // by time; keys at the same time in script order

@@ -37,9 +37,7 @@ RunHost::RunHost(const Options& options, double default_speed)
 api::SessionConfig RunHost::session_config() const {
   api::SessionConfig config;
   config.machine = machine_config();
-  if (options_.keys) {
-    for (const ScriptedKey& key : *options_.keys) config.script.push_back({key.at, key.stroke});
-  }
+  if (options_.keys) config.script = *options_.keys;
   config.keys_closed = options_.keys.has_value() || !live_keys();
   config.start_at = options_.start_at;
   config.end_at = options_.duration;
@@ -238,8 +236,7 @@ void RunHost::write_keys(const std::vector<api::ScheduledKey>& live_keys, platfo
                          std::vector<std::string>& errors) {
   if (options_.record_keys_path.empty()) return;
   // Every key that reached the keyboard: the script's up to the end, and the live ones.
-  std::vector<ScriptedKey> keys;
-  for (const api::ScheduledKey& key : live_keys) keys.push_back({key.at, key.stroke});
+  std::vector<ScriptedKey> keys = live_keys;
   if (options_.keys) {
     for (const ScriptedKey& key : *options_.keys) {
       if (key.at <= end) keys.push_back(key);

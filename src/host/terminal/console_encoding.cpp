@@ -59,6 +59,12 @@ std::optional<std::uint32_t> next_utf8(std::string_view& text) {
 
 }  // namespace
 
+std::string utf8_of(std::uint32_t code) {
+  std::string out;
+  append_utf8(out, code);
+  return out;
+}
+
 std::string ConsoleEncoder::feed(std::span<const std::uint8_t> bytes) {
   pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string output;

@@ -36,4 +36,7 @@ std::string to_utf8_cp932(std::span<const std::uint8_t> bytes);
 // Shift-JIS lacks.
 std::optional<std::string> utf8_to_cp932(std::string_view text);
 
+// One code point as UTF-8 (a surrogate too, as the ill-formed bytes it would be).
+std::string utf8_of(std::uint32_t code);
+
 }  // namespace drops::host
