@@ -29,18 +29,15 @@ void sleep_until(std::int64_t wall_us) {
 }  // namespace
 
 HeadlessHost::HeadlessHost(const Options& options) : RunHost(options, api::kUnthrottled) {
-  if (options.keys) {
-    show_progress_on_terminal();
-    return;
-  }
-  if (options.machine.stdin_is_console) {
+  // With a script, or without a terminal (standard input redirected, or none could be
+  // used), the keyboard stays untouched, and a wait for a key ends the run instead of
+  // hanging.
+  if (!options.keys && options.machine.stdin_is_console) {
     terminal_.emplace(0);
     if (!terminal_->active()) terminal_.reset();
   }
   // A run a person controls from the terminal shows where it stands, files or not.
   show_progress_on_terminal(/*always=*/terminal_.has_value());
-  // Without a terminal (standard input redirected, or none could be used) the keyboard
-  // stays untouched, and a wait for a key ends the run instead of hanging.
 }
 
 void HeadlessHost::take_terminal_keys(api::Session& session) {

@@ -41,7 +41,8 @@ std::optional<bool> flag(std::string_view text) {
 
 std::string window_state_path(std::optional<std::string_view> state_home,
                               std::optional<std::string_view> home) {
-  // A relative XDG_STATE_HOME is not one (the base directory specification says so).
+  // A relative XDG_STATE_HOME counts as unset: state must not land wherever the program
+  // happens to be started.
   if (state_home && state_home->starts_with('/')) {
     return std::string(*state_home) + "/drops/window.state";
   }
