@@ -45,13 +45,17 @@ async function cpuShare(browser, url) {
   await page.goto(url);
   await new Promise((resolve) => setTimeout(resolve, 2000));  // start-up left out
   const pids = processTree(browser.process().pid);
+  const scriptMs = () => page.evaluate(() => (window.dropsPage ? window.dropsPage.state.scriptMs : 0));
+  const scriptBefore = await scriptMs();
   const before = cpuTicks(pids);
   const start = Date.now();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   const used = (cpuTicks(pids) - before) / ticksPerSecond;
+  const script = (await scriptMs()) - scriptBefore;
   const state = await page.evaluate(() => window.dropsPage && window.dropsPage.state);
   await page.close();
-  return { share: used / ((Date.now() - start) / 1000), state };
+  const elapsed = (Date.now() - start) / 1000;
+  return { share: used / elapsed, scriptShare: script / 1000 / elapsed, state };
 }
 
 (async () => {
@@ -76,6 +80,10 @@ async function cpuShare(browser, url) {
                 `${(100 * running.share).toFixed(1)}% of a core ` +
                 `(an empty page: ${(100 * idle.share).toFixed(1)}%; the run reached ` +
                 `${(running.state.timeUs / 1e6).toFixed(1)} s of virtual time)`);
+    console.log(`  of which the page's own script (its loop: the core, the sound, the canvas calls): ` +
+                `${(100 * running.scriptShare).toFixed(1)}% of a core`);
+    console.log(`CPU goal (all Chromium processes at most 22% of a core): ` +
+                `${running.share <= 0.22 ? "met" : "NOT MET"}`);
   } finally {
     await close();
     await server.close();

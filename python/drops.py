@@ -89,6 +89,8 @@ def _declare(lib):
         "drops_run_frame_rgba": (ctypes.c_void_p, [run_p]),
         "drops_run_frame_number": (ctypes.c_uint32, [run_p]),
         "drops_run_picture_changes": (ctypes.c_uint32, [run_p]),
+        "drops_run_frame_changed": (ctypes.c_int, [run_p, ctypes.c_uint32,
+                                                     ctypes.POINTER(ctypes.c_uint32)]),
         "drops_run_take_samples": (ctypes.c_void_p, [run_p, ctypes.POINTER(ctypes.c_size_t)]),
         "drops_run_take_trace": (ctypes.c_void_p, [run_p, ctypes.POINTER(ctypes.c_size_t)]),
         "drops_run_destroy": (None, [run_p]),
@@ -191,6 +193,14 @@ class Session:
     def frame(self):
         """The picture of the refresh the last step stopped at: 640 x 400 RGBA, as bytes."""
         return ctypes.string_at(library.drops_run_frame_rgba(self._run()), _FRAME_BYTES)
+
+    def frame_changed(self, since=0xFFFFFFFF):
+        """Where frame() may differ from the frame it gave when picture_changes was `since`:
+        (x, y, width, height), the whole frame for one it never gave, width and height 0
+        when nothing differs."""
+        rect = (ctypes.c_uint32 * 4)()
+        library.drops_run_frame_changed(self._run(), since, rect)
+        return tuple(rect)
 
     def take_samples(self):
         """The beeper's 16-bit samples (48 kHz, mono) since the last call, as array('h')."""

@@ -73,6 +73,9 @@
     // The virtual time to advance to at wall time `wallMs` (performance.now()) at the
     // player's pace; Infinity while a seek runs.
     pacedTargetUs(wallMs) { return this.module._drops_run_paced_target_us(this.handle, wallMs * 1000); }
+    // The wall time (ms, the clock of pacedTargetUs) at which the next refresh is due at the
+    // player's pace: now when it is due already or a seek runs, Infinity while paused.
+    nextRefreshWallMs(wallMs) { return this.module._drops_run_next_refresh_wall_us(this.handle, wallMs * 1000) / 1000; }
 
     // The player's state (struct drops_state): { paused, seeking, fastForward,
     // awaitingKey, ended, cycle, speed, pace, positionUs }.
@@ -121,6 +124,16 @@
     frameRgba() {
       const pointer = this.module._drops_run_frame_rgba(this.handle);
       return new Uint8ClampedArray(this.module.HEAPU8.buffer, pointer, FRAME_BYTES);
+    }
+
+    // Where the picture frameRgba() last gave may differ from the one it gave when
+    // pictureChanges was `since`: {x, y, width, height}, the whole frame for one it never
+    // gave (-1), width 0 when nothing differs.
+    frameChanged(since) {
+      const M = this.module;
+      M._drops_run_frame_changed(this.handle, since >>> 0, this.scratch);
+      const at = this.scratch >> 2;
+      return { x: M.HEAPU32[at], y: M.HEAPU32[at + 1], width: M.HEAPU32[at + 2], height: M.HEAPU32[at + 3] };
     }
 
     // The beeper's samples (Int16, 48 kHz) up to the current virtual time, copied.

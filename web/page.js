@@ -1,6 +1,7 @@
-// The page's front end, a loop over the core's session (api/drops.h): each animation frame
-// advances the run to the player's paced target (its speed, fast-forward, at most real time
-// at the key prompt, the seeks), presents the frame and plays the sound; its frames on the canvas as large as fit (whole device-pixel scales
+// The page's front end, a loop over the core's session (api/drops.h): each wake at the
+// next refresh due advances the run to the player's paced target (its speed, fast-forward,
+// at most real time at the key prompt, the seeks), presents the frame and plays the sound;
+// its frames on the canvas as large as fit (whole device-pixel scales
 // from 2x up, below that a nearest-neighbour pre-scale reduced smoothly), its beeper once a
 // click or key allows sound (sound.js), the keyboard by position while the picture has
 // focus, taps as keys, and the window's controls on the same keys (its table, through the
@@ -15,6 +16,9 @@
   // A seek runs for at most this long in each of the page's frames (the session gives
   // control back after each minute of virtual time).
   const SEEK_BUDGET_MS = 30;
+  // The longest the loop sleeps (paused, or at slow speeds between refreshes): the sound
+  // is fed at least this often. The controls wake it at once.
+  const LONGEST_WAIT_MS = 20;
   // Virtual seconds per wall second, from 1/4 to 64 as in the window (the player's steps).
   const MIN_SPEED = 1 / 4;
   const MAX_SPEED = 64;
@@ -25,20 +29,18 @@
   const app = document.getElementById("app");
   const stage = document.getElementById("stage");
   const canvas = document.getElementById("screen");
-  const screenContext = canvas.getContext("2d", { alpha: false });
+  // Drawn through an OffscreenCanvas where the browser has one: its pictures go to the
+  // compositor straight from the drawing, without a new frame of the whole page each time
+  // (about half the browser's work at the run's 47 pictures a second).
+  const screen = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+  const screenContext = screen.getContext("2d", { alpha: false });
   // The run's own 640 x 400 picture, drawn onto the canvas at the fitted size.
   const picture = document.createElement("canvas");
   picture.width = 640;
   picture.height = 400;
   const pictureContext = picture.getContext("2d", { alpha: false });
   const image = pictureContext.createImageData(640, 400);
-  let pictureStale = false;  // `picture` is behind `image`
-  function syncPicture() {
-    if (!pictureStale) return picture;
-    pictureContext.putImageData(image, 0, 0);
-    pictureStale = false;
-    return picture;
-  }
+  const WHOLE_PICTURE = { x: 0, y: 0, width: 640, height: 400 };
   const status = document.getElementById("status");
   const message = document.getElementById("message");
   const soundNote = document.getElementById("sound-note");
@@ -60,6 +62,7 @@
   let run = null;
   let shownFrame = -1;   // the refresh whose picture the canvas shows
   let shownPicture = -1;
+  let scriptMs = 0;  // the wall time the page's loop has taken, for bench/web
   let paused = false;
   let runState = "loading";  // running, paused, seeking, prompt, ended
   let player = null;         // the run's player state (DropsRun.state)
@@ -174,6 +177,7 @@
     sound.setPaused(false);
     runState = "loading";
     syncPlayer();
+    wake();
   }
 
   // The page as the player stands: the status, the pause button, the speed, the sound.
@@ -213,7 +217,30 @@
     buttons.pause.disabled = !going;
   }
 
-  function tick(now, once = false) {
+  // The loop wakes when the run's next refresh is due at the player's pace (after at most
+  // LONGEST_WAIT_MS, and at once after a control), advances the run to its paced
+  // target, plays its sound and draws a picture that changed. A timer, not animation
+  // frames: each animation frame costs the browser a frame's work even when nothing is
+  // drawn, and the picture changes at most at the run's 56.4 Hz. Hidden, the page waits.
+  let timer = null;
+  function schedule(now) {
+    timer = null;
+    if (document.hidden) return;
+    let wait = LONGEST_WAIT_MS;
+    if (run && !run.ended) wait = Math.min(wait, run.nextRefreshWallMs(now) - performance.now());
+    timer = setTimeout(tick, Math.max(0, Math.ceil(wait)));
+  }
+  function wake() {
+    if (timer === null) return;  // hidden or not started: it starts from schedule()
+    clearTimeout(timer);
+    timer = setTimeout(tick, 0);
+  }
+  document.addEventListener("visibilitychange", () => {
+    if (!document.hidden && timer === null && module) schedule(performance.now());
+  });
+
+  function tick(once = false) {
+    const now = performance.now();
     if (run && !run.ended) {
       run.advance(run.pacedTargetUs(now));
       // A seek goes on within the frame's budget (control comes back each virtual minute).
@@ -231,16 +258,27 @@
       else syncPlayer();
       draw();
     }
-    if (!once) requestAnimationFrame(tick);
+    scriptMs += performance.now() - now;
+    if (once !== true) schedule(now);
   }
 
+  // Only what changed goes on: the rows of the core's picture that changed into `image`,
+  // the changed rectangle onto `picture` and from there onto the canvas (a falling drop or
+  // a ring is a small part of the screen).
   function draw() {
     if (run.pictureChanges === shownPicture) return;
+    const since = shownPicture;
     shownPicture = run.pictureChanges;
     shownFrame = run.frameNumber;
-    image.data.set(run.frameRgba());
-    pictureStale = true;
-    present();
+    const pixels = run.frameRgba();
+    const rect = run.frameChanged(since);
+    if (rect.width !== 0) {
+      const start = 4 * 640 * rect.y;
+      const end = 4 * 640 * (rect.y + rect.height);
+      image.data.set(pixels.subarray(start, end), start);
+      pictureContext.putImageData(image, 0, 0, rect.x, rect.y, rect.width, rect.height);
+      present(rect);
+    }
     if (firstFrameMs === null) firstFrameMs = performance.now();  // since navigation began
   }
 
@@ -304,8 +342,8 @@
     const backingWidth = 640 * up;
     const backingHeight = 400 * up;
     canvas.classList.toggle("whole", whole);
-    if (canvas.width !== backingWidth) canvas.width = backingWidth;
-    if (canvas.height !== backingHeight) canvas.height = backingHeight;
+    if (screen.width !== backingWidth) screen.width = backingWidth;
+    if (screen.height !== backingHeight) screen.height = backingHeight;
     canvas.style.width = `${width / ratio}px`;
     canvas.style.height = `${height / ratio}px`;
     canvas.style.left = `${left / ratio}px`;
@@ -313,15 +351,13 @@
     present();
   }
 
-  // The run's picture onto the canvas: as it is, or nearest-neighbour at the whole
-  // prescale (see fit).
-  function present() {
-    if (layout.whole || layout.prescale === 1) {
-      screenContext.putImageData(image, 0, 0);
-      return;
-    }
+  // The run's picture (or a rectangle of it) onto the canvas: as it is, or
+  // nearest-neighbour at the whole prescale (see fit).
+  function present(rect = WHOLE_PICTURE) {
+    const up = layout.whole ? 1 : layout.prescale;
     screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(syncPicture(), 0, 0, canvas.width, canvas.height);
+    screenContext.drawImage(picture, rect.x, rect.y, rect.width, rect.height,
+                            rect.x * up, rect.y * up, rect.width * up, rect.height * up);
   }
 
   // A change of the device pixel ratio (another monitor, the page zoomed) refits even
@@ -337,7 +373,7 @@
   }
 
   function saveScreenshot() {
-    syncPicture().toBlob((blob) => download(blob, stampedName("drops", "png")), "image/png");
+    picture.toBlob((blob) => download(blob, stampedName("drops", "png")), "image/png");
   }
 
   // --- sound -----------------------------------------------------------------------------
@@ -372,6 +408,7 @@
     if (!run || run.ended) return;
     run.setPaused(value);
     syncPlayer();
+    wake();
   }
 
   // The speed list: the player's steps and the speed now, in order.
@@ -388,6 +425,7 @@
     if (run) run.setSpeed(value);
     fillSpeeds();
     remember();
+    wake();
   }
 
   // A player's action of the window's hotkey table (pause, step, speeds, fast-forward,
@@ -396,6 +434,7 @@
     if (!run || run.ended) return;
     run.useHotkey(name);
     syncPlayer();
+    wake();
   }
 
   // --- the run's keys: a link, a key file ---------------------------------------------
@@ -594,13 +633,15 @@
         waitingForKey: run && !run.ended ? run.waitingForKey : false,
         paused, speed, pace: player ? player.pace : 1, fastForward: player ? player.fastForward : false,
         seeking: player ? player.seeking : false, cycle: player ? player.cycle : 0,
-        muted: sound.muted, volume: sound.volume, firstFrameMs, notes: message.textContent,
+        muted: sound.muted, volume: sound.volume, firstFrameMs, scriptMs, notes: message.textContent,
         touch: matchMedia("(pointer: coarse)").matches,
         audio: { state: sound.state, way: sound.way, played: sound.played, peak: sound.peak },
         layout,
       };
     },
-    get picture() { return syncPicture(); },
+    get picture() { return picture; },
+    // The core's own picture of the stop, copied (for tests of the page's copy of it).
+    corePicture: () => (run ? run.frameRgba().slice() : null),
     momentLink,
     keyRecording: () => dropsKeyScript.formatKeyRecording(runKeys(), runEnd(), CONSOLE),
     trace: () => trace.join(""),
@@ -608,11 +649,12 @@
     // One refresh forward while paused, shown at once.
     step() {
       usePlayer("step");
-      tick(performance.now(), true);
+      tick(true);
     },
     // A seek of the session's to `us` of virtual time (for tests of the run's end).
     seekTo(us) {
       if (run && !run.ended) run.seekTo(us);
+      wake();
     },
   };
 
@@ -639,7 +681,7 @@
     fillSpeeds();
     applyGain();
     startRun();
-    requestAnimationFrame(tick);
+    schedule(performance.now());
   }).catch((error) => {
     status.textContent = `drops could not start: ${error.message || error}`;
   });

@@ -265,6 +265,12 @@ double drops_run_paced_target_us(drops_run* run, double wall_us) {
   return static_cast<double>(drops::platform::cycles_to_microseconds(target));
 }
 
+double drops_run_next_refresh_wall_us(const drops_run* run, double wall_us) {
+  if (!live(run) || !std::isfinite(wall_us)) return -1;
+  if (run->session.ended() || run->session.paused()) return INFINITY;
+  return static_cast<double>(run->session.wall_time_of_next_refresh(static_cast<std::int64_t>(wall_us)));
+}
+
 int drops_run_set_end(drops_run* run, double at_us) {
   if (!live(run) || !time_ok(at_us)) return DROPS_ERROR;
   run->session.set_end_at(key_cycles_of(at_us));
@@ -296,9 +302,19 @@ const uint8_t* drops_run_frame_rgba(drops_run* run) {
   if (!live(run)) return nullptr;
   if (run->picture_of != run->session.picture_changes()) {
     run->picture_of = run->session.picture_changes();
-    run->picture.update(run->session.frame());
+    run->picture.update(run->session.frame(), run->picture_of);
   }
   return reinterpret_cast<const uint8_t*>(run->picture.pixels().data());
+}
+
+int drops_run_frame_changed(const drops_run* run, uint32_t since, uint32_t rect[4]) {
+  if (!live(run) || !rect) return DROPS_ERROR;
+  const drops::api::PictureRect changed = run->picture.changed_since(since);
+  rect[0] = static_cast<std::uint32_t>(changed.x);
+  rect[1] = static_cast<std::uint32_t>(changed.y);
+  rect[2] = static_cast<std::uint32_t>(changed.width);
+  rect[3] = static_cast<std::uint32_t>(changed.height);
+  return DROPS_OK;
 }
 
 uint32_t drops_run_frame_number(const drops_run* run) {

@@ -154,6 +154,11 @@ DROPS_API int drops_run_advance(drops_run* run, double until_us);
    finite) at the player's pace: its speed, fast-forward, at most real time while the
    program waits for a person's key; +infinity while a seek runs; -1 for a bad run. */
 DROPS_API double drops_run_paced_target_us(drops_run* run, double wall_us);
+/* The wall time (the clock of drops_run_paced_target_us) at which the next refresh is due at
+   the player's pace, for a front end that sleeps until then: `wall_us` when it is due
+   already, a seek runs or the pace is unthrottled; +infinity while paused or once the run
+   has ended; -1 for a bad run. */
+DROPS_API double drops_run_next_refresh_wall_us(const drops_run* run, double wall_us);
 /* Web build only: whether the program's stack has started, start it, and the call after
    the stack has stopped (see above). */
 DROPS_API int drops_run_core_started(const drops_run* run);
@@ -178,6 +183,13 @@ DROPS_API uint32_t drops_run_frame_number(const drops_run* run);
 /* How many different pictures the stops have shown so far: a front end draws the frame
    again only when this changes. */
 DROPS_API uint32_t drops_run_picture_changes(const drops_run* run);
+/* Where the picture drops_run_frame_rgba last gave may differ from the one it gave when
+   drops_run_picture_changes was `since`: x, y, width, height in pixels into `rect`. The
+   tightest rectangle when `since` is the picture it gave the time before, whole rows for an
+   older one, the whole frame for one it never gave (such as UINT32_MAX); width and height
+   0 when nothing differs. A front end that keeps its copy of the picture copies on only
+   that rectangle. DROPS_ERROR (and `rect` untouched) for a bad run or a null `rect`. */
+DROPS_API int drops_run_frame_changed(const drops_run* run, uint32_t since, uint32_t rect[4]);
 
 /* Renders the beeper's 16-bit mono samples at 48 kHz up to the current session time
    (virtual time, moved by every seek so that it only goes on) and returns them; `count`

@@ -1,5 +1,6 @@
 #include "api/rgba_picture.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -12,7 +13,7 @@ static_assert(std::endian::native == std::endian::little, "RGBA pixels are store
 RgbaPicture::RgbaPicture()
     : rgba_(std::size_t{platform::kScreenWidth} * platform::kScreenHeight, 0xFF000000u) {}
 
-bool RgbaPicture::update(const platform::Frame& frame) {
+bool RgbaPicture::update(const platform::Frame& frame, std::uint64_t number) {
   // Each colour as its four bytes R, G, B, 255 in memory order, one 32-bit store a pixel.
   std::array<std::uint32_t, platform::kFrameColours> rgba{};
   for (std::size_t index = 0; index < rgba.size(); ++index) {
@@ -26,20 +27,53 @@ bool RgbaPicture::update(const platform::Frame& frame) {
       every_row ? platform::FrameRows{}.set() : frame.rows_changed_since(last_.changes.stamp);
   last_.changes = frame.changes;
   first_ = false;
-  bool changed = false;
-  constexpr std::size_t kWidth = platform::kScreenWidth;
-  for (std::size_t row = 0; row < platform::kScreenHeight; ++row) {
+  constexpr int kWidth = platform::kScreenWidth;
+  int left = kWidth;
+  int right = 0;  // one past the last changed column
+  int top = platform::kScreenHeight;
+  int bottom = 0;
+  for (int row = 0; row < platform::kScreenHeight; ++row) {
     if (!rows[row]) continue;
     const std::uint8_t* in = frame.pixels.data() + row * kWidth;
     std::uint8_t* last = last_.pixels.data() + row * kWidth;
-    if (!every_row && std::memcmp(in, last, kWidth) == 0) continue;
-    changed = true;
-    std::memcpy(last, in, kWidth);
+    int first = 0;
+    int end = kWidth;
+    if (!every_row) {
+      first = static_cast<int>(std::mismatch(in, in + kWidth, last).first - in);
+      if (first == kWidth) continue;
+      const auto from_right = std::mismatch(std::reverse_iterator(in + kWidth),
+                                            std::reverse_iterator(in), std::reverse_iterator(last + kWidth));
+      end = static_cast<int>(from_right.first.base() - in);
+    }
+    std::memcpy(last + first, in + first, end - first);
     std::uint32_t* out = rgba_.data() + row * kWidth;
-    for (std::size_t x = 0; x < kWidth; ++x) out[x] = rgba[in[x]];
+    for (int x = first; x < end; ++x) out[x] = rgba[in[x]];
+    left = std::min(left, first);
+    right = std::max(right, end);
+    top = std::min(top, row);
+    bottom = row + 1;
+    row_changed_in_[row] = number;
   }
+  last_change_ = bottom == 0 ? PictureRect{} : PictureRect{left, top, right - left, bottom - top};
+  number_before_ = number_;
+  number_ = number;
   last_.palette = frame.palette;
-  return changed;
+  return bottom != 0;
+}
+
+PictureRect RgbaPicture::changed_since(std::uint64_t earlier) const {
+  if (earlier == number_) return {};
+  if (earlier == number_before_) return last_change_;
+  if (earlier > number_) return kWholePicture;
+  int top = platform::kScreenHeight;
+  int bottom = 0;
+  for (int row = 0; row < platform::kScreenHeight; ++row) {
+    if (row_changed_in_[row] <= earlier) continue;
+    top = std::min(top, row);
+    bottom = row + 1;
+  }
+  if (bottom == 0) return {};
+  return {0, top, platform::kScreenWidth, bottom - top};
 }
 
 }  // namespace drops::api

@@ -2,6 +2,7 @@
 // time, with keys pressed between steps, the frame and samples taken at each stop.
 #include "api/drops.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,6 +208,21 @@ TEST(CApi, FrameIsTheScreenAtTheStop) {
   EXPECT_GE(changes, 1u);
   ASSERT_EQ(drops_run_advance(run.get(), 2'100'000), DROPS_RUN_SUSPENDED);
   EXPECT_GT(drops_run_picture_changes(run.get()), changes);
+
+  // Where the picture changed: all of it from one never given, the falling drop's band
+  // from the one before, nothing from itself.
+  std::uint32_t rect[4] = {9, 9, 9, 9};
+  ASSERT_EQ(drops_run_frame_changed(run.get(), UINT32_MAX, rect), DROPS_OK);
+  EXPECT_THAT(rect, testing::ElementsAre(0, 0, 640, 400));
+  drops_run_frame_rgba(run.get());
+  ASSERT_EQ(drops_run_frame_changed(run.get(), changes, rect), DROPS_OK);
+  EXPECT_GT(rect[2] * rect[3], 0u);
+  EXPECT_LT(rect[2] * rect[3], 640u * 400 / 4);
+  EXPECT_LE(rect[0] + rect[2], 640u);
+  EXPECT_LE(rect[1] + rect[3], 400u);
+  ASSERT_EQ(drops_run_frame_changed(run.get(), drops_run_picture_changes(run.get()), rect), DROPS_OK);
+  EXPECT_EQ(rect[2], 0u);
+  EXPECT_EQ(rect[3], 0u);
 }
 
 TEST(CApi, DestroyingARunInTheMiddleUnwindsIt) {
@@ -296,6 +312,8 @@ TEST(CApi, BadCallsAreRefusedWithTheirDocumentedAnswer) {
     EXPECT_EQ(drops_run_frame_rgba(bad), nullptr);
     EXPECT_EQ(drops_run_frame_number(bad), 0u);
     EXPECT_EQ(drops_run_picture_changes(bad), 0u);
+    std::uint32_t rect[4] = {};
+    EXPECT_EQ(drops_run_frame_changed(bad, 0, rect), DROPS_ERROR);
     EXPECT_EQ(drops_run_take_samples(bad, &count), nullptr);
     EXPECT_EQ(count, 0u);
     count = 99;
@@ -309,6 +327,7 @@ TEST(CApi, BadCallsAreRefusedWithTheirDocumentedAnswer) {
     EXPECT_EQ(drops_run_state(bad, &state), DROPS_ERROR);
     EXPECT_EQ(drops_run_take_landing(bad), DROPS_ERROR);
     EXPECT_EQ(drops_run_paced_target_us(bad, 0), -1);
+    EXPECT_EQ(drops_run_next_refresh_wall_us(bad, 0), -1);
   }
   // Bad numbers and pointers on a good run.
   for (const double time : {std::nan(""), -1.0, static_cast<double>(-INFINITY)}) {
@@ -329,6 +348,7 @@ TEST(CApi, BadCallsAreRefusedWithTheirDocumentedAnswer) {
   EXPECT_EQ(drops_run_use_hotkey(run, 1000), DROPS_ERROR);
   EXPECT_EQ(drops_run_use_hotkey(run, DROPS_HOTKEY_MUTE), DROPS_IGNORED);  // the front end's
   EXPECT_EQ(drops_run_paced_target_us(run, std::nan("")), -1);
+  EXPECT_EQ(drops_run_next_refresh_wall_us(run, INFINITY), -1);
   EXPECT_EQ(drops_key_for_usage(0x04, 0, nullptr), 0);
   EXPECT_EQ(drops_run_create(nullptr), nullptr);
   drops_config_default(nullptr);
@@ -336,6 +356,30 @@ TEST(CApi, BadCallsAreRefusedWithTheirDocumentedAnswer) {
   EXPECT_EQ(drops_run_time_us(run), 0);
   EXPECT_EQ(drops_run_advance(run, INFINITY), DROPS_RUN_ENDED);
   EXPECT_EQ(drops_run_exit_code(run), 0);
+}
+
+// A front end's loop on a clock of its own: advance to the paced target, then sleep until
+// the next refresh is due. Each wake shows one refresh more, and virtual time keeps to the
+// wall's; paused, nothing is due.
+TEST(CApi, APacedLoopWakesOnceForEachRefresh) {
+  drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  const double start = 5e9;
+  double wall = start;
+  int wakes = 0;
+  while (drops_run_frame_number(run.get()) < 200 && wakes < 1000) {
+    ++wakes;
+    ASSERT_EQ(drops_run_advance(run.get(), drops_run_paced_target_us(run.get(), wall)),
+              DROPS_RUN_SUSPENDED);
+    const double due = drops_run_next_refresh_wall_us(run.get(), wall);
+    ASSERT_GE(due, wall);
+    ASSERT_LE(due - wall, 2 * 17'800) << "a refresh lasts 17.7 ms, and the run keeps one ahead";
+    wall = due;
+  }
+  EXPECT_LE(wakes, 202);
+  EXPECT_NEAR(drops_run_time_us(run.get()), wall - start, 20'000);
+  ASSERT_EQ(drops_run_set_paused(run.get(), 1), DROPS_OK);
+  EXPECT_EQ(drops_run_next_refresh_wall_us(run.get(), wall), INFINITY);
 }
 
 // The player through the C API: pause, step, seeks and their landings.

@@ -57,6 +57,7 @@ class Stepping(unittest.TestCase):
             number = session.frame_number
             self.assertGreater(number, 0)
             picture = session.frame()
+            earlier = session.picture_changes
             self.assertIsInstance(picture, bytes)
             self.assertEqual(len(picture), drops.FRAME_WIDTH * drops.FRAME_HEIGHT * 4)
             self.assertEqual(set(picture[3::4]), {255})  # opaque
@@ -69,6 +70,13 @@ class Stepping(unittest.TestCase):
             self.assertEqual(len(session.take_samples()), 0)  # taken already
             self.assertTrue(session.step(0.01))  # a refresh lasts 17.7 ms
             self.assertEqual(session.frame_number, number + 1)
+            # Where the next refresh's picture may differ: within the frame; all of it from
+            # a picture never given.
+            session.frame()
+            x, y, width, height = session.frame_changed(earlier)
+            self.assertLessEqual(x + width, drops.FRAME_WIDTH)
+            self.assertLessEqual(y + height, drops.FRAME_HEIGHT)
+            self.assertEqual(session.frame_changed(), (0, 0, drops.FRAME_WIDTH, drops.FRAME_HEIGHT))
             self.assertTrue(session.press(ESC))
             while session.step(0.1):
                 pass

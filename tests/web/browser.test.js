@@ -249,6 +249,30 @@ for (const name of only) {
         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
       }
 
+      // After landings, rings and their clears, each put on as its changed rectangle only:
+      // the page's picture is the core's, and the canvas shows it (at a whole scale, each
+      // pixel a square of its colour).
+      await waitFor(page, "landings and rings", (s) => s.timeUs > 4.5e6, 20);
+      await page.evaluate(() => window.dropsPage.setPaused(true));
+      const fromCore = await page.evaluate(() => {
+        const core = window.dropsPage.corePicture();
+        const picture = window.dropsPage.picture.getContext("2d").getImageData(0, 0, 640, 400).data;
+        let differing = 0;
+        for (let i = 0; i < core.length; ++i) differing += (i % 4 !== 3) && picture[i] !== core[i];
+        return differing;
+      });
+      assert.strictEqual(fromCore, 0, "the page's picture is the core's");
+      const { layout } = await stateOf(page);
+      if (layout.whole) {
+        await page.evaluate(() => document.activeElement.blur());
+        const box = await page.evaluate(() => document.getElementById("screen").getBoundingClientRect().toJSON());
+        const shot = await page.screenshot({ encoding: "base64",
+                                             clip: { x: box.left, y: box.top, width: box.width, height: box.height } });
+        const seen = await page.evaluate(compareShot, shot, layout.scale);
+        assert.strictEqual(seen.wrong, 0, `the canvas shows the picture: ${JSON.stringify(seen)}`);
+      }
+      await page.evaluate(() => window.dropsPage.setPaused(false));
+
       // Esc: seen at the poll after the cycle's tone and splashes, then the run ends.
       await page.focus("#screen");
       const before = await stateOf(page);
