@@ -13,7 +13,7 @@
 
   const ESCAPE_USAGE = 0x29;
   const SPACE_USAGE = 0x2c;
-  // A seek runs for at most this long in each of the page's frames (the session gives
+  // A seek runs for at most this long in each wake of the page's loop (the session gives
   // control back after each minute of virtual time).
   const SEEK_BUDGET_MS = 30;
   // The longest the loop sleeps (paused, or at slow speeds between refreshes): the sound
@@ -243,7 +243,7 @@
     const now = performance.now();
     if (run && !run.ended) {
       run.advance(run.pacedTargetUs(now));
-      // A seek goes on within the frame's budget (control comes back each virtual minute).
+      // A seek goes on within the wake's budget (control comes back each virtual minute).
       while (!run.ended && run.state.seeking && performance.now() - now < SEEK_BUDGET_MS) {
         run.advance(Infinity);
       }
