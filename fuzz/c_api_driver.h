@@ -1,8 +1,9 @@
 // The C API (api/drops.h) driven by random sequences of well-formed calls, as a front end
 // makes them: runs created on every machine the configuration allows (and refused on
 // others), keys scheduled and pressed (from the key table by USB usage, or any key the
-// keyboard has), modifiers held, advances by random steps, frames, samples and traces
-// taken, ends requested, runs destroyed at any point; and bad calls among them (null
+// keyboard has), modifiers held, advances by random steps and by a paced loop on a clock
+// of its own, the player (pause, speeds, hotkeys, seeks), frames with where they changed,
+// samples and traces taken, ends requested, runs destroyed at any point; and bad calls among them (null
 // pointers, times that are no number, negative or infinite, keys the keyboard lacks, a
 // destroyed run), each of which must be refused and change nothing. Each call must keep
 // what drops.h promises; the same calls on a second run must give the same frames,
@@ -11,9 +12,11 @@
 // regression tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -190,6 +193,93 @@ inline void check_dead_handle(drops_run* dead) {
   drops_run_destroy(dead);
 }
 
+// The frame a front end keeps, and the picture number it is of: each new frame may differ
+// from it only inside the rectangle drops_run_frame_changed gives.
+struct KeptFrame {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t picture = UINT32_MAX;  // none yet
+};
+
+inline void check_changed_rectangle(drops_run* run, const std::uint8_t* frame, KeptFrame& kept) {
+  std::uint32_t rect[4] = {};
+  if (drops_run_frame_changed(run, kept.picture, rect) != DROPS_OK) api_fault("no changed rectangle");
+  if (rect[0] + rect[2] > DROPS_FRAME_WIDTH || rect[1] + rect[3] > DROPS_FRAME_HEIGHT ||
+      (rect[2] == 0) != (rect[3] == 0)) {
+    api_fault("a changed rectangle outside the frame");
+  }
+  constexpr std::size_t kBytes = std::size_t{4} * DROPS_FRAME_WIDTH * DROPS_FRAME_HEIGHT;
+  if (!kept.rgba.empty()) {
+    for (std::uint32_t y = 0; y < DROPS_FRAME_HEIGHT; ++y) {
+      for (std::uint32_t x = 0; x < DROPS_FRAME_WIDTH; ++x) {
+        const std::size_t at = 4 * (std::size_t{y} * DROPS_FRAME_WIDTH + x);
+        const bool inside = x >= rect[0] && x < rect[0] + rect[2] && y >= rect[1] && y < rect[1] + rect[3];
+        if (!inside && std::memcmp(frame + at, kept.rgba.data() + at, 4) != 0) {
+          api_fault("a pixel changed outside the changed rectangle");
+        }
+      }
+    }
+  } else if (rect[2] != DROPS_FRAME_WIDTH || rect[3] != DROPS_FRAME_HEIGHT) {
+    api_fault("a first frame that is not changed all over");
+  }
+  kept.rgba.assign(frame, frame + kBytes);
+  kept.picture = drops_run_picture_changes(run);
+}
+
+// The player's calls as a front end makes them: pause, speeds, hotkeys, fast-forward, seeks.
+// Whether the call may have moved the run back (a seek or a restart) goes to `seeked`.
+inline void player_call(FuzzInput& in, drops_run* run, bool& seeked) {
+  static constexpr double kSpeeds[] = {0.25, 0.5, 1, 2, 4, 16, 64, __builtin_inf()};
+  const std::uint8_t what = in.byte();
+  switch (what % 5) {
+    case 0:
+      if (drops_run_set_paused(run, what & 8) != DROPS_OK) api_fault("pause refused");
+      break;
+    case 1:
+      if (drops_run_set_speed(run, kSpeeds[(what >> 3) % std::size(kSpeeds)]) != DROPS_OK) {
+        api_fault("a speed refused");
+      }
+      break;
+    case 2: {
+      const int hotkey = 1 + (what >> 3) % DROPS_HOTKEY_KEYS;
+      const int said = drops_run_use_hotkey(run, hotkey);
+      if (said != DROPS_OK && said != DROPS_IGNORED) api_fault("a hotkey refused");
+      seeked = true;
+      break;
+    }
+    case 3:
+      drops_run_set_fast_forward(run, what & 8);
+      break;
+    default:
+      if (drops_run_seek_to(run, static_cast<double>(in.uint32() % 40'000'000)) != DROPS_OK) {
+        api_fault("a seek refused");
+      }
+      seeked = true;
+      break;
+  }
+  drops_state state{};
+  if (drops_run_state(run, &state) != DROPS_OK) api_fault("no state");
+  if (state.ended != drops_run_ended(run)) api_fault("a state that is not the run's");
+}
+
+// A front end's loop on its own clock for a few wakes: advance to the paced target, then
+// sleep until the next refresh is due, which is never before now.
+inline void paced_wakes(FuzzInput& in, drops_run* run, double& wall_us) {
+  const int wakes = 1 + in.byte() % 8;
+  for (int wake = 0; wake < wakes; ++wake) {
+    const double target = drops_run_paced_target_us(run, wall_us);
+    if (target < 0) api_fault("no paced target");
+    drops_run_advance(run, std::min(target, kMostMicroseconds));
+    const double due = drops_run_next_refresh_wall_us(run, wall_us);
+    drops_state state{};
+    drops_run_state(run, &state);
+    if (due < wall_us) api_fault("a refresh due before now");
+    if ((state.paused || state.ended) != (due == __builtin_inf())) {
+      api_fault("nothing due unless paused or ended");
+    }
+    wall_us = due == __builtin_inf() ? wall_us + 10'000 : due;
+  }
+}
+
 // One run of the calls in `bytes`; what it gave back goes to `record`.
 inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& record) {
   FuzzInput in(bytes);
@@ -203,9 +293,14 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
   if (!run) api_fault("a configuration drops runs made no run");
   double asked = 0;
   bool advanced = false;
+  bool seeked = false;  // virtual time may go back from then on
+  double wall_us = 1e9;
+  KeptFrame kept;
   for (int call = 0; call < 200 && !in.empty(); ++call) {
     const double before = drops_run_time_us(run);
-    switch (in.byte() % 10) {
+    drops_state state{};
+    drops_run_state(run, &state);
+    switch (in.byte() % 12) {
       case 0: {
         drops_key key;
         const double at = static_cast<double>(in.uint32() % 20'000'000);
@@ -232,7 +327,10 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
         asked = until;
         if (said == DROPS_RUN_SUSPENDED) {
           if (drops_run_ended(run)) api_fault("suspended yet ended");
-          if (drops_run_time_us(run) < until) api_fault("suspended before the time asked for");
+          // Paused, nothing runs; a seek gives control back on its way.
+          if (!state.paused && !state.seeking && !seeked && drops_run_time_us(run) < until) {
+            api_fault("suspended before the time asked for");
+          }
         } else if (said == DROPS_RUN_ENDED) {
           if (!drops_run_ended(run)) api_fault("ended yet not ended");
         } else {
@@ -254,14 +352,16 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
           record.frame_numbers.push_back(number);
           record.frame_sums.push_back(sum);
         }
+        check_changed_rectangle(run, frame, kept);
         break;
       }
       case 6: {
         std::size_t count = 1;
         const std::int16_t* samples = drops_run_take_samples(run, &count);
         if (count > 0 && !samples) api_fault("samples counted but none given");
-        // No more than the virtual time since the run's start holds.
-        if (static_cast<double>(record.samples.size() + count) >
+        // No more than the virtual time since the run's start holds (a seek moves the
+        // samples' time on, not back).
+        if (!seeked && static_cast<double>(record.samples.size() + count) >
             drops_run_time_us(run) * static_cast<double>(DROPS_SAMPLE_RATE_HZ) / 1e6 + 2) {
           api_fault("more samples than the time holds");
         }
@@ -280,6 +380,13 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
       case 8:
         drops_run_request_end(run);
         break;
+      case 9:
+        player_call(in, run, seeked);
+        break;
+      case 10:
+        paced_wakes(in, run, wall_us);
+        advanced = true;
+        break;
       default: {
         const std::uint8_t what = in.byte();
         if (what < 16) {
@@ -292,7 +399,7 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
         break;
       }
     }
-    if (drops_run_time_us(run) < before) api_fault("virtual time went back");
+    if (!seeked && drops_run_time_us(run) < before) api_fault("virtual time went back");
   }
   (void)asked;
   if (advanced && drops_run_ended(run)) {
