@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -172,6 +176,47 @@ TEST(Hotkeys, TheTableHasNoTwoEntriesOnOneCombinationAndEveryControlIsNamed) {
     }
   }
   EXPECT_EQ(named.size(), static_cast<std::size_t>(HostHotkey::kShowKeys) + 1);
+}
+
+// The README and the manual list the keys by hand: each key of the table (the window's and
+// the page's, and the terminal's) is named in both, so that neither misses one the program
+// has.
+TEST(Hotkeys, EveryKeyIsInTheReadmeAndTheManual) {
+  const auto read = [](const char* name) {
+    std::ifstream file(std::string(DROPS_SOURCE_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  // The manual as it reads once formatted: \- is a minus, \& nothing.
+  const std::string roff = read("data/drops.6");
+  std::string manual;
+  for (std::size_t at = 0; at < roff.size(); ++at) {
+    if (roff[at] == '\\' && at + 1 < roff.size() && (roff[at + 1] == '-' || roff[at + 1] == '&')) {
+      if (roff[++at] == '-') manual += '-';
+    } else {
+      manual += roff[at];
+    }
+  }
+  const std::string readme = read("README.md");
+  ASSERT_FALSE(manual.empty());
+  ASSERT_FALSE(readme.empty());
+  // A mention of `keys` on its own, not part of a longer combination (F11 in Shift+F11).
+  const auto mentions = [](const std::string& text, std::string_view keys) {
+    const auto joins = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+'; };
+    for (std::size_t at = 0; (at = text.find(keys, at)) != std::string::npos; ++at) {
+      const std::size_t end = at + keys.size();
+      if ((at == 0 || !joins(text[at - 1])) && (end == text.size() || !joins(text[end]))) return true;
+    }
+    return false;
+  };
+  std::vector<std::string_view> all;
+  for (const Hotkey& key : hotkeys()) all.push_back(key.keys);
+  for (const api::TerminalKey& key : api::terminal_hotkeys()) all.push_back(key.keys);
+  for (const std::string_view keys : all) {
+    EXPECT_TRUE(mentions(readme, keys)) << keys << " is not in README.md";
+    EXPECT_TRUE(mentions(manual, keys)) << keys << " is not in data/drops.6";
+  }
 }
 
 }  // namespace
