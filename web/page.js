@@ -31,8 +31,9 @@
   const canvas = document.getElementById("screen");
   // Drawn through an OffscreenCanvas where the browser has one: its pictures go to the
   // compositor straight from the drawing, without a new frame of the whole page each time
-  // (about half the browser's work at the run's 47 pictures a second).
-  const screen = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+  // (much of the browser's work at the run's 47 pictures a second).
+  const offscreen = canvas.transferControlToOffscreen && typeof OffscreenCanvasRenderingContext2D !== "undefined";
+  const screen = offscreen ? canvas.transferControlToOffscreen() : canvas;
   const screenContext = screen.getContext("2d", { alpha: false });
   // The run's own 640 x 400 picture, drawn onto the canvas at the fitted size.
   const picture = document.createElement("canvas");
