@@ -1,9 +1,10 @@
 // Plays the beeper's samples that the page made from virtual time: 16-bit samples come in
 // by the port and go out in order. What cannot be played in time is dropped (the queue
 // never grows past a fifth of a second), so the sound never drifts behind the picture;
-// with nothing queued it is silent until 25 ms have come again, so that the page's frames
-// arriving a little early or late do not break the sound up. Every quarter second it
-// reports its level.
+// with nothing queued it is silent until 25 ms have come again, or more than the last
+// chunk's worth (at slow speeds a refresh's samples last longer than 25 ms), so that the
+// page's wakes coming a little early or late do not break the sound up. Every quarter
+// second it reports its level.
 class BeeperProcessor extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -11,13 +12,15 @@ class BeeperProcessor extends AudioWorkletProcessor {
     this.offset = 0;   // samples of chunks[0] already played
     this.queued = 0;
     this.maxQueued = Math.round(sampleRate / 5);
-    this.startQueued = Math.round(sampleRate / 40);
+    this.leastStart = Math.round(sampleRate / 40);
+    this.startQueued = this.leastStart;
     this.waiting = true;  // for startQueued samples before playing
     this.played = 0;   // samples played, silent or not
     this.peak = 0;     // the largest level since the last report
     this.sinceReport = 0;
     this.port.onmessage = (event) => {
       const samples = event.data;
+      this.startQueued = Math.max(this.leastStart, samples.length + 1);
       this.chunks.push(samples);
       this.queued += samples.length;
       while (this.queued > this.maxQueued && this.chunks.length > 1) {
