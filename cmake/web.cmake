@@ -9,35 +9,15 @@ set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-O2")
 set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g")
 set(CMAKE_EXE_LINKER_FLAGS_DEBUG "-O0 -g -sASSERTIONS=2")
 
-# The native layers' definitions, without the host side.
-function(drops_layer name folder)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-endfunction()
-
 # JavaScript-based exceptions with Asyncify: the page suspends the program's stack at a
 # display refresh, and run-time errors still unwind through it (-fwasm-exceptions together
 # with Asyncify makes Emscripten's optimiser abort).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-# The text plane's glyphs, as natively (the converter built by the host's compiler).
-include(cmake/font.cmake)
-
-drops_layer(drops_platform platform)
-drops_layer(drops_numeric numeric)
-drops_layer(drops_services_screen screen)
-drops_layer(drops_tone tone)
-drops_layer(drops_lifetime lifetime)
-drops_layer(drops_animation animation)
-drops_layer(drops_api api)
-target_link_libraries(drops_numeric PUBLIC drops_platform)
-target_link_libraries(drops_services_screen PUBLIC drops_numeric drops_platform)
-target_link_libraries(drops_tone PUBLIC drops_numeric drops_platform)
-target_link_libraries(drops_lifetime PUBLIC drops_services_screen drops_tone drops_numeric drops_platform)
-target_link_libraries(drops_animation PUBLIC drops_lifetime drops_services_screen drops_tone drops_numeric)
-target_link_libraries(drops_api PUBLIC drops_animation drops_platform)
+# The core's layers and glyphs, as natively (the font converter built by the host's
+# compiler).
+include(${CMAKE_SOURCE_DIR}/cmake/core.cmake)
 
 # The C API's functions, as the page calls them: every drops_ function api/drops.h declares.
 file(STRINGS ${CMAKE_SOURCE_DIR}/src/api/drops.h api_lines REGEX "^[A-Za-z].* \\**drops_[a-z_]*\\(")
