@@ -9,24 +9,13 @@
 
 #include "platform/display.h"
 #include "platform/machine.h"
+#include "test_numbers.h"
 
 namespace drops::platform {
 namespace {
 
-// A fixed sequence of pseudo-random numbers.
-class Numbers {
- public:
-  int below(int limit) {
-    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(limit));
-  }
-
- private:
-  std::uint64_t state_ = 99;
-};
-
 // One drawing, text or display change of the kinds the program makes.
-void change_something(Machine& machine, Numbers& numbers) {
+void change_something(Machine& machine, TestNumbers& numbers) {
   GraphicsBios& bios = machine.graphics();
   const auto x = static_cast<std::int16_t>(numbers.below(600));
   const auto y = static_cast<std::int16_t>(numbers.below(380));
@@ -72,7 +61,7 @@ struct Consumer {
 TEST(DisplayChanges, ConsumersTakingSomeFramesKeepTheWholePicture) {
   auto machine = std::make_unique<Machine>();
   machine->graphics().set_display_on(true);
-  Numbers numbers;
+  TestNumbers numbers(99);
   std::array<Consumer, 3> consumers{{{1, {}}, {3, {}}, {7, {}}}};
   Frame previous, whole;
   for (int step = 1; step <= 300; ++step) {

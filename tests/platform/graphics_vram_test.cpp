@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/graphics_bios.h"
+#include "test_numbers.h"
 
 namespace drops::platform {
 namespace {
@@ -48,23 +49,11 @@ void expect_changes_marked(GraphicsVram& vram, const ModelVram& model, ModelVram
   before = model;
 }
 
-// A fixed sequence of pseudo-random numbers.
-class Numbers {
- public:
-  int below(int limit) {
-    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(limit));
-  }
-
- private:
-  std::uint64_t state_ = 12345;
-};
-
 TEST(GraphicsVram, EveryWriterAndClearLeavesTheBytesOfThePlainModel) {
   auto vram = std::make_unique<GraphicsVram>();
   auto model = std::make_unique<ModelVram>();
   auto before = std::make_unique<ModelVram>();
-  Numbers numbers;
+  TestNumbers numbers(12345);
   for (int step = 0; step < 400; ++step) {
     SCOPED_TRACE(::testing::Message() << "step " << step);
     const int page = numbers.below(kPages);
@@ -130,7 +119,7 @@ TEST(GraphicsVram, NarrowReplaceRowsLeaveTheBytesOfThePlainModel) {
   auto vram = std::make_unique<GraphicsVram>();
   auto model = std::make_unique<ModelVram>();
   auto before = std::make_unique<ModelVram>();
-  Numbers numbers;
+  TestNumbers numbers(12345);
   std::array<std::uint8_t, kScreenHeight * kPlanes * 3> block{};
   for (int step = 0; step < 2000; ++step) {
     SCOPED_TRACE(::testing::Message() << "step " << step);

@@ -7,6 +7,7 @@
 #include "platform/ports.h"
 #include "platform/recording_host.h"
 #include "platform/shift_jis.h"
+#include "test_numbers.h"
 
 namespace drops::platform {
 namespace {
@@ -127,11 +128,8 @@ TEST(TextDisplayTest, WritesClearsAndScrollsLeaveTheCellsOfAPlainModel) {
   std::array<std::uint8_t, kTextCells> attributes;
   codes.fill(kSpaceCode);
   attributes.fill(kWhiteAttribute);
-  std::uint64_t state = 99;
-  auto below = [&state](int limit) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(limit));
-  };
+  TestNumbers numbers(99);
+  auto below = [&numbers](int limit) { return numbers.below(limit); };
   for (int step = 0; step < 3000; ++step) {
     SCOPED_TRACE(::testing::Message() << "step " << step);
     const int first = below(kTextCells);
