@@ -7,23 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/cli/input_file_refusals.h"
+
 namespace drops::host {
 
 namespace {
-
-InputFileRead refused(std::string reason) {
-  return {InputFileRead::Outcome::kRefused, {}, std::move(reason)};
-}
-
-std::string size_text(std::size_t bytes) {
-  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
-  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
-  return std::to_string(bytes) + " bytes";
-}
-
-std::string too_large(std::size_t most_bytes) {
-  return "is larger than " + size_text(most_bytes) + ", too large for what it should hold";
-}
 
 // What a file that cannot be read from is, or empty when it can be.
 std::string kind_refused(mode_t mode, bool pipes_allowed) {
@@ -43,18 +31,18 @@ InputFileRead read_input_file(const std::string& path, const InputFileRules& rul
     const int error = errno;
     struct stat link {};
     if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      return refused("is a symbolic link to nothing");
+      return input_file_refused("is a symbolic link to nothing");
     }
     // A missing file, or a part of its path that is a file: there is no such file.
     if (error == ENOENT || error == ENOTDIR) return {};
-    if (error == ELOOP) return refused("is a symbolic link that leads round in a loop");
-    return refused(std::string("cannot be read: ") + std::strerror(error));
+    if (error == ELOOP) return input_file_refused("is a symbolic link that leads round in a loop");
+    return input_file_refused(std::string("cannot be read: ") + std::strerror(error));
   }
   if (std::string kind = kind_refused(info.st_mode, rules.pipes_allowed); !kind.empty()) {
-    return refused(kind);
+    return input_file_refused(kind);
   }
   if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > rules.most_bytes) {
-    return refused(too_large(rules.most_bytes));
+    return input_file_refused(input_file_too_large(rules.most_bytes));
   }
   // A regular file opens without waiting; should it have become a FIFO since, it opens
   // without waiting too and is refused below.
@@ -63,7 +51,7 @@ InputFileRead read_input_file(const std::string& path, const InputFileRules& rul
   do {
     fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return refused(std::string("cannot be read: ") + std::strerror(errno));
+  if (fd < 0) return input_file_refused(std::string("cannot be read: ") + std::strerror(errno));
   struct stat opened {};
   std::string kind = ::fstat(fd, &opened) != 0
                          ? std::string("cannot be read: ") + std::strerror(errno)
@@ -81,13 +69,13 @@ InputFileRead read_input_file(const std::string& path, const InputFileRules& rul
     } else if (got == 0) {
       break;
     } else if (read.text.size() + static_cast<std::size_t>(got) > rules.most_bytes) {
-      kind = too_large(rules.most_bytes);
+      kind = input_file_too_large(rules.most_bytes);
     } else {
       read.text.append(buffer, static_cast<std::size_t>(got));
     }
   }
   ::close(fd);
-  if (!kind.empty()) return refused(kind);
+  if (!kind.empty()) return input_file_refused(kind);
   return read;
 }
 

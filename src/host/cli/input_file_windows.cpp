@@ -13,25 +13,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/cli/input_file_refusals.h"
 #include "host/system/paths.h"
 
 namespace drops::host {
 
 namespace {
-
-InputFileRead refused(std::string reason) {
-  return {InputFileRead::Outcome::kRefused, {}, std::move(reason)};
-}
-
-std::string size_text(std::size_t bytes) {
-  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
-  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
-  return std::to_string(bytes) + " bytes";
-}
-
-std::string too_large(std::size_t most_bytes) {
-  return "is larger than " + size_text(most_bytes) + ", too large for what it should hold";
-}
 
 std::string cannot_read(DWORD error) {
   const int number =
@@ -45,7 +32,7 @@ InputFileRead read_input_file(const std::string& path, const InputFileRules& rul
   const std::wstring name = system::path_from_utf8(path).native();
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return refused("is a folder, not a file");
+    return input_file_refused("is a folder, not a file");
   }
   // Opening a pipe or a device never waits on Windows: what it is shows before any read.
   const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ,
@@ -54,7 +41,7 @@ InputFileRead read_input_file(const std::string& path, const InputFileRules& rul
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-    return refused(cannot_read(error));
+    return input_file_refused(cannot_read(error));
   }
   std::string kind;
   const DWORD type = GetFileType(file);
@@ -68,7 +55,7 @@ InputFileRead read_input_file(const std::string& path, const InputFileRules& rul
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file, &size) &&
         static_cast<std::uint64_t>(size.QuadPart) > rules.most_bytes) {
-      kind = too_large(rules.most_bytes);
+      kind = input_file_too_large(rules.most_bytes);
     }
   }
   InputFileRead read{InputFileRead::Outcome::kRead, {}, {}};
@@ -82,13 +69,13 @@ InputFileRead read_input_file(const std::string& path, const InputFileRules& rul
     } else if (got == 0) {
       break;
     } else if (read.text.size() + got > rules.most_bytes) {
-      kind = too_large(rules.most_bytes);
+      kind = input_file_too_large(rules.most_bytes);
     } else {
       read.text.append(buffer, got);
     }
   }
   CloseHandle(file);
-  if (!kind.empty()) return refused(kind);
+  if (!kind.empty()) return input_file_refused(kind);
   return read;
 }
 

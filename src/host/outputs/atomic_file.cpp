@@ -19,7 +19,7 @@
 
 #include <fmt/format.h>
 
-#include "host/terminal/shown_text.h"
+#include "host/outputs/output_messages.h"
 
 namespace drops::host {
 
@@ -62,21 +62,12 @@ std::string folder_of(const std::string& path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
-// A path as messages show it: outside text, which may hold anything but a NUL.
-std::string shown(const std::string& path) {
-  return path == "-" ? std::string("standard output") : shown_text(path);
-}
-
-std::string why(const std::string& path, int error_number) {
-  return fmt::format("{}: {}", shown(path), std::strerror(error_number));
-}
-
 // A write stream on `fd`, which it then owns; none, with `error` and `fd` closed, when
 // the stream cannot be made.
 std::FILE* stream_on(int fd, const std::string& path, std::string& error) {
   std::FILE* stream = ::fdopen(fd, "wb");
   if (!stream) {
-    error = why(path, errno);
+    error = output_error(path, errno);
     ::close(fd);
   }
   return stream;
@@ -158,7 +149,7 @@ std::optional<OutputTarget> locate(const std::string& path, std::string& error) 
     return OutputTarget{OutputKind::kFile, file ? std::string(resolved) : path, identity_of(info)};
   }
   if (errno != ENOENT && errno != ENOTDIR) {
-    error = why(path, errno);
+    error = output_error(path, errno);
     return std::nullopt;
   }
   // A new file, maybe at the end of a dangling link: the name the last link gives.
@@ -187,7 +178,7 @@ bool replaceable(const std::string& path, const struct stat& file, const struct 
     error = fmt::format(
         "{}: the file has {} names (hard links); a new file in its place would part it from "
         "the others, so it is not replaced (remove the other names, or write elsewhere)",
-        shown(path), file.st_nlink);
+        shown_output_path(path), file.st_nlink);
     return false;
   }
   // In a folder with the sticky bit (such as /tmp) only the file's owner, the folder's
@@ -197,7 +188,7 @@ bool replaceable(const std::string& path, const struct stat& file, const struct 
     error = fmt::format(
         "{}: the file belongs to another user in a shared folder (sticky bit), where only its "
         "owner may replace it",
-        shown(path));
+        shown_output_path(path));
     return false;
   }
   // Files marked immutable or append-only (chattr +i, +a) cannot be replaced, even by root.
@@ -208,7 +199,7 @@ bool replaceable(const std::string& path, const struct stat& file, const struct 
     ::close(fd);
     if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {
       error = fmt::format("{}: the file is immutable or append-only, so it cannot be replaced",
-                          shown(path));
+                          shown_output_path(path));
       return false;
     }
   }
@@ -227,30 +218,33 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   struct stat file {};
   const bool exists = ::stat(path.c_str(), &file) == 0;
   if (exists && S_ISDIR(file.st_mode)) {
-    error = fmt::format("{}: is a folder", shown(path));
+    error = fmt::format("{}: is a folder", shown_output_path(path));
     return std::nullopt;
   }
   if (exists && !S_ISREG(file.st_mode) && !S_ISCHR(file.st_mode) && !S_ISFIFO(file.st_mode)) {
-    error = fmt::format("{}: is not a file, a character device or a FIFO", shown(path));
+    error = fmt::format("{}: is not a file, a character device or a FIFO", shown_output_path(path));
     return std::nullopt;
   }
   if (exists && ::access(path.c_str(), W_OK) != 0) {
-    error = why(path, errno);
+    error = output_error(path, errno);
     return std::nullopt;
   }
   if (target->kind == OutputKind::kStream) return target;
   const std::string folder = folder_of(target->path);
   struct stat place {};
   if (::stat(folder.c_str(), &place) != 0) {
-    error = fmt::format("{}: folder {}: {}", shown(path), shown(folder), std::strerror(errno));
+    error = fmt::format("{}: folder {}: {}", shown_output_path(path), shown_output_path(folder),
+                        std::strerror(errno));
     return std::nullopt;
   }
   if (!S_ISDIR(place.st_mode)) {
-    error = fmt::format("{}: {} is not a folder", shown(path), shown(folder));
+    error =
+        fmt::format("{}: {} is not a folder", shown_output_path(path), shown_output_path(folder));
     return std::nullopt;
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = fmt::format("{}: folder {} is not writable", shown(path), shown(folder));
+    error = fmt::format("{}: folder {} is not writable", shown_output_path(path),
+                        shown_output_path(folder));
     return std::nullopt;
   }
   if (exists && !replaceable(path, file, place, error)) return std::nullopt;
@@ -267,7 +261,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   temporary_.clear();
   failure_ = 0;
   if (all_abandoned.load()) {
-    error = fmt::format("{}: not written, as the run gave up its outputs", shown(path));
+    error = fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path));
     return false;
   }
   const std::optional<OutputTarget> target = locate(path, error);
@@ -277,7 +271,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   target_ = target->path;
   if (kind_ != OutputKind::kFile) return open_stream(*target, error);
   if (std::filesystem::path(target_).filename().empty()) {
-    error = fmt::format("{}: not a file name", shown(path));
+    error = fmt::format("{}: not a file name", shown_output_path(path));
     return false;
   }
   const std::string folder = folder_of(target_);
@@ -291,7 +285,8 @@ bool AtomicFile::open_unnamed(const std::string& folder, std::string& error) {
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
     // File systems (and kernels) without unnamed files say so in one of these ways.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) error = why(path_, errno);
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      error = output_error(path_, errno);
     return false;
   }
   stream_ = stream_on(fd, path_, error);
@@ -307,7 +302,7 @@ bool AtomicFile::open_named(const std::string& folder, std::string& error) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      error = why(path_, errno);
+      error = output_error(path_, errno);
       return false;
     }
     stream_ = stream_on(fd, path_, error);
@@ -320,7 +315,7 @@ bool AtomicFile::open_named(const std::string& folder, std::string& error) {
     slot_ = take_slot(temporary_);
     return true;
   }
-  error = fmt::format("{}: no free temporary name", shown(path_));
+  error = fmt::format("{}: no free temporary name", shown_output_path(path_));
   return false;
 }
 
@@ -330,7 +325,7 @@ bool AtomicFile::open_stream(const OutputTarget& target, std::string& error) {
                      ? ::fcntl(1, F_DUPFD_CLOEXEC, 3)
                      : ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = why(path_, errno);
+    error = output_error(path_, errno);
     return false;
   }
   stream_ = stream_on(fd, path_, error);
@@ -389,19 +384,21 @@ bool AtomicFile::put_in_place(int& failure) {
 bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
   if (failure.empty()) return commit(error);
   // A write that failed is the cause of what the writer noted after it.
-  error = shown(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
+  error =
+      shown_output_path(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
   abandon();
   return false;
 }
 
 bool AtomicFile::commit(std::string& error) {
   if (!stream_) {
-    error = fmt::format("{}: not open", shown(path_));
+    error = fmt::format("{}: not open", shown_output_path(path_));
     return false;
   }
   if (all_abandoned.load()) {
     abandon();
-    error = fmt::format("{}: not written, as the run gave up its outputs", shown(path_));
+    error =
+        fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path_));
     return false;
   }
   // The first write that failed says why, rather than whatever errno holds by now.
@@ -421,7 +418,7 @@ bool AtomicFile::commit(std::string& error) {
   if (std::fclose(stream_) != 0 && !failure) failure = errno;
   stream_ = nullptr;
   if (failure) {
-    error = why(path_, failure);
+    error = output_error(path_, failure);
     return false;
   }
   if (kind_ == OutputKind::kFile) sync_folder(folder_of(target_));

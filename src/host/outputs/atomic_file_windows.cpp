@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "host/outputs/output_messages.h"
 #include "host/system/paths.h"
 #include "host/system/wide.h"
 
@@ -59,10 +60,6 @@ int error_number(DWORD error) {
   }
 }
 
-std::string why(const std::string& path, int error) {
-  return fmt::format("{}: {}", path == "-" ? "standard output" : path, std::strerror(error));
-}
-
 std::wstring wide(const std::string& path) {
   return system::path_from_utf8(path).native();
 }
@@ -90,13 +87,13 @@ std::string final_path(HANDLE handle, const std::string& fallback) {
 std::FILE* stream_on(HANDLE handle, const std::string& path, std::string& error) {
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
-    error = why(path, EMFILE);
+    error = output_error(path, EMFILE);
     CloseHandle(handle);
     return nullptr;
   }
   std::FILE* stream = _fdopen(fd, "wb");
   if (!stream) {
-    error = why(path, errno);
+    error = output_error(path, errno);
     _close(fd);
   }
   return stream;
@@ -177,7 +174,7 @@ std::optional<OutputTarget> locate(const std::string& path, std::string& error, 
   }
   const DWORD failure = GetLastError();
   if (failure != ERROR_FILE_NOT_FOUND && failure != ERROR_PATH_NOT_FOUND) {
-    error = why(path, error_number(failure));
+    error = output_error(path, error_number(failure));
     return std::nullopt;
   }
   std::error_code failed;
@@ -198,24 +195,25 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   std::optional<OutputTarget> target = locate(path, error, is_folder);
   if (!target || target->kind == OutputKind::kStandardOutput) return target;
   if (is_folder) {
-    error = fmt::format("{}: is a folder", path);
+    error = fmt::format("{}: is a folder", shown_output_path(path));
     return std::nullopt;
   }
   if (target->kind == OutputKind::kStream) return target;
   const DWORD attributes = GetFileAttributesW(wide(target->path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    error = why(path, EACCES);
+    error = output_error(path, EACCES);
     return std::nullopt;
   }
   const std::string folder = folder_of(target->path);
   const DWORD folder_attributes = GetFileAttributesW(wide(folder).c_str());
   if (folder_attributes == INVALID_FILE_ATTRIBUTES) {
-    error =
-        fmt::format("{}: folder {}: {}", path, folder, std::strerror(error_number(GetLastError())));
+    error = fmt::format("{}: folder {}: {}", shown_output_path(path), shown_output_path(folder),
+                        std::strerror(error_number(GetLastError())));
     return std::nullopt;
   }
   if (!(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = fmt::format("{}: {} is not a folder", path, folder);
+    error =
+        fmt::format("{}: {} is not a folder", shown_output_path(path), shown_output_path(folder));
     return std::nullopt;
   }
   // Whether a file can be made there, tried with a temporary that goes at once.
@@ -223,7 +221,8 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   DWORD failure = 0;
   const HANDLE probe = create_temporary(folder, name, failure);
   if (probe == INVALID_HANDLE_VALUE) {
-    error = fmt::format("{}: folder {} is not writable", path, folder);
+    error = fmt::format("{}: folder {} is not writable", shown_output_path(path),
+                        shown_output_path(folder));
     return std::nullopt;
   }
   CloseHandle(probe);
@@ -241,7 +240,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   temporary_.clear();
   failure_ = 0;
   if (all_abandoned.load()) {
-    error = fmt::format("{}: not written, as the run gave up its outputs", path);
+    error = fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path));
     return false;
   }
   bool is_folder = false;
@@ -252,7 +251,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   target_ = target->path;
   if (kind_ != OutputKind::kFile) return open_stream(*target, error);
   if (system::path_from_utf8(target_).filename().empty() || is_folder) {
-    error = fmt::format("{}: not a file name", path);
+    error = fmt::format("{}: not a file name", shown_output_path(path));
     return false;
   }
   return open_named(folder_of(target_), error);
@@ -263,7 +262,7 @@ bool AtomicFile::open_named(const std::string& folder, std::string& error) {
   DWORD failure = 0;
   const HANDLE handle = create_temporary(folder, name, failure);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = why(path_, error_number(failure));
+    error = output_error(path_, error_number(failure));
     return false;
   }
   stream_ = stream_on(handle, path_, error);
@@ -286,7 +285,7 @@ bool AtomicFile::open_stream(const OutputTarget& target, std::string& error) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    error = why(path_, error_number(GetLastError()));
+    error = output_error(path_, error_number(GetLastError()));
     return false;
   }
   stream_ = stream_on(handle, path_, error);
@@ -338,19 +337,21 @@ bool AtomicFile::put_in_place(int& failure) {
 bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
   if (failure.empty()) return commit(error);
   // A write that failed is the cause of what the writer noted after it.
-  error = path_ + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
+  error =
+      shown_output_path(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
   abandon();
   return false;
 }
 
 bool AtomicFile::commit(std::string& error) {
   if (!stream_) {
-    error = fmt::format("{}: not open", path_);
+    error = fmt::format("{}: not open", shown_output_path(path_));
     return false;
   }
   if (all_abandoned.load()) {
     abandon();
-    error = fmt::format("{}: not written, as the run gave up its outputs", path_);
+    error =
+        fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path_));
     return false;
   }
   // The first write that failed says why, rather than whatever errno holds by now.
@@ -373,7 +374,7 @@ bool AtomicFile::commit(std::string& error) {
     }
   }
   if (failure) {
-    error = why(path_, failure);
+    error = output_error(path_, failure);
     return false;
   }
   return true;
