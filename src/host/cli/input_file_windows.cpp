@@ -3,10 +3,6 @@
 // read.
 #include "host/cli/input_file.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cerrno>

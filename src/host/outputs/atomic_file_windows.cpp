@@ -4,10 +4,6 @@
 // (which keeps the replaced file's attributes and security) or MoveFileExW for a new one.
 #include "host/outputs/atomic_file.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

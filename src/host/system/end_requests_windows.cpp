@@ -1,9 +1,5 @@
 #include "host/system/end_requests.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <csignal>

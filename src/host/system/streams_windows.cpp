@@ -1,9 +1,5 @@
 #include "host/system/streams.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After windows.h, which it needs:
 #include <fcntl.h>

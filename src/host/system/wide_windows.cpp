@@ -1,9 +1,5 @@
 #include "host/system/wide.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace drops::host::system {
