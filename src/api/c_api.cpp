@@ -267,8 +267,9 @@ double drops_run_paced_target_us(drops_run* run, double wall_us) {
 
 double drops_run_next_refresh_wall_us(const drops_run* run, double wall_us) {
   if (!live(run) || !std::isfinite(wall_us)) return -1;
-  if (run->session.ended() || run->session.paused()) return INFINITY;
-  return static_cast<double>(run->session.wall_time_of_next_refresh(static_cast<std::int64_t>(wall_us)));
+  const std::optional<std::int64_t> due =
+      run->session.wall_time_of_next_refresh(static_cast<std::int64_t>(wall_us));
+  return due ? static_cast<double>(*due) : INFINITY;
 }
 
 int drops_run_set_end(drops_run* run, double at_us) {

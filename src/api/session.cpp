@@ -166,7 +166,8 @@ Cycles Session::paced_target(std::int64_t wall_us) {
   return pacer_.target(wall_us, run_->machine.now(), speed);
 }
 
-std::int64_t Session::wall_time_of_next_refresh(std::int64_t wall_us) const {
+std::optional<std::int64_t> Session::wall_time_of_next_refresh(std::int64_t wall_us) const {
+  if (paused_ || ended_) return std::nullopt;
   const Cycles next = run_->machine.clock().due(platform::TimedEvent::kDisplayRefresh);
   return pacer_.wall_time_of(next, wall_us);
 }

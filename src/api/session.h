@@ -124,8 +124,9 @@ class Session final : private platform::HostInterface {
   // for a person's key; kNever while a seek runs or the pace is unthrottled.
   platform::Cycles paced_target(std::int64_t wall_us);
   // The wall time at which the refresh after the current stop is due at the pace (a front
-  // end sleeps until then, or until input comes).
-  std::int64_t wall_time_of_next_refresh(std::int64_t wall_us) const;
+  // end sleeps until then, or until input comes); `wall_us` when it is due already, a seek
+  // runs or the pace is unthrottled; nothing while paused or once the run has ended.
+  std::optional<std::int64_t> wall_time_of_next_refresh(std::int64_t wall_us) const;
 
   // The web build's halves of advance_to: plan() says whether the program's stack has to
   // run (the page resumes it) and core_stopped() takes over once it has stopped.

@@ -68,8 +68,8 @@ void HeadlessHost::loop(api::Session& session) {
     // Sleep until the next refresh is due (or, paused, a while), looking at the terminal.
     const std::int64_t now = wall_clock_us();
     const std::int64_t due =
-        session.paused() ? now + kLongestWaitUs
-                         : std::min(session.wall_time_of_next_refresh(now), now + kLongestWaitUs);
+        std::min(session.wall_time_of_next_refresh(now).value_or(now + kLongestWaitUs),
+                 now + kLongestWaitUs);
     if (due <= now) continue;
     if (terminal_) {
       terminal_->wait_for_input(static_cast<int>((due - now + 999) / 1000));

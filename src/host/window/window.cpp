@@ -212,8 +212,7 @@ void WindowHost::loop(api::Session& session) {
     if (session.seeking()) continue;
     // Wait for an event until the next refresh is due (or, paused, a while).
     const std::int64_t wall = wall_clock_us();
-    const std::int64_t due_us = session.paused() ? wall + 10'000
-                                                 : session.wall_time_of_next_refresh(wall);
+    const std::int64_t due_us = session.wall_time_of_next_refresh(wall).value_or(wall + 10'000);
     const auto wait = std::min<std::int64_t>(
         due_us - wall, std::chrono::duration_cast<std::chrono::microseconds>(kLongestWait).count());
     if (wait <= 0) continue;
