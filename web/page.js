@@ -542,8 +542,10 @@
     return event.ctrlKey || event.altKey || event.metaKey || /^F\d+$/.test(event.code);
   }
 
+  // Paused too, as in the window and on the terminal: the key waits in the keyboard's
+  // buffer until the program reads it.
   function pressForProgram(usage, modifiers = {}) {
-    if (!run || run.ended || paused) return false;
+    if (!run || run.ended) return false;
     return run.pressUsage(usage, modifiers);
   }
 

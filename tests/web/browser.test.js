@@ -208,6 +208,10 @@ for (const name of only) {
       }
       await pause(200);
       assert.strictEqual((await stateOf(page)).timeUs, pausedAt);
+      // A key pressed while paused is the program's, at the paused moment, as natively.
+      await page.focus("#screen");
+      await page.keyboard.press("KeyQ");
+      assert.match(await page.evaluate(() => window.dropsPage.keyRecording()), /\nq@[\d.]+\n/);
       await combo("Control", "Alt", "KeyN");  // one refresh on: 1/56.42 s
       const stepped = (await waitFor(page, "a step", (s) => s.timeUs > pausedAt, 5)).timeUs - pausedAt;
       assert.ok(stepped > 17000 && stepped < 18000, `a refresh forward: ${stepped} us`);
