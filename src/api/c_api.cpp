@@ -44,7 +44,6 @@ struct drops_run {
   drops::api::Session session;
   Outputs outputs;
   drops::api::RgbaPicture picture;
-  std::uint64_t picture_of = ~std::uint64_t{0};  // the picture change `picture` shows
 };
 
 namespace {
@@ -301,9 +300,9 @@ double drops_run_time_us(const drops_run* run) {
 
 const uint8_t* drops_run_frame_rgba(drops_run* run) {
   if (!live(run)) return nullptr;
-  if (run->picture_of != run->session.picture_changes()) {
-    run->picture_of = run->session.picture_changes();
-    run->picture.update(run->session.frame(), run->picture_of);
+  // Picture 0, before the first refresh, is the opaque black the picture starts as.
+  if (const std::uint64_t shown = run->session.picture_changes(); shown != run->picture.number()) {
+    run->picture.update(run->session.frame(), shown);
   }
   return reinterpret_cast<const uint8_t*>(run->picture.pixels().data());
 }
