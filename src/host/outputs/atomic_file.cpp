@@ -36,9 +36,6 @@ struct Slot {
 };
 std::array<Slot, kSlots> open_temporaries;
 
-// Set once the process gives up every output (an internal error): no file commits after.
-std::atomic<bool> all_abandoned{false};
-
 int take_slot(const std::string& path) {
   if (path.size() >= kSlotPathBytes) return -1;
   for (int i = 0; i < kSlots; ++i) {
@@ -251,16 +248,12 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   return target;
 }
 
-bool check_output_path(const std::string& path, std::string& error) {
-  return resolve_output_path(path, error).has_value();
-}
-
 bool AtomicFile::open(const std::string& path, std::string& error) {
   abandon();
   unnamed_ = false;
   temporary_.clear();
   failure_ = 0;
-  if (all_abandoned.load()) {
+  if (all_abandoned_.load()) {
     error = fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path));
     return false;
   }
@@ -334,23 +327,6 @@ bool AtomicFile::open_stream(const OutputTarget& target, std::string& error) {
   return true;
 }
 
-bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
-  return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-bool AtomicFile::write(std::string_view text) {
-  if (!stream_) return false;
-  if (text.empty()) return true;
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stream_) == text.size()) return true;
-  note_failure(errno ? errno : EIO);
-  return false;
-}
-
-void AtomicFile::note_failure(int error_number) {
-  if (failure_ == 0) failure_ = error_number;
-}
-
 // Gives the synced temporary the target's name. An unnamed one is first linked under a
 // short hidden name (a link cannot replace a file), then renamed onto the target.
 bool AtomicFile::put_in_place(int& failure) {
@@ -381,21 +357,12 @@ bool AtomicFile::put_in_place(int& failure) {
   return false;
 }
 
-bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
-  if (failure.empty()) return commit(error);
-  // A write that failed is the cause of what the writer noted after it.
-  error =
-      shown_output_path(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
-  abandon();
-  return false;
-}
-
 bool AtomicFile::commit(std::string& error) {
   if (!stream_) {
     error = fmt::format("{}: not open", shown_output_path(path_));
     return false;
   }
-  if (all_abandoned.load()) {
+  if (all_abandoned_.load()) {
     abandon();
     error =
         fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path_));
@@ -431,11 +398,6 @@ void AtomicFile::abandon() {
   stream_ = nullptr;
   if (kind_ == OutputKind::kFile && !unnamed_) ::unlink(temporary_.c_str());
   release_slot(slot_);
-}
-
-void AtomicFile::abandon_all() noexcept {
-  all_abandoned.store(true);
-  abandon_all_from_signal();
 }
 
 void AtomicFile::abandon_all_from_signal() noexcept {

@@ -9,6 +9,7 @@
 // a socket, a block device) is refused.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -95,6 +96,9 @@ class AtomicFile {
   bool open_named(const std::string& folder, std::string& error);
   bool open_stream(const OutputTarget& target, std::string& error);
   bool put_in_place(int& failure);
+
+  // Set once the process gives up every output (an internal error): no file commits after.
+  static std::atomic<bool> all_abandoned_;
 
   OutputKind kind_ = OutputKind::kFile;
   std::string path_;       // as given

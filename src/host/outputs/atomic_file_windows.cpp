@@ -8,7 +8,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
@@ -101,9 +100,6 @@ bool mark_for_deletion(HANDLE handle, bool deleted) {
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                     sizeof disposition) != 0;
 }
-
-// Set once the process gives up every output (an internal error): no file commits after.
-std::atomic<bool> all_abandoned{false};
 
 // A short name for a temporary in `folder`, whatever the length of the target's name, that
 // no one else can guess (64 random bits), so that no one sharing the folder can take it
@@ -226,16 +222,12 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   return target;
 }
 
-bool check_output_path(const std::string& path, std::string& error) {
-  return resolve_output_path(path, error).has_value();
-}
-
 bool AtomicFile::open(const std::string& path, std::string& error) {
   abandon();
   unnamed_ = false;
   temporary_.clear();
   failure_ = 0;
-  if (all_abandoned.load()) {
+  if (all_abandoned_.load()) {
     error = fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path));
     return false;
   }
@@ -290,23 +282,6 @@ bool AtomicFile::open_stream(const OutputTarget& target, std::string& error) {
   return true;
 }
 
-bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
-  return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-bool AtomicFile::write(std::string_view text) {
-  if (!stream_) return false;
-  if (text.empty()) return true;
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stream_) == text.size()) return true;
-  note_failure(errno ? errno : EIO);
-  return false;
-}
-
-void AtomicFile::note_failure(int error_number) {
-  if (failure_ == 0) failure_ = error_number;
-}
-
 // Gives the closed, complete temporary the target's name.
 bool AtomicFile::put_in_place(int& failure) {
   const std::wstring from = wide(temporary_);
@@ -330,21 +305,12 @@ bool AtomicFile::put_in_place(int& failure) {
   return done;
 }
 
-bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
-  if (failure.empty()) return commit(error);
-  // A write that failed is the cause of what the writer noted after it.
-  error =
-      shown_output_path(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
-  abandon();
-  return false;
-}
-
 bool AtomicFile::commit(std::string& error) {
   if (!stream_) {
     error = fmt::format("{}: not open", shown_output_path(path_));
     return false;
   }
-  if (all_abandoned.load()) {
+  if (all_abandoned_.load()) {
     abandon();
     error =
         fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path_));
@@ -386,9 +352,5 @@ void AtomicFile::abandon() {
 // The temporaries are marked to be deleted when their handles close, which the end of the
 // process does however it comes.
 void AtomicFile::abandon_all_from_signal() noexcept {}
-
-void AtomicFile::abandon_all() noexcept {
-  all_abandoned.store(true);
-}
 
 }  // namespace drops::host

@@ -1,0 +1,50 @@
+// What the output files do the same on every system: their writes and the first failure,
+// the commit that a failure noted before turns into an abandon, and the process giving
+// up every output. Each system's side opens, commits and abandons.
+#include "host/outputs/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/outputs/output_messages.h"
+
+namespace drops::host {
+
+std::atomic<bool> AtomicFile::all_abandoned_{false};
+
+bool check_output_path(const std::string& path, std::string& error) {
+  return resolve_output_path(path, error).has_value();
+}
+
+bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
+  return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool AtomicFile::write(std::string_view text) {
+  if (!stream_) return false;
+  if (text.empty()) return true;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream_) == text.size()) return true;
+  note_failure(errno ? errno : EIO);
+  return false;
+}
+
+void AtomicFile::note_failure(int error_number) {
+  if (failure_ == 0) failure_ = error_number;
+}
+
+bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
+  if (failure.empty()) return commit(error);
+  // A write that failed is the cause of what the writer noted after it.
+  error =
+      shown_output_path(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
+  abandon();
+  return false;
+}
+
+void AtomicFile::abandon_all() noexcept {
+  all_abandoned_.store(true);
+  abandon_all_from_signal();
+}
+
+}  // namespace drops::host
