@@ -96,6 +96,10 @@ class AtomicFile {
   bool open_named(const std::string& folder, std::string& error);
   bool open_stream(const OutputTarget& target, std::string& error);
   bool put_in_place(int& failure);
+  // Before a commit: none, with `error` saying why, for one that cannot be (not open, every
+  // output given up); else the stream flushed, and the first failure of its writes (0 for
+  // none).
+  std::optional<int> flush_for_commit(std::string& error);
 
   // Set once the process gives up every output (an internal error): no file commits after.
   static std::atomic<bool> all_abandoned_;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "host/outputs/output_messages.h"
 
 namespace drops::host {
@@ -40,6 +42,26 @@ bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
       shown_output_path(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
   abandon();
   return false;
+}
+
+std::optional<int> AtomicFile::flush_for_commit(std::string& error) {
+  if (!stream_) {
+    error = fmt::format("{}: not open", shown_output_path(path_));
+    return std::nullopt;
+  }
+  if (all_abandoned_.load()) {
+    abandon();
+    error =
+        fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path_));
+    return std::nullopt;
+  }
+  // The first write that failed says why, rather than whatever errno holds by now.
+  int failure = failure_;
+  errno = 0;
+  if ((std::fflush(stream_) != 0 || std::ferror(stream_)) && !failure) {
+    failure = errno ? errno : EIO;
+  }
+  return failure;
 }
 
 void AtomicFile::abandon_all() noexcept {

@@ -306,21 +306,9 @@ bool AtomicFile::put_in_place(int& failure) {
 }
 
 bool AtomicFile::commit(std::string& error) {
-  if (!stream_) {
-    error = fmt::format("{}: not open", shown_output_path(path_));
-    return false;
-  }
-  if (all_abandoned_.load()) {
-    abandon();
-    error =
-        fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path_));
-    return false;
-  }
-  // The first write that failed says why, rather than whatever errno holds by now.
-  int failure = failure_;
-  errno = 0;
-  if ((std::fflush(stream_) != 0 || std::ferror(stream_)) && !failure)
-    failure = errno ? errno : EIO;
+  const std::optional<int> flushed = flush_for_commit(error);
+  if (!flushed) return false;
+  int failure = *flushed;
   if (kind_ == OutputKind::kFile) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
     if (!failure && !FlushFileBuffers(handle)) failure = error_number(GetLastError());
