@@ -11,32 +11,32 @@
 #include <memory>
 #include <vector>
 
-#include "animation/drop_sprite.h"
-#include "animation/test_module.h"
-#include "lifetime/program.h"
-#include "platform/machine.h"
-#include "screen/drawing.h"
-#include "screen/image_block.h"
-#include "screen/screen.h"
+#include "program/animation/drop_sprite.h"
+#include "program/animation/test_module.h"
+#include "program/lifetime/program.h"
+#include "machine/machine.h"
+#include "program/screen/drawing.h"
+#include "program/screen/image_block.h"
+#include "program/screen/screen.h"
 
 namespace drops {
 namespace {
 
 // A machine as `drops --headless --keys '' > file` has it: no key ever comes, and the
 // report of the stop at the 395th landing goes to a redirected standard output.
-platform::MachineConfig full_run_config() {
-  platform::MachineConfig config;
+machine::MachineConfig full_run_config() {
+  machine::MachineConfig config;
   config.stdout_is_console = false;
   return config;
 }
 
-int run_whole_program(platform::Machine& machine) {
+int run_whole_program(machine::Machine& machine) {
   machine.keyboard().close_input();
   return lifetime::run_program(machine, animation::run_test_module);
 }
 
-bool is_whole_plane_clear(const platform::GraphicsCall& call) {
-  const auto* line = std::get_if<platform::LineCall>(&call);
+bool is_whole_plane_clear(const machine::GraphicsCall& call) {
+  const auto* line = std::get_if<machine::LineCall>(&call);
   return line && line->type == 2 && line->x1 == 0 && line->y1 == 0 && line->x2 == 639 &&
          line->y2 == 399;
 }
@@ -45,7 +45,7 @@ bool is_whole_plane_clear(const platform::GraphicsCall& call) {
 // and whether it changes the page (a blank row over a row with no set bit does not).
 struct BlockRow {
   std::int16_t x = 0, y = 0;
-  std::array<std::uint8_t, platform::kPlanes * 2> segments{};
+  std::array<std::uint8_t, machine::kPlanes * 2> segments{};
   bool drawn = true;
 };
 // A clear of the whole plane after the first `rows_before` block rows: the rows that held a
@@ -68,38 +68,38 @@ struct RunWork {
 };
 const RunWork& work_of_a_run() {
   static const RunWork work = [] {
-    auto machine = std::make_unique<platform::Machine>(full_run_config());
+    auto machine = std::make_unique<machine::Machine>(full_run_config());
     RunWork counted;
-    const platform::GraphicsVram& vram = machine->graphics().vram();
+    const machine::GraphicsVram& vram = machine->graphics().vram();
     auto row_has_bits = [&vram](int y, int first_byte, int bytes) {
-      for (int plane = 0; plane < platform::kPlanes; ++plane) {
-        const std::uint8_t* row = &vram.planes()[0][plane][y * platform::kPlaneBytesPerRow];
+      for (int plane = 0; plane < machine::kPlanes; ++plane) {
+        const std::uint8_t* row = &vram.planes()[0][plane][y * machine::kPlaneBytesPerRow];
         for (int i = first_byte; i < first_byte + bytes; ++i) {
           if (row[i] != 0) return true;
         }
       }
       return false;
     };
-    machine->graphics().set_call_observer([&](const platform::GraphicsCall& call) {
+    machine->graphics().set_call_observer([&](const machine::GraphicsCall& call) {
       if (is_whole_plane_clear(call)) {
         ++counted.clears;
         Clear clear{counted.rows.size(), counted.cleared_rows.size(), 0};
-        for (int y = 0; y < platform::kScreenHeight; ++y) {
-          if (row_has_bits(y, 0, platform::kPlaneBytesPerRow)) {
+        for (int y = 0; y < machine::kScreenHeight; ++y) {
+          if (row_has_bits(y, 0, machine::kPlaneBytesPerRow)) {
             counted.cleared_rows.push_back(static_cast<std::int16_t>(y));
           }
         }
         clear.count = counted.cleared_rows.size() - clear.first;
         counted.clear_steps.push_back(clear);
-      } else if (const auto* block = std::get_if<platform::BlockWriteCall>(&call)) {
+      } else if (const auto* block = std::get_if<machine::BlockWriteCall>(&call)) {
         ++counted.block_rows;
         BlockRow row{block->x, block->y};
         const std::size_t bytes = std::min(row.segments.size(), block->buffer.size() - 4);
         std::copy_n(block->buffer.begin() + 4, bytes, row.segments.begin());
         const bool blank =
             std::all_of(row.segments.begin(), row.segments.end(), [](auto b) { return b == 0; });
-        const int first_byte = std::clamp(row.x / 8, 0, platform::kPlaneBytesPerRow - 3);
-        row.drawn = !blank || (row.y >= 0 && row.y < platform::kScreenHeight &&
+        const int first_byte = std::clamp(row.x / 8, 0, machine::kPlaneBytesPerRow - 3);
+        row.drawn = !blank || (row.y >= 0 && row.y < machine::kScreenHeight &&
                                row_has_bits(row.y, first_byte, 3));
         counted.rows_drawn += row.drawn;
         counted.rows.push_back(row);
@@ -118,8 +118,8 @@ void copy_block_rows(const RunWork& work, std::size_t from, std::size_t to, bool
   for (std::size_t i = from; i < to; ++i) {
     const BlockRow& row = work.rows[i];
     if (drawn_only && !row.drawn) continue;
-    std::uint8_t* out = &page[row.y * platform::kPlaneBytesPerRow + row.x / 8];
-    for (int plane = 0; plane < platform::kPlanes; ++plane, out += platform::kPlaneBytes) {
+    std::uint8_t* out = &page[row.y * machine::kPlaneBytesPerRow + row.x / 8];
+    for (int plane = 0; plane < machine::kPlanes; ++plane, out += machine::kPlaneBytes) {
       std::memcpy(out, &row.segments[2 * plane], 2);
     }
   }
@@ -127,7 +127,7 @@ void copy_block_rows(const RunWork& work, std::size_t from, std::size_t to, bool
 
 void BM_FullRun(benchmark::State& state) {
   for (auto _ : state) {
-    auto machine = std::make_unique<platform::Machine>(full_run_config());
+    auto machine = std::make_unique<machine::Machine>(full_run_config());
     benchmark::DoNotOptimize(run_whole_program(*machine));
   }
   state.counters["clears"] = work_of_a_run().clears;
@@ -136,7 +136,7 @@ void BM_FullRun(benchmark::State& state) {
 BENCHMARK(BM_FullRun)->Unit(benchmark::kMillisecond);
 
 // Bytes of one graphics page: four planes of 80 x 400 bytes.
-constexpr std::size_t kPageBytes = platform::kPlanes * platform::kPlaneBytes;
+constexpr std::size_t kPageBytes = machine::kPlanes * machine::kPlaneBytes;
 // Bytes of the text plane: codes and attributes of 80 x 25 cells, a word each.
 constexpr std::size_t kTextBytes = 2 * 2 * 80 * 25;
 
@@ -199,9 +199,9 @@ void BM_Floor_FullRunPhysical(benchmark::State& state) {
       copied = clear.rows_before;
       for (std::size_t i = clear.first; i < clear.first + clear.count; ++i) {
         const int y = work.cleared_rows[i];
-        for (int plane = 0; plane < platform::kPlanes; ++plane) {
-          std::memset(&page[plane * platform::kPlaneBytes + y * platform::kPlaneBytesPerRow], 0,
-                      platform::kPlaneBytesPerRow);
+        for (int plane = 0; plane < machine::kPlanes; ++plane) {
+          std::memset(&page[plane * machine::kPlaneBytes + y * machine::kPlaneBytesPerRow], 0,
+                      machine::kPlaneBytesPerRow);
         }
       }
       benchmark::ClobberMemory();
@@ -236,8 +236,8 @@ void BM_Floor_DropBlockCopy(benchmark::State& state) {
   for (auto _ : state) {
     const std::uint8_t* in = block.data();
     for (int row = 0; row < 33; ++row) {
-      for (int plane = 0; plane < platform::kPlanes; ++plane, in += 2) {
-        std::memcpy(&page[plane * platform::kPlaneBytes + (200 + row) * 80 + 39], in, 2);
+      for (int plane = 0; plane < machine::kPlanes; ++plane, in += 2) {
+        std::memcpy(&page[plane * machine::kPlaneBytes + (200 + row) * 80 + 39], in, 2);
       }
     }
     benchmark::ClobberMemory();
@@ -250,7 +250,7 @@ BENCHMARK(BM_Floor_DropBlockCopy);
 void BM_Floor_RingPixels(benchmark::State& state) {
   std::vector<std::pair<int, int>> pixels;
   {
-    auto machine = std::make_unique<platform::Machine>();
+    auto machine = std::make_unique<machine::Machine>();
     screen::Screen screen(*machine);
     screen.set_up_graphics();
     screen::clear_screen(screen, -1);
@@ -267,7 +267,7 @@ void BM_Floor_RingPixels(benchmark::State& state) {
     for (const auto& [x, y] : pixels) {
       const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
       page[y * 80 + x / 8] |= bit;                          // colour bit 0
-      page[platform::kPlaneBytes + y * 80 + x / 8] |= bit;  // colour bit 1
+      page[machine::kPlaneBytes + y * 80 + x / 8] |= bit;  // colour bit 1
     }
     benchmark::ClobberMemory();
   }

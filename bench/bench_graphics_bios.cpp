@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
-namespace drops::platform {
+namespace drops::machine {
 namespace {
 
 void BM_FillWholeScreen(benchmark::State& state) {
@@ -63,4 +63,4 @@ void BM_BlockWriteDropRows(benchmark::State& state) {
 BENCHMARK(BM_BlockWriteDropRows);
 
 }  // namespace
-}  // namespace drops::platform
+}  // namespace drops::machine

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "api/beeper_renderer.h"
+#include "session/beeper_renderer.h"
 #include "host/outputs/png.h"
 #include "host/outputs/trace_writer.h"
 
@@ -17,23 +17,23 @@ namespace {
 void BM_RenderOneSecondOfBeeper(benchmark::State& state) {
   const auto divisor = static_cast<std::uint16_t>(state.range(0));
   std::vector<std::int16_t> samples;
-  samples.reserve(api::kSampleRateHz);
+  samples.reserve(session::kSampleRateHz);
   for (auto _ : state) {
-    api::BeeperRenderer renderer(2'457'600);
+    session::BeeperRenderer renderer(2'457'600);
     renderer.add({0, true, divisor});
     samples.clear();
-    renderer.render_until(platform::kCyclesPerSecond, samples);
+    renderer.render_until(machine::kCyclesPerSecond, samples);
     benchmark::DoNotOptimize(samples.data());
   }
-  state.SetItemsProcessed(state.iterations() * api::kSampleRateHz);
+  state.SetItemsProcessed(state.iterations() * session::kSampleRateHz);
 }
 BENCHMARK(BM_RenderOneSecondOfBeeper)->Arg(64673)->Arg(2458)->Arg(491)->Arg(37);
 
 void BM_FormatSplashTraceLine(benchmark::State& state) {
-  const platform::TraceReal32 x{std::bit_cast<std::uint32_t>(320.123f)};
-  const platform::TraceReal32 y{std::bit_cast<std::uint32_t>(351.5f)};
+  const machine::TraceReal32 x{std::bit_cast<std::uint32_t>(320.123f)};
+  const machine::TraceReal32 y{std::bit_cast<std::uint32_t>(351.5f)};
   for (auto _ : state) {
-    const platform::TraceEvent event{123456789,
+    const machine::TraceEvent event{123456789,
                                      "splash",
                                      {{"n", std::int64_t{42}},
                                       {"x", x},
@@ -46,7 +46,7 @@ void BM_FormatSplashTraceLine(benchmark::State& state) {
 BENCHMARK(BM_FormatSplashTraceLine);
 
 void BM_WriteScreenshot(benchmark::State& state) {
-  platform::Frame frame;
+  machine::Frame frame;
   for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
     frame.pixels[i] = static_cast<std::uint8_t>((i / 7) % 16);
   }

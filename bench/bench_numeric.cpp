@@ -2,10 +2,10 @@
 // position, charged into a machine whose refreshes keep falling due.
 #include <benchmark/benchmark.h>
 
-#include "numeric/arithmetic.h"
-#include "numeric/counted_loop.h"
-#include "numeric/single.h"
-#include "platform/machine.h"
+#include "program/numeric/arithmetic.h"
+#include "program/numeric/counted_loop.h"
+#include "program/numeric/single.h"
+#include "machine/machine.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int kDelayPasses = 200;
 
 // One loop pass at a time: a compare, an add and a store, each charged.
 void BM_DelayLoopPassByPass(benchmark::State& state) {
-  drops::platform::Machine machine;
+  drops::machine::Machine machine;
   Arithmetic math(machine);
   Single delay_counter;
   for (auto _ : state) {
@@ -34,7 +34,7 @@ BENCHMARK(BM_DelayLoopPassByPass);
 
 // The same loop through run_empty_loop, as the driver runs it.
 void BM_DelayLoopEmpty(benchmark::State& state) {
-  drops::platform::Machine machine;
+  drops::machine::Machine machine;
   Arithmetic math(machine);
   Single delay_counter;
   for (auto _ : state) {

@@ -2,17 +2,17 @@
 // plane and a ring.
 #include <benchmark/benchmark.h>
 
-#include "animation/drop_sprite.h"
-#include "platform/machine.h"
-#include "screen/drawing.h"
-#include "screen/image_block.h"
-#include "screen/screen.h"
+#include "program/animation/drop_sprite.h"
+#include "machine/machine.h"
+#include "program/screen/drawing.h"
+#include "program/screen/image_block.h"
+#include "program/screen/screen.h"
 
 namespace drops {
 namespace {
 
 struct ScreenBench {
-  platform::Machine machine;
+  machine::Machine machine;
   screen::Screen screen{machine};
   ScreenBench() {
     screen.set_up_graphics();

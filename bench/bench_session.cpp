@@ -3,8 +3,8 @@
 // the program's stack on its own.
 #include <benchmark/benchmark.h>
 
-#include "api/drops.h"
-#include "api/program_stack.h"
+#include "drops/drops.h"
+#include "session/program_stack.h"
 
 #include <cmath>
 
@@ -44,8 +44,8 @@ BENCHMARK(BM_CApiWholeRunStepByRefresh)->Unit(benchmark::kMillisecond);
 // Into the program's stack and back out: the cost of one stop.
 void BM_ProgramStackHandOver(benchmark::State& state) {
   bool done = false;
-  drops::api::ProgramStack* self = nullptr;
-  drops::api::ProgramStack stack([&] {
+  drops::session::ProgramStack* self = nullptr;
+  drops::session::ProgramStack stack([&] {
     while (!done) self->suspend();
   });
   self = &stack;

@@ -37,7 +37,7 @@ void BM_WindowLandingToTone(benchmark::State& state) {
   // window's own 128 differ by less than a millisecond.
   AudioSettings settings;
   settings.buffer_samples = 96;
-  const double buffer = static_cast<double>(settings.buffer_samples) / api::kSampleRateHz;
+  const double buffer = static_cast<double>(settings.buffer_samples) / session::kSampleRateHz;
   std::vector<double> latencies;
   for (auto _ : state) {
     WindowSound sound;
@@ -47,9 +47,9 @@ void BM_WindowLandingToTone(benchmark::State& state) {
     }
     for (const double delay :
          play(sound,
-              {platform::seconds_to_cycles(0.4), platform::seconds_to_cycles(0.7),
-               platform::seconds_to_cycles(1.0)},
-              platform::seconds_to_cycles(1.2))) {
+              {machine::seconds_to_cycles(0.4), machine::seconds_to_cycles(0.7),
+               machine::seconds_to_cycles(1.0)},
+              machine::seconds_to_cycles(1.2))) {
       latencies.push_back(delay + buffer);
     }
   }

@@ -1,5 +1,7 @@
 # The core's layers, the same in every build (native, cross and the browser's): the
-# emulated machine, the animation and the C API, with the text plane's glyphs.
+# emulated machine (src/machine), the ported program (src/program) and the session with
+# the C API behind include/drops/drops.h (src/session), with the text plane's glyphs.
+# src/README.md draws them.
 
 # The sources of a folder for this system: NAME_windows.cpp is the Windows side of NAME.cpp,
 # built in its place on Windows and left out elsewhere.
@@ -25,23 +27,24 @@ endfunction()
 function(drops_layer name folder)
   drops_sources(sources ${folder})
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src
+    ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/font.cmake)
 
-drops_layer(drops_platform platform)
-drops_layer(drops_numeric numeric)
-drops_layer(drops_services_screen screen)
-drops_layer(drops_tone tone)
-drops_layer(drops_lifetime lifetime)
-drops_layer(drops_animation animation)
+drops_layer(drops_machine machine)
+drops_layer(drops_numeric program/numeric)
+drops_layer(drops_screen program/screen)
+drops_layer(drops_tone program/tone)
+drops_layer(drops_lifetime program/lifetime)
+drops_layer(drops_animation program/animation)
 # The narrow door through which every front end drives a run, and what front ends share.
-drops_layer(drops_api api)
+drops_layer(drops_session session)
 
-target_link_libraries(drops_numeric PUBLIC drops_platform)
-target_link_libraries(drops_services_screen PUBLIC drops_numeric drops_platform)
-target_link_libraries(drops_tone PUBLIC drops_numeric drops_platform)
-target_link_libraries(drops_lifetime PUBLIC drops_services_screen drops_tone drops_numeric drops_platform)
-target_link_libraries(drops_animation PUBLIC drops_lifetime drops_services_screen drops_tone drops_numeric)
-target_link_libraries(drops_api PUBLIC drops_animation drops_platform)
+target_link_libraries(drops_numeric PUBLIC drops_machine)
+target_link_libraries(drops_screen PUBLIC drops_numeric drops_machine)
+target_link_libraries(drops_tone PUBLIC drops_numeric drops_machine)
+target_link_libraries(drops_lifetime PUBLIC drops_screen drops_tone drops_numeric drops_machine)
+target_link_libraries(drops_animation PUBLIC drops_lifetime drops_screen drops_tone drops_numeric)
+target_link_libraries(drops_session PUBLIC drops_animation drops_machine)

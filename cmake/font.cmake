@@ -58,6 +58,6 @@ add_custom_command(
 add_library(drops_font STATIC ${font_out}/font_table.cpp)
 target_include_directories(drops_font PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
-# The text overlay in the platform layer draws these glyphs; drops_platform is defined after
+# The text overlay in the platform layer draws these glyphs; drops_machine is defined after
 # this file is included, so the link is added at the end of the directory.
-cmake_language(DEFER CALL target_link_libraries drops_platform PUBLIC drops_font)
+cmake_language(DEFER CALL target_link_libraries drops_machine PUBLIC drops_font)

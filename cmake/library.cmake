@@ -1,10 +1,11 @@
 # The core as a library for other programs: libdrops.so, whose only exported symbols are
-# the C API's functions (api/drops.h, DROPS_API), with the header, a pkg-config file and a
+# the C API's functions (drops/drops.h, DROPS_API), with the header, a pkg-config file and a
 # Python module over it (python/drops.py, ctypes). Its objects are the core's sources
 # compiled once more as position-independent code with hidden symbols, so the program's
 # own objects stay as they are (the modules bind to the program's symbols).
 set(drops_core_sources)
-foreach(folder platform numeric screen tone lifetime animation api)
+foreach(folder machine program/numeric program/screen program/tone program/lifetime
+    program/animation session)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
   list(APPEND drops_core_sources ${sources})
 endforeach()
@@ -17,8 +18,8 @@ set_target_properties(drops_library PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
   DEFINE_SYMBOL DROPS_BUILDING_LIBRARY
-  PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/src/api/drops.h)
-target_include_directories(drops_library PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/include/drops/drops.h)
+target_include_directories(drops_library PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(drops_library PRIVATE Threads::Threads)
 # The program's stack as the program has it: a Boost.Context fiber where Boost is found.
 if(boost_context_FOUND)

@@ -9,8 +9,8 @@
 # a module calls.
 set(drops_module_floor drops_host_run drops_host_cli drops_host_outputs drops_host_terminal
   drops_host_system
-  drops_api drops_animation drops_lifetime drops_services_screen drops_tone drops_numeric
-  drops_platform)
+  drops_session drops_animation drops_lifetime drops_screen drops_tone drops_numeric
+  drops_machine)
 set(whole_archives)
 foreach(layer ${drops_module_floor})
   list(APPEND whole_archives "$<TARGET_FILE:${layer}>")
@@ -33,7 +33,7 @@ function(drops_module target file_name folder)
   add_library(${target} MODULE ${sources})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file_name}
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src
     ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE fmt::fmt ${ARGN})
   if(WIN32)
@@ -48,11 +48,11 @@ function(drops_module target file_name folder)
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/drops)
 endfunction()
 
-# The window also uses parts of the front ends' door (api/: the key and hotkey tables) that
+# The window also uses parts of the front ends' door (session/: the key and hotkey tables) that
 # the program itself never calls, so it carries its own copy of those (they hold no state).
 drops_module(drops_window_module drops-window host/window SDL2::SDL2)
-target_sources(drops_window_module PRIVATE ${CMAKE_SOURCE_DIR}/src/api/key_table.cpp
-  ${CMAKE_SOURCE_DIR}/src/api/hotkeys.cpp)
+target_sources(drops_window_module PRIVATE ${CMAKE_SOURCE_DIR}/src/session/key_table.cpp
+  ${CMAKE_SOURCE_DIR}/src/session/hotkeys.cpp)
 if(LIBAV_FOUND)
   drops_module(drops_mp4_module drops-mp4 host/mp4 PkgConfig::LIBAV)
 else()

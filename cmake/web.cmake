@@ -19,9 +19,9 @@ add_link_options(-fexceptions)
 # compiler).
 include(${CMAKE_SOURCE_DIR}/cmake/core.cmake)
 
-# The C API's functions, as the page calls them: every drops_ function api/drops.h declares.
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/api/drops.h api_lines REGEX "^[A-Za-z].* \\**drops_[a-z_]*\\(")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/api/drops.h)
+# The C API's functions, as the page calls them: every drops_ function drops/drops.h declares.
+file(STRINGS ${CMAKE_SOURCE_DIR}/include/drops/drops.h api_lines REGEX "^[A-Za-z].* \\**drops_[a-z_]*\\(")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/drops/drops.h)
 set(exports _malloc _free)
 foreach(line ${api_lines})
   string(REGEX MATCH "drops_[a-z_]*\\(" function "${line}")
@@ -31,11 +31,11 @@ endforeach()
 list(JOIN exports "," exports)
 
 # The program is the layers' archives; its one source of its own is empty.
-file(WRITE ${CMAKE_BINARY_DIR}/generated/web_program.cpp "// The page's program: the C API, from drops_api.\n")
+file(WRITE ${CMAKE_BINARY_DIR}/generated/web_program.cpp "// The page's program: the C API, from drops_session.\n")
 add_executable(drops_web ${CMAKE_BINARY_DIR}/generated/web_program.cpp)
 set_target_properties(drops_web PROPERTIES OUTPUT_NAME drops SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${DROPS_WEB_SITE})
-target_link_libraries(drops_web PRIVATE drops_api)
+target_link_libraries(drops_web PRIVATE drops_session)
 target_link_options(drops_web PRIVATE -sASYNCIFY -sASYNCIFY_IMPORTS=drops_web_suspend
   -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sMODULARIZE -sEXPORT_NAME=createDropsModule
   -sENVIRONMENT=web,node -sEXPORTED_FUNCTIONS=${exports}

@@ -1,4 +1,4 @@
-// The C API (api/drops.h) driven by random sequences of well-formed calls, as a front end
+// The C API (drops/drops.h) driven by random sequences of well-formed calls, as a front end
 // makes them: runs created on every machine the configuration allows (and refused on
 // others), keys scheduled and pressed (from the key table by USB usage, or any key the
 // keyboard has), modifiers held, advances by random steps and by a paced loop on a clock
@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "api/drops.h"
+#include "drops/drops.h"
 #include "fuzz_input.h"
-#include "platform/keyboard.h"
-#include "platform/shift_jis.h"
+#include "machine/keyboard.h"
+#include "machine/shift_jis.h"
 
 namespace drops::fuzz {
 
@@ -98,7 +98,7 @@ inline bool key_from(FuzzInput& in, drops_key& key) {
     case 0:
       key.key = DROPS_KEY_CHARACTER;
       key.character = in.byte();
-      if (platform::is_shift_jis_lead(key.character) && (modifiers & 4)) {
+      if (machine::is_shift_jis_lead(key.character) && (modifiers & 4)) {
         key.trail = static_cast<std::uint8_t>(0x40 + in.byte() % (0xFD - 0x40));
       }
       break;
@@ -108,9 +108,9 @@ inline bool key_from(FuzzInput& in, drops_key& key) {
       key.shift = (modifiers >> 2) & 1;
       break;
     default:
-      key.key = static_cast<std::uint8_t>(static_cast<int>(platform::Key::kUp) +
-                                          in.byte() % (static_cast<int>(platform::Key::kHelp) -
-                                                       static_cast<int>(platform::Key::kUp) + 1));
+      key.key = static_cast<std::uint8_t>(static_cast<int>(machine::Key::kUp) +
+                                          in.byte() % (static_cast<int>(machine::Key::kHelp) -
+                                                       static_cast<int>(machine::Key::kUp) + 1));
       break;
   }
   return true;
@@ -130,7 +130,7 @@ inline void bad_call(FuzzInput& in, drops_run* run, std::uint8_t what) {
   drops_key no_key = key;
   if (what & 0x10) {
     no_key.key =
-        static_cast<std::uint8_t>(static_cast<int>(platform::Key::kHelp) + 1 + in.byte() % 100);
+        static_cast<std::uint8_t>(static_cast<int>(machine::Key::kHelp) + 1 + in.byte() % 100);
   } else {
     no_key = drops_key{};
     no_key.key = DROPS_KEY_FUNCTION;

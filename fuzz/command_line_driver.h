@@ -41,15 +41,15 @@ inline std::vector<std::string> command_line_arguments(std::span<const std::uint
 }
 
 inline void check_parsed_options(const host::Options& options) {
-  const platform::MachineConfig& machine = options.machine;
+  const machine::MachineConfig& machine = options.machine;
   if (machine.text_lines != 20 && machine.text_lines != 25) command_line_fault("text lines");
   if (machine.timer_clock != 2'457'600 && machine.timer_clock != 1'996'800) {
     command_line_fault("timer clock");
   }
   if (options.speed && !(*options.speed > 0)) command_line_fault("a speed not above 0");
-  if (options.duration && *options.duration >= platform::kNever) command_line_fault("duration");
+  if (options.duration && *options.duration >= machine::kNever) command_line_fault("duration");
   for (const host::Screenshot& shot : options.screenshots) {
-    if (shot.path.empty() || shot.at >= platform::kNever) command_line_fault("screenshot");
+    if (shot.path.empty() || shot.at >= machine::kNever) command_line_fault("screenshot");
   }
   if (options.keys) {
     const auto& keys = *options.keys;

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "numeric/single.h"
+#include "program/numeric/single.h"
 
 namespace drops::fuzz {
 

@@ -14,11 +14,11 @@
 #include <span>
 
 #include "fuzz_input.h"
-#include "numeric/runtime_error.h"
-#include "platform/machine.h"
-#include "screen/drawing.h"
-#include "screen/image_block.h"
-#include "screen/screen.h"
+#include "program/numeric/runtime_error.h"
+#include "machine/machine.h"
+#include "program/screen/drawing.h"
+#include "program/screen/image_block.h"
+#include "program/screen/screen.h"
 
 namespace drops::fuzz {
 
@@ -94,9 +94,9 @@ class GraphicsServicesRun {
   // The first byte chooses the machine: bit 0 an 8-colour plane, bit 1 WZGRPNEC set.
   explicit GraphicsServicesRun(FuzzInput& in) : in_(in) {
     const std::uint8_t setting = in_.byte();
-    platform::MachineConfig config;
+    machine::MachineConfig config;
     config.sixteen_colours = (setting & 1) == 0;
-    machine_ = std::make_unique<platform::Machine>(config);
+    machine_ = std::make_unique<machine::Machine>(config);
     screen_ = std::make_unique<screen::Screen>(*machine_);
     screen_->set_keep_graphics((setting & 2) != 0);
     screen_->set_up_graphics();
@@ -107,7 +107,7 @@ class GraphicsServicesRun {
     for (int i = 0; i < max_operations && !in_.empty(); ++i) step();
   }
 
-  platform::Machine& machine() { return *machine_; }
+  machine::Machine& machine() { return *machine_; }
   screen::GraphicsPlane& plane() { return screen_->graphics(); }
   const screen::ImageArray& array(int index) const { return arrays_[index]; }
 
@@ -209,7 +209,7 @@ class GraphicsServicesRun {
     const std::int32_t start = element(in_);
     const std::int16_t action =
         in_.flag() ? static_cast<std::int16_t>(in_.byte() % 6) : in_.int16();
-    const auto before = std::make_unique<platform::GraphicsVram>(machine_->graphics().vram());
+    const auto before = std::make_unique<machine::GraphicsVram>(machine_->graphics().vram());
     try {
       screen::put_block(screen_->graphics(), source, start, action);
     } catch (const RuntimeError&) {
@@ -221,7 +221,7 @@ class GraphicsServicesRun {
   }
 
   FuzzInput& in_;
-  std::unique_ptr<platform::Machine> machine_;
+  std::unique_ptr<machine::Machine> machine_;
   std::unique_ptr<screen::Screen> screen_;
   std::array<screen::ImageArray, 2> arrays_{};
 };

@@ -18,7 +18,7 @@ namespace drops::fuzz {
 
 // A stroke from a script is one the keyboard has, one the parser's own tables allow, and
 // one that its written form gives back.
-inline void check_scripted_stroke(const platform::KeyStroke& stroke) {
+inline void check_scripted_stroke(const machine::KeyStroke& stroke) {
   check_keyboard_stroke(stroke);
   if (!host::scripted_stroke_fault(stroke).empty()) {
     keys_fault(std::string(host::scripted_stroke_fault(stroke)).c_str());

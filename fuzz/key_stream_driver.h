@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "numeric/runtime_error.h"
-#include "platform/machine.h"
-#include "platform/shift_jis.h"
-#include "screen/console_setup.h"
-#include "screen/read_key.h"
-#include "screen/screen.h"
-#include "screen/strings.h"
+#include "program/numeric/runtime_error.h"
+#include "machine/machine.h"
+#include "machine/shift_jis.h"
+#include "program/screen/console_setup.h"
+#include "program/screen/read_key.h"
+#include "program/screen/screen.h"
+#include "program/screen/strings.h"
 
 namespace drops::fuzz {
 
@@ -31,7 +31,7 @@ namespace drops::fuzz {
 }
 
 // Standard input from the fuzzer's bytes; standard output and the console kept.
-class KeyStreamHost : public platform::HostInterface {
+class KeyStreamHost : public machine::HostInterface {
  public:
   explicit KeyStreamHost(std::span<const std::uint8_t> input) : input_(input) {}
   bool read_stdin_byte(std::uint8_t& byte) override {
@@ -65,9 +65,9 @@ enum class KeyOperation : std::uint8_t {
   kCount,
 };
 
-inline platform::KeyStroke key_stroke(FuzzInput& in) {
-  platform::KeyStroke stroke;
-  stroke.key = static_cast<platform::Key>(in.byte() % (static_cast<int>(platform::Key::kHelp) + 1));
+inline machine::KeyStroke key_stroke(FuzzInput& in) {
+  machine::KeyStroke stroke;
+  stroke.key = static_cast<machine::Key>(in.byte() % (static_cast<int>(machine::Key::kHelp) + 1));
   stroke.character = in.byte();
   const std::uint8_t extra = in.byte();
   stroke.trail = (extra & 1) ? in.byte() : 0;
@@ -85,11 +85,11 @@ class KeyStreamRun {
   // keys kept instead of the program's.
   KeyStreamRun(std::span<const std::uint8_t> bytes)
       : in_(bytes), setting_(in_.byte()), host_(bytes.subspan(bytes.empty() ? 0 : 1)) {
-    platform::MachineConfig config;
+    machine::MachineConfig config;
     config.stdin_is_console = (setting_ & 1) == 0;
     config.text_lines = (setting_ & 2) ? 20 : 25;
     config.stdout_is_console = (setting_ & 4) == 0;
-    machine_ = std::make_unique<platform::Machine>(config, &host_);
+    machine_ = std::make_unique<machine::Machine>(config, &host_);
     screen_ = std::make_unique<screen::Screen>(*machine_);
     strings_ = std::make_unique<screen::StringSpace>(*machine_);
     saved_ = screen::set_up_console(*screen_);
@@ -107,7 +107,7 @@ class KeyStreamRun {
         for (int i = 0; i < max_operations && !in_.empty(); ++i) step();
         poll_all();
       }
-    } catch (const platform::HostEndRequest&) {
+    } catch (const machine::HostEndRequest&) {
       // A wait for a key that cannot come: the run ends here, as the console says.
     } catch (const RuntimeError& error) {
       key_stream_fault("a run-time error from the keyboard", error.number);
@@ -130,7 +130,7 @@ class KeyStreamRun {
       }
       if (key.empty() || key.size() > 2)
         key_stream_fault("a redirected key of this length", static_cast<int>(key.size()));
-      if (key.size() == 2 && !platform::is_shift_jis_lead(key[0]))
+      if (key.size() == 2 && !machine::is_shift_jis_lead(key[0]))
         key_stream_fault("a pair without a lead byte", key[0]);
       for (const std::uint8_t byte : key) {
         if (position >= input.size() || input[position] != byte)
@@ -162,14 +162,14 @@ class KeyStreamRun {
   }
 
   void step() {
-    platform::Keyboard& keyboard = machine_->keyboard();
-    platform::DosConsole& console = machine_->console();
+    machine::Keyboard& keyboard = machine_->keyboard();
+    machine::DosConsole& console = machine_->console();
     switch (static_cast<KeyOperation>(in_.byte() % static_cast<int>(KeyOperation::kCount))) {
       case KeyOperation::kPress:
         keyboard.press(key_stroke(in_));
         break;
       case KeyOperation::kSchedule: {
-        const platform::Cycles delay = in_.uint16() * platform::Cycles{64};
+        const machine::Cycles delay = in_.uint16() * machine::Cycles{64};
         keyboard.schedule(machine_->now() + delay, key_stroke(in_));
         break;
       }
@@ -218,15 +218,15 @@ class KeyStreamRun {
         break;
       }
       case KeyOperation::kDefineKey: {
-        platform::FunctionKeyTable table = keyboard.read_function_keys();
+        machine::FunctionKeyTable table = keyboard.read_function_keys();
         const std::uint8_t which = in_.byte();
         const std::span<const std::uint8_t> bytes = in_.take(in_.byte() % 20);
         if (which & 0x80) {
           table.set_editing_key(
-              static_cast<platform::EditingKey>(which % platform::FunctionKeyTable::kEditingKeys),
+              static_cast<machine::EditingKey>(which % machine::FunctionKeyTable::kEditingKeys),
               bytes);
         } else {
-          table.set_function_key(which % platform::FunctionKeyTable::kFunctionKeys, bytes);
+          table.set_function_key(which % machine::FunctionKeyTable::kFunctionKeys, bytes);
         }
         keyboard.write_function_keys(table);
         break;
@@ -239,7 +239,7 @@ class KeyStreamRun {
   FuzzInput in_;
   std::uint8_t setting_;
   KeyStreamHost host_;
-  std::unique_ptr<platform::Machine> machine_;
+  std::unique_ptr<machine::Machine> machine_;
   std::unique_ptr<screen::Screen> screen_;
   std::unique_ptr<screen::StringSpace> strings_;
   screen::ConsoleSaved saved_;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/keyboard.h"
-#include "platform/shift_jis.h"
+#include "machine/keyboard.h"
+#include "machine/shift_jis.h"
 
 namespace drops::fuzz {
 
@@ -16,11 +16,11 @@ namespace drops::fuzz {
   std::abort();
 }
 
-inline void check_keyboard_stroke(const platform::KeyStroke& stroke) {
-  using platform::Key;
+inline void check_keyboard_stroke(const machine::KeyStroke& stroke) {
+  using machine::Key;
   switch (stroke.key) {
     case Key::kCharacter:
-      if (stroke.trail != 0 && !platform::is_shift_jis_lead(stroke.character)) {
+      if (stroke.trail != 0 && !machine::is_shift_jis_lead(stroke.character)) {
         keys_fault("a pair without a lead byte");
       }
       break;

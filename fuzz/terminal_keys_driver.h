@@ -24,13 +24,13 @@ inline std::vector<std::span<const std::uint8_t>> terminal_reads(
   return reads;
 }
 
-inline std::vector<platform::KeyStroke> decode_reads(
+inline std::vector<machine::KeyStroke> decode_reads(
     const std::vector<std::span<const std::uint8_t>>& reads) {
   host::TerminalKeyDecoder decoder;
-  std::vector<platform::KeyStroke> strokes;
+  std::vector<machine::KeyStroke> strokes;
   std::size_t fed = 0;
   for (const std::span<const std::uint8_t> read : reads) {
-    const std::vector<platform::KeyStroke> more = decoder.feed(read);
+    const std::vector<machine::KeyStroke> more = decoder.feed(read);
     fed += read.size();
     strokes.insert(strokes.end(), more.begin(), more.end());
     if (strokes.size() > fed) keys_fault("more strokes than bytes");
@@ -40,11 +40,11 @@ inline std::vector<platform::KeyStroke> decode_reads(
 
 inline void run_terminal_keys(std::span<const std::uint8_t> bytes) {
   const std::vector<std::span<const std::uint8_t>> reads = terminal_reads(bytes);
-  const std::vector<platform::KeyStroke> strokes = decode_reads(reads);
-  for (const platform::KeyStroke& stroke : strokes) check_keyboard_stroke(stroke);
+  const std::vector<machine::KeyStroke> strokes = decode_reads(reads);
+  for (const machine::KeyStroke& stroke : strokes) check_keyboard_stroke(stroke);
   if (!(decode_reads(reads) == strokes)) keys_fault("two decodings differ");
   // Every byte at once, as one read, decodes by the same rules.
-  for (const platform::KeyStroke& stroke : host::decode_terminal_keys(bytes)) {
+  for (const machine::KeyStroke& stroke : host::decode_terminal_keys(bytes)) {
     check_keyboard_stroke(stroke);
   }
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "api/hotkeys.h"
-#include "api/session.h"
+#include "session/hotkeys.h"
+#include "session/session.h"
 #include "host/cli/options.h"
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
@@ -44,7 +44,7 @@ host::HostSetting host_setting() {
 // Where the settings file is, and the hotkeys' help, for the parser.
 host::LauncherTexts launcher_texts() {
   host::LauncherTexts texts;
-  texts.hotkeys_help = api::hotkey_help();
+  texts.hotkeys_help = session::hotkey_help();
   texts.settings_path = host::user_settings_path();
   return texts;  // the parser reads the file only when the run uses it
 }
@@ -110,7 +110,7 @@ int launch(int argc, char** argv) {
   }
   // A fault in the run (on the program's stack, kept by the session) or in its finish goes
   // to main(), which gives up every output.
-  api::Session session(front_end->session_config());
+  session::Session session(front_end->session_config());
   front_end->run(session);
   if (session.fault()) throw std::runtime_error(*session.fault());
   int exit_code = session.exit_code();

@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <variant>
 
-#include "animation/test_module.h"
-#include "lifetime/program.h"
-#include "platform/machine.h"
+#include "program/animation/test_module.h"
+#include "program/lifetime/program.h"
+#include "machine/machine.h"
 
 namespace drops::testing {
 
@@ -53,44 +53,44 @@ inline std::string hex32(std::uint32_t value) {
 // beeper's changes, and the trace events (time, name, fields). A frame is composed at
 // every refresh whose display inputs have not been composed before: 40,000 composes
 // would take minutes in the sanitized build, and about 10,000 distinct pictures do.
-class RecordingViewer : public platform::HostInterface {
+class RecordingViewer : public machine::HostInterface {
  public:
   RecordingViewer(bool composes, const FullRunChecksums& checksums)
       : composes_(composes), checksums_(checksums) {}
 
-  void on_refresh(platform::Machine& machine) override {
+  void on_refresh(machine::Machine& machine) override {
     ++refreshes_;
     if (composes_) inputs_key_ = display_inputs_key(machine);
   }
-  bool wants_frame(platform::Cycles now) override {
+  bool wants_frame(machine::Cycles now) override {
     if (!composes_) return false;
     const auto known = frame_hashes_.find(inputs_key_);
     if (known == frame_hashes_.end()) return true;
     write_frame(known->second, now);
     return false;
   }
-  void on_frame(const platform::Frame& frame, platform::Cycles now) override {
+  void on_frame(const machine::Frame& frame, machine::Cycles now) override {
     const std::uint32_t hash = frame_hash(frame);
     frame_hashes_.emplace(inputs_key_, hash);
     ++composed;
     write_frame(hash, now);
     check_changes(frame);
   }
-  void on_beeper(const platform::BeeperChange& change) override {
+  void on_beeper(const machine::BeeperChange& change) override {
     const char* state = change.on ? "on" : "off";
     screen << "beeper " << change.time << " " << state << " " << change.divisor << "\n";
   }
   bool tracing() const override { return true; }
-  void on_trace(const platform::TraceEvent& event) override {
+  void on_trace(const machine::TraceEvent& event) override {
     trace << event.time_us << " " << event.event;
-    for (const platform::TraceField& field : event.fields) {
+    for (const machine::TraceField& field : event.fields) {
       trace << " " << field.name << "=";
       std::visit(
           [this](const auto& value) {
             using Value = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Value, platform::TraceReal32>) {
+            if constexpr (std::is_same_v<Value, machine::TraceReal32>) {
               trace << "0x" << std::hex << value.bits << std::dec;
-            } else if constexpr (std::is_same_v<Value, platform::TraceHex>) {
+            } else if constexpr (std::is_same_v<Value, machine::TraceHex>) {
               for (unsigned char c : value.bytes) trace << std::hex << int{c} << std::dec << ".";
             } else {
               trace << value;
@@ -108,17 +108,17 @@ class RecordingViewer : public platform::HostInterface {
 
   // Every row that differs from the frame before is marked changed, and the frame's stamp
   // follows the one before.
-  void check_changes(const platform::Frame& frame) {
-    const platform::FrameChanges& changes = frame.changes;
+  void check_changes(const machine::Frame& frame) {
+    const machine::FrameChanges& changes = frame.changes;
     if (composed == 1) {
       unmarked_changes += !changes.rows.all() || !changes.palette || changes.stamp.number != 1;
     } else {
       bool unmarked = changes.stamp.display != previous_.changes.stamp.display ||
                       changes.stamp.number != previous_.changes.stamp.number + 1;
       unmarked |= !changes.palette && frame.palette != previous_.palette;
-      for (int y = 0; y < platform::kScreenHeight; ++y) {
+      for (int y = 0; y < machine::kScreenHeight; ++y) {
         unmarked |= !changes.rows[y] &&
-                    std::memcmp(frame.row(y), previous_.row(y), platform::kScreenWidth) != 0;
+                    std::memcmp(frame.row(y), previous_.row(y), machine::kScreenWidth) != 0;
       }
       unmarked |= frame.rows_changed_since(previous_.changes.stamp) != changes.rows;
       unmarked_changes += unmarked;
@@ -128,16 +128,16 @@ class RecordingViewer : public platform::HostInterface {
 
  private:
   // The frame's hash: CRC-32 of its pixels and then its palette.
-  std::uint32_t frame_hash(const platform::Frame& frame) const {
+  std::uint32_t frame_hash(const machine::Frame& frame) const {
     std::uint32_t crc = checksums_.crc32.of(frame.pixels.data(), frame.pixels.size());
     return checksums_.crc32.update(crc, frame.palette.data(), sizeof frame.palette);
   }
 
   // What the display's picture is made of: page 0, the palette, the display switch and
   // the text plane. Two refreshes with the same inputs compose the same frame.
-  std::uint64_t display_inputs_key(const platform::Machine& machine) const {
-    const platform::GraphicsBios& graphics = machine.graphics();
-    const platform::TextDisplay& text = machine.text();
+  std::uint64_t display_inputs_key(const machine::Machine& machine) const {
+    const machine::GraphicsBios& graphics = machine.graphics();
+    const machine::TextDisplay& text = machine.text();
     std::uint16_t palette[16];
     for (int colour = 0; colour < 16; ++colour) palette[colour] = graphics.palette_code(colour);
     const std::uint8_t switches[] = {graphics.display_on(), graphics.sixteen_colours(),
@@ -156,7 +156,7 @@ class RecordingViewer : public platform::HostInterface {
     return std::uint64_t{crc} << 32 | adler;
   }
 
-  void write_frame(std::uint32_t hash, platform::Cycles now) {
+  void write_frame(std::uint32_t hash, machine::Cycles now) {
     screen << "frame " << refreshes_ << " " << now << " " << hex32(hash) << "\n";
   }
 
@@ -165,7 +165,7 @@ class RecordingViewer : public platform::HostInterface {
   std::uint64_t refreshes_ = 0;
   std::uint64_t inputs_key_ = 0;
   std::unordered_map<std::uint64_t, std::uint32_t> frame_hashes_;
-  platform::Frame previous_;  // the frame composed before
+  machine::Frame previous_;  // the frame composed before
 };
 
 // What a whole run showed on the way (frames and beeper changes, a line each), and the
@@ -183,15 +183,15 @@ struct WholeRun {
 // composed (only beeper lines and the end line are written).
 inline WholeRun run_whole(bool composes, const FullRunChecksums& checksums) {
   RecordingViewer viewer(composes, checksums);
-  platform::MachineConfig config;
+  machine::MachineConfig config;
   config.stdout_is_console = false;
-  auto machine = std::make_unique<platform::Machine>(config, &viewer);
+  auto machine = std::make_unique<machine::Machine>(config, &viewer);
   machine->keyboard().close_input();
   const int exit_status = lifetime::run_program(*machine, animation::run_test_module);
 
   const std::string trace = viewer.trace.str();
   const auto& planes = machine->graphics().vram().planes();
-  const platform::TextDisplay& text = machine->text();
+  const machine::TextDisplay& text = machine->text();
   std::uint16_t palette[16];
   for (int colour = 0; colour < 16; ++colour) {
     palette[colour] = machine->graphics().palette_code(colour);

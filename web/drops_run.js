@@ -1,5 +1,5 @@
 // A run of drops in the WebAssembly build (drops.wasm, through its loader drops.js), driven
-// as api/drops.h says: advance in virtual time, take the frame, the samples and the trace,
+// as drops/drops.h says: advance in virtual time, take the frame, the samples and the trace,
 // press keys. The program's stack is suspended at a display refresh by Asyncify; this
 // class resumes it. Used by the page and by the Node test alike.
 (function (root) {
@@ -47,7 +47,7 @@
 
     // Runs the program until the first display refresh at or after `untilUs` microseconds
     // of virtual time (Infinity: to its end), or to its end, as the player allows (see
-    // api/drops.h). The program's stack is run here: drops_run_advance says when it has to
+    // drops/drops.h). The program's stack is run here: drops_run_advance says when it has to
     // run, drops_run_core_start starts it and Asyncify's resume function goes on with it,
     // and drops_run_core_stopped takes over once it has stopped. Returns false once the run
     // has ended.
@@ -93,7 +93,7 @@
     // The program waits for a key only a person can give (the prompt after the report).
     get waitingForKey() { return this.state.awaitingKey; }
 
-    // The player, as the window's (api/drops.h): a hotkey's action by its name in HOTKEYS
+    // The player, as the window's (drops/drops.h): a hotkey's action by its name in HOTKEYS
     // (true when it was the player's), fast-forward let go, pause, speed, a seek to a time.
     useHotkey(name) { return this.module._drops_run_use_hotkey(this.handle, HOTKEYS.indexOf(name)) === 0; }
     setFastForward(held) { this.module._drops_run_set_fast_forward(this.handle, held ? 1 : 0); }
@@ -220,7 +220,7 @@
     }
   }
 
-  // The front ends' own keys, by the numbers of api/drops.h (DROPS_HOTKEY_...).
+  // The front ends' own keys, by the numbers of drops/drops.h (DROPS_HOTKEY_...).
   const HOTKEYS = ["none", "fullscreen", "screenshot", "mute", "pause", "step", "slower",
                    "faster", "fastForward", "back", "forward", "previousCycle", "nextCycle",
                    "nextLanding", "restart", "volumeDown", "volumeUp", "recording", "keys"];

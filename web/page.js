@@ -1,4 +1,4 @@
-// The page's front end, a loop over the core's session (api/drops.h): each wake at the
+// The page's front end, a loop over the core's session (drops/drops.h): each wake at the
 // next refresh due advances the run to the player's paced target (its speed, fast-forward,
 // at most real time at the key prompt, the seeks), presents the frame and plays the sound;
 // its frames on the canvas as large as fit (whole device-pixel scales

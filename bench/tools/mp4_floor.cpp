@@ -13,17 +13,17 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "animation/test_module.h"
+#include "program/animation/test_module.h"
 #include "host/mp4/h264_segments.h"
 #include "host/outputs/video_recording.h"
-#include "lifetime/program.h"
-#include "platform/machine.h"
+#include "program/lifetime/program.h"
+#include "machine/machine.h"
 
 namespace drops {
 namespace {
 
-using platform::kScreenHeight;
-using platform::kScreenWidth;
+using machine::kScreenHeight;
+using machine::kScreenWidth;
 
 class OneStream : public host::VideoEncoder {
  public:
@@ -42,12 +42,12 @@ class OneStream : public host::VideoEncoder {
     av_frame_free(&picture_);
     avcodec_free_context(&codec_);
   }
-  void add_frame(const platform::Frame& frame) override {
+  void add_frame(const machine::Frame& frame) override {
     if (av_frame_make_writable(picture_) < 0) return;
-    std::array<host::Yuv, platform::kFrameColours> colours{};
+    std::array<host::Yuv, machine::kFrameColours> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = host::yuv_of(frame.palette[i]);
     const bool all = frame.palette_changed_since(last_);
-    const platform::FrameRows rows = frame.rows_changed_since(last_);
+    const machine::FrameRows rows = frame.rows_changed_since(last_);
     last_ = frame.changes.stamp;
     for (int y = 0; y < kScreenHeight; ++y) {
       if (!all && !rows[y]) continue;
@@ -74,7 +74,7 @@ class OneStream : public host::VideoEncoder {
       send(picture_);
     }
   }
-  bool finish(platform::Cycles, std::string&) override {
+  bool finish(machine::Cycles, std::string&) override {
     send(nullptr);
     std::printf("%lld\n", static_cast<long long>(bytes_));
     return true;
@@ -92,16 +92,16 @@ class OneStream : public host::VideoEncoder {
   AVCodecContext* codec_ = nullptr;
   AVFrame* picture_ = nullptr;
   AVPacket* packet_ = nullptr;
-  platform::FrameStamp last_;
+  machine::FrameStamp last_;
   std::int64_t next_ = 0;
   std::int64_t bytes_ = 0;
 };
 
-class FrameHost : public platform::HostInterface {
+class FrameHost : public machine::HostInterface {
  public:
   host::VideoRecording recording{std::make_unique<OneStream>()};
-  bool wants_frame(platform::Cycles) override { return true; }
-  void on_frame(const platform::Frame& frame, platform::Cycles now) override {
+  bool wants_frame(machine::Cycles) override { return true; }
+  void on_frame(const machine::Frame& frame, machine::Cycles now) override {
     recording.add_refresh(frame, now);
   }
 };
@@ -118,15 +118,15 @@ int main() {
     std::fprintf(stderr, "drops_mp4_floor: %s\n", error.c_str());
     return 1;
   }
-  platform::MachineConfig config;
+  machine::MachineConfig config;
   config.stdout_is_console = false;
-  auto machine = std::make_unique<platform::Machine>(config, &host);
+  auto machine = std::make_unique<machine::Machine>(config, &host);
   machine->keyboard().close_input();
   try {
     lifetime::run_program(*machine, animation::run_test_module);
-  } catch (const platform::HostEndRequest&) {
+  } catch (const machine::HostEndRequest&) {
   }
-  platform::Frame screen;
+  machine::Frame screen;
   machine->display().compose(screen);
   return host.recording.finish(screen, machine->now(), error) ? 0 : 1;
 }

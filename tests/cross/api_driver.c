@@ -15,7 +15,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "api/drops.h"
+#include "drops/drops.h"
 
 /* FNV-1a (32 bits) over little-endian 32-bit words: quick enough for a thousand frames
    under an emulator or in JavaScript (tests/cross/wasm_driver.js hashes the same way). */

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "api/beeper_renderer.h"
+#include "session/beeper_renderer.h"
 #include "host/window/audio_output.h"
 #include "host/window/window_sound.h"
-#include "platform/clock.h"
-#include "platform/display.h"
+#include "machine/clock.h"
+#include "machine/display.h"
 
 namespace drops::host {
 
@@ -23,8 +23,8 @@ inline constexpr std::uint16_t kDivisorFor1000Hz = 2458;  // 2457600 Hz / 2458: 
 // is caught up, then wall time is let catch up with virtual time. The beeper sounds for
 // 50 ms at each of `tones`; returns for each the delay, in seconds, from the wall time of
 // its virtual time to the device taking its first sample.
-inline std::vector<double> play(WindowSound& sound, const std::vector<platform::Cycles>& tones,
-                                platform::Cycles end) {
+inline std::vector<double> play(WindowSound& sound, const std::vector<machine::Cycles>& tones,
+                                machine::Cycles end) {
   using Clock = std::chrono::steady_clock;
   const AudioOutput& output = *sound.output();
   struct Tone {
@@ -35,35 +35,35 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<platform::
   };
   std::vector<Tone> marks;
   // The beeper rendered from virtual time, as the session renders what the window plays.
-  api::BeeperRenderer renderer(2'457'600);
+  session::BeeperRenderer renderer(2'457'600);
   std::vector<std::int16_t> rendered;
-  for (const platform::Cycles at : tones) {
+  for (const machine::Cycles at : tones) {
     renderer.add({.time = at, .on = true, .divisor = kDivisorFor1000Hz});
-    renderer.add({.time = at + platform::seconds_to_cycles(0.05),
+    renderer.add({.time = at + machine::seconds_to_cycles(0.05),
                   .on = false,
                   .divisor = kDivisorFor1000Hz});
     Tone tone;
-    tone.sample = api::BeeperRenderer::samples_before(at);
+    tone.sample = session::BeeperRenderer::samples_before(at);
     marks.push_back(tone);
   }
-  auto wall = [start = Clock::now()](platform::Cycles at) {
-    return start + std::chrono::nanoseconds(at * 1000 / platform::kCyclesPerMicrosecond);
+  auto wall = [start = Clock::now()](machine::Cycles at) {
+    return start + std::chrono::nanoseconds(at * 1000 / machine::kCyclesPerMicrosecond);
   };
-  platform::Cycles previous = 0;
-  for (std::uint64_t n = 1; platform::Display::refresh_time(n) < end; ++n) {
-    const platform::Cycles now = platform::Display::refresh_time(n);
+  machine::Cycles previous = 0;
+  for (std::uint64_t n = 1; machine::Display::refresh_time(n) < end; ++n) {
+    const machine::Cycles now = machine::Display::refresh_time(n);
     const std::uint64_t put_before = output.put_position();
     rendered.clear();
     renderer.render_until(now, rendered);
     sound.play(rendered);
     // And the next refresh's samples made ahead, as the session makes them.
-    api::BeeperRenderer ahead = renderer;
+    session::BeeperRenderer ahead = renderer;
     rendered.clear();
-    ahead.render_until(now + platform::Display::refresh_time(1), rendered);
+    ahead.render_until(now + machine::Display::refresh_time(1), rendered);
     sound.play_ahead(rendered);
     for (Tone& tone : marks) {
-      if (!tone.position && api::BeeperRenderer::samples_before(now) > tone.sample) {
-        tone.position = put_before + (tone.sample - api::BeeperRenderer::samples_before(previous));
+      if (!tone.position && session::BeeperRenderer::samples_before(now) > tone.sample) {
+        tone.position = put_before + (tone.sample - session::BeeperRenderer::samples_before(previous));
       }
     }
     previous = now;
@@ -86,7 +86,7 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<platform::
     if (!tone.position || !tone.taken_at) continue;
     // The sample's place in the buffer the device took counts too.
     const double in_buffer =
-        static_cast<double>(*tone.position - tone.taken_before) / api::kSampleRateHz;
+        static_cast<double>(*tone.position - tone.taken_before) / session::kSampleRateHz;
     delays.push_back(std::chrono::duration<double>(*tone.taken_at - wall(tones[i])).count() +
                      in_buffer);
   }

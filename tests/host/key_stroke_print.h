@@ -3,9 +3,9 @@
 
 #include <ostream>
 
-#include "platform/keyboard.h"
+#include "machine/keyboard.h"
 
-namespace drops::platform {
+namespace drops::machine {
 
 inline void PrintTo(const KeyStroke& stroke, std::ostream* out) {
   static constexpr const char* kKeyNames[] = {"char", "f",   "up",     "down",     "left", "right",
@@ -20,4 +20,4 @@ inline void PrintTo(const KeyStroke& stroke, std::ostream* out) {
   *out << std::dec << "}";
 }
 
-}  // namespace drops::platform
+}  // namespace drops::machine

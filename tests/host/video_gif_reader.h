@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 namespace drops::host::testing {
 
@@ -17,7 +17,7 @@ struct GifImage {
   int delay_centiseconds = 0;
   int disposal = 0;
   bool local_colours = false;
-  std::vector<platform::Rgb> pixels;  // width x height, through the image's colour map
+  std::vector<machine::Rgb> pixels;  // width x height, through the image's colour map
 };
 
 struct GifMovie {
@@ -32,8 +32,8 @@ struct GifMovie {
   }
 
   // The picture shown at `centiseconds` after the start.
-  std::vector<platform::Rgb> picture_at(std::int64_t centiseconds) const {
-    std::vector<platform::Rgb> canvas(static_cast<std::size_t>(width) * height);
+  std::vector<machine::Rgb> picture_at(std::int64_t centiseconds) const {
+    std::vector<machine::Rgb> canvas(static_cast<std::size_t>(width) * height);
     std::int64_t start = 0;
     for (const GifImage& image : images) {
       if (start > centiseconds) break;

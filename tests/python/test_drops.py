@@ -143,7 +143,7 @@ class Stepping(unittest.TestCase):
 class Library(unittest.TestCase):
     @unittest.skipUnless(shutil.which("nm"), "nm (binutils) is not installed")
     def test_it_exports_the_c_api_and_nothing_else(self):
-        with open(os.path.join(SOURCE, "src", "api", "drops.h"), encoding="utf-8") as header:
+        with open(os.path.join(SOURCE, "include", "drops", "drops.h"), encoding="utf-8") as header:
             text = header.read()
         # Every function of the header, and every one marked for export.
         declared = set(re.findall(r"^(?:DROPS_API )?[a-z].*?\b(drops_\w+)\(", text, re.M))

@@ -9,16 +9,16 @@
 
 #include "host/cli/shown_value.h"
 #include "host/terminal/console_encoding.h"
-#include "platform/machine.h"
-#include "platform/shift_jis.h"
+#include "machine/machine.h"
+#include "machine/shift_jis.h"
 
 namespace drops::host {
 
 namespace {
 
-using platform::Cycles;
-using platform::Key;
-using platform::KeyStroke;
+using machine::Cycles;
+using machine::Key;
+using machine::KeyStroke;
 
 struct NamedKey {
   std::string_view name;
@@ -120,7 +120,7 @@ std::optional<KeyStroke> hex_character(std::string_view text) {
   if (text.size() == 3) return character(static_cast<std::uint8_t>(value));
   const auto lead = static_cast<std::uint8_t>(value >> 8);
   const auto trail = static_cast<std::uint8_t>(value & 0xFF);
-  if (!platform::is_shift_jis_lead(lead) || !platform::is_shift_jis_trail(trail)) {
+  if (!machine::is_shift_jis_lead(lead) || !machine::is_shift_jis_trail(trail)) {
     return std::nullopt;
   }
   KeyStroke stroke = character(lead);
@@ -203,7 +203,7 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
 
 // A decimal number of seconds, rounded to the nearest cycle (halves up).
 std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
-  constexpr Cycles kMaxWholeSeconds = platform::kNever / platform::kCyclesPerSecond - 1;
+  constexpr Cycles kMaxWholeSeconds = machine::kNever / machine::kCyclesPerSecond - 1;
   // Twelve fraction digits: beyond a picosecond no digit can change the rounded cycle.
   constexpr Cycles kFractionScaleLimit = 1'000'000'000'000;
   Cycles whole = 0;
@@ -237,8 +237,8 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
                          : "bad time " + quoted(text) + " (seconds, a decimal number such as 1.5)";
     return std::nullopt;
   }
-  return whole * platform::kCyclesPerSecond +
-         (fraction * platform::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
+  return whole * machine::kCyclesPerSecond +
+         (fraction * machine::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
 }
 
 namespace {
@@ -364,17 +364,17 @@ KeyScriptParse parse_key_script_file(std::string_view text) {
   return parse;
 }
 
-void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>& keys) {
+void apply_key_script(machine::Machine& machine, const std::vector<ScriptedKey>& keys) {
   for (const ScriptedKey& key : keys) machine.keyboard().schedule(key.at, key.stroke);
   machine.keyboard().close_input();
 }
 
 std::string format_seconds(Cycles time) {
-  std::string text = std::to_string(time / platform::kCyclesPerSecond);
+  std::string text = std::to_string(time / machine::kCyclesPerSecond);
   // A cycle is 125 ns: nine decimals name it exactly.
   std::string fraction =
-      std::to_string(1'000'000'000 + (time % platform::kCyclesPerSecond) *
-                                         (1'000'000'000 / platform::kCyclesPerSecond));
+      std::to_string(1'000'000'000 + (time % machine::kCyclesPerSecond) *
+                                         (1'000'000'000 / machine::kCyclesPerSecond));
   fraction.erase(0, 1);
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   if (!fraction.empty()) text += "." + fraction;
@@ -384,8 +384,8 @@ std::string format_seconds(Cycles time) {
 std::string_view scripted_stroke_fault(const KeyStroke& stroke) {
   const NamedKey* named = named_key_of(stroke);
   if (stroke.key == Key::kCharacter) {
-    if (stroke.trail != 0 && (!platform::is_shift_jis_lead(stroke.character) ||
-                              !platform::is_shift_jis_trail(stroke.trail))) {
+    if (stroke.trail != 0 && (!machine::is_shift_jis_lead(stroke.character) ||
+                              !machine::is_shift_jis_trail(stroke.trail))) {
       return "a pair that is not a Shift-JIS lead byte and trail byte";
     }
   } else if (!named) {

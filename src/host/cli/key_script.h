@@ -22,22 +22,22 @@
 #include <string_view>
 #include <vector>
 
-#include "api/scheduled_key.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "session/scheduled_key.h"
+#include "machine/clock.h"
+#include "machine/keyboard.h"
 
-namespace drops::platform {
+namespace drops::machine {
 class Machine;
 }
 
 namespace drops::host {
 
 // A key at its virtual time, as the session schedules it.
-using ScriptedKey = api::ScheduledKey;
+using ScriptedKey = session::ScheduledKey;
 
 struct KeyScriptParse {
   std::vector<ScriptedKey> keys;  // by time; keys at the same time in script order
-  std::optional<platform::Cycles> end;  // end@SECONDS: the host ended the session then
+  std::optional<machine::Cycles> end;  // end@SECONDS: the host ended the session then
   std::string console;  // a recording's "# console: ..." line, after the colon
   std::string error;    // empty for a good script, else names the bad item
   bool ok() const { return error.empty(); }
@@ -58,16 +58,16 @@ inline constexpr std::size_t kMostKeyScriptFileBytes = 16 * 1024 * 1024;
 // SECONDS above, the one syntax of every time on the command line ("12", "0.25", ".5",
 // "1."), rounded to the nearest cycle (halves up). Nothing, with `error`, for anything
 // else or a time too large for the clock.
-std::optional<platform::Cycles> parse_seconds(std::string_view text, std::string& error);
+std::optional<machine::Cycles> parse_seconds(std::string_view text, std::string& error);
 
 // Schedules every key on the machine's keyboard and closes its input: no other key comes.
-void apply_key_script(platform::Machine& machine, const std::vector<ScriptedKey>& keys);
+void apply_key_script(machine::Machine& machine, const std::vector<ScriptedKey>& keys);
 
 // A script that gives `keys` back exactly: one item a line (a script file for --keys
 // @FILE), times in seconds with the nine decimals that name their clock cycle; then the
 // host's end of the session, when it ended it, and a line naming the console.
 std::string format_key_recording(const std::vector<ScriptedKey>& keys,
-                                 std::optional<platform::Cycles> end = std::nullopt,
+                                 std::optional<machine::Cycles> end = std::nullopt,
                                  std::string_view console = {});
 // The console of a machine as a recording names it: what of it changes a replay of the
 // keys (a redirected standard output takes the report, and no key is awaited after it).
@@ -76,11 +76,11 @@ std::string console_description(bool stdout_is_console);
 // (empty: nothing): a pair that is not a Shift-JIS lead and trail byte, a key that has no
 // name, SHIFT with a key that takes none. Every parsed key passes, and format_key() of one
 // that passes parses back to it; tests and the fuzzer hold the parser to both.
-std::string_view scripted_stroke_fault(const platform::KeyStroke& stroke);
+std::string_view scripted_stroke_fault(const machine::KeyStroke& stroke);
 // One key as a script item's key part.
-std::string format_key(const platform::KeyStroke& stroke);
+std::string format_key(const machine::KeyStroke& stroke);
 // A virtual time as seconds with as many decimals as it needs (at most nine).
-std::string format_seconds(platform::Cycles time);
+std::string format_seconds(machine::Cycles time);
 
 // What --help says about SCRIPT, lines indented for its footer.
 std::string_view key_script_help();

@@ -25,7 +25,7 @@ namespace drops::host {
 
 namespace {
 
-using platform::Cycles;
+using machine::Cycles;
 
 // The options as they were written, before they are checked.
 struct RawOptions {
@@ -183,7 +183,7 @@ KeyScriptParse key_script(const std::string& value) {
 }
 
 // "X.YY": the major version in one or two digits, the minor in two.
-void dos_version(const std::string& text, platform::MachineConfig& machine) {
+void dos_version(const std::string& text, machine::MachineConfig& machine) {
   const auto point = text.find('.');
   const bool digits = std::all_of(text.begin(), text.end(), [](char c) {
     return c == '.' || std::isdigit(static_cast<unsigned char>(c));
@@ -258,7 +258,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
     throw Refusal{"standard input is a folder, which gives no keys (redirect a file, or none)"};
   }
   Options options;
-  platform::MachineConfig& machine = options.machine;
+  machine::MachineConfig& machine = options.machine;
   options.headless = raw.headless;
   if (!raw.speed.empty()) options.speed = speed(raw.speed);
   if (raw.keys) {

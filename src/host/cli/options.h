@@ -10,8 +10,8 @@
 #include "host/cli/key_script.h"
 #include "host/outputs/screenshots.h"
 #include "host/terminal/console_encoding.h"
-#include "platform/clock.h"
-#include "platform/machine_config.h"
+#include "machine/clock.h"
+#include "machine/machine_config.h"
 
 namespace drops::host {
 
@@ -22,23 +22,23 @@ inline constexpr double kSlowestSpeed = 0.01;
 inline constexpr double kFastestSpeed = 1000;
 
 struct Options {
-  platform::MachineConfig machine;
+  machine::MachineConfig machine;
   bool headless = false;
   std::optional<double> speed;                   // times wall time; unset: the front end's own
   std::optional<std::vector<ScriptedKey>> keys;  // --keys: the keyboard is this script
-  std::optional<platform::Cycles> keys_end;      // the script's end@: the host ended it then
+  std::optional<machine::Cycles> keys_end;      // the script's end@: the host ended it then
   std::string keys_console;  // the console the script was recorded with, when it says
   std::string trace_path;                        // empty: no trace
   std::vector<Screenshot> screenshots;           // in the order given
   std::string audio_path;                        // empty: no recording
   std::string video_path;                        // .mp4 or .gif; empty: no recording
   ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
-  std::optional<platform::Cycles> duration;  // virtual time at which the run is ended
+  std::optional<machine::Cycles> duration;  // virtual time at which the run is ended
   int window_scale = 0;                      // --scale: 0 for the largest that fits
   bool fullscreen = false;
   bool mute = false;
   int volume = 100;               // --volume: percent
-  platform::Cycles start_at = 0;  // --start-at: the run is shown from this virtual time
+  machine::Cycles start_at = 0;  // --start-at: the run is shown from this virtual time
   std::string record_keys_path;   // --record-keys: empty for none
   // The settings the settings file gave (its keys: "speed", "mute", ...), which only a
   // window takes.
@@ -87,6 +87,6 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
 
 // A decimal number of seconds ("12", "0.25", ".5", "1.") as cycles, rounded to the nearest cycle;
 // nothing when it is no such number or too large for the clock.
-std::optional<platform::Cycles> parse_virtual_seconds(std::string_view text);
+std::optional<machine::Cycles> parse_virtual_seconds(std::string_view text);
 
 }  // namespace drops::host

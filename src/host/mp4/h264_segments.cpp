@@ -15,19 +15,19 @@ extern "C" {
 }
 
 #include "host/outputs/processors.h"
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace drops::host {
 
 namespace {
 
-using platform::kScreenHeight;
-using platform::kScreenWidth;
+using machine::kScreenHeight;
+using machine::kScreenWidth;
 
 constexpr int kWidth = kScreenWidth * 2;
 constexpr int kHeight = kScreenHeight * 2;
 // A frame period: 50/2821 s (5642/100 frames a second).
-constexpr AVRational kFramePeriod{100 / 2, static_cast<int>(platform::kRefreshHundredthsHz / 2)};
+constexpr AVRational kFramePeriod{100 / 2, static_cast<int>(machine::kRefreshHundredthsHz / 2)};
 
 std::string av_message(int av_error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -98,7 +98,7 @@ void drop_leading_sei(AVPacket* packet) {
 
 }  // namespace
 
-Yuv yuv_of(platform::Rgb colour) {
+Yuv yuv_of(machine::Rgb colour) {
   const int r = colour.r, g = colour.g, b = colour.b;
   return {static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16),
           static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128),
@@ -328,19 +328,19 @@ void H264Segments::queue(QueuedFrame&& frame) {
   segments_.back()->push(std::move(frame));
 }
 
-void H264Segments::add(const platform::Frame& frame, std::uint64_t periods) {
+void H264Segments::add(const machine::Frame& frame, std::uint64_t periods) {
   QueuedFrame changed;
   changed.palette = frame.palette;
   const bool whole = !has_last_ || frame.palette != last_.palette || frames_ % kSegmentFrames == 0;
   if (&frame != &last_) {
     if (!whole) {
       // Only the rows the frame says changed since the one given last can differ.
-      const platform::FrameRows rows = frame.rows_changed_since(last_.changes.stamp);
+      const machine::FrameRows rows = frame.rows_changed_since(last_.changes.stamp);
       for (int row = 0; row < kScreenHeight; ++row) {
         if (rows[row]) add_changes(changed, frame.row(row), last_.row(row), row);
       }
     }
-    platform::copy_changed_rows(frame, last_);
+    machine::copy_changed_rows(frame, last_);
     has_last_ = true;
   }
   if (periods == 0) return;

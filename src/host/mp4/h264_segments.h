@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 struct AVCodecContext;
 struct AVPacket;
@@ -32,7 +32,7 @@ namespace drops::host {
 struct Yuv {
   std::uint8_t y = 16, u = 128, v = 128;
 };
-Yuv yuv_of(platform::Rgb colour);
+Yuv yuv_of(machine::Rgb colour);
 
 // A libx264 encoder with the recording's settings (1280 x 800 yuv420p, preset ultrafast,
 // CRF 18, a key frame every `key_frame_interval` frames, BT.601 tags, global headers as
@@ -46,7 +46,7 @@ struct PixelRun {
 
 // One frame as queued: the runs of the picture that changed, shown for `periods` periods.
 struct QueuedFrame {
-  std::array<platform::Rgb, platform::kFrameColours> palette{};
+  std::array<machine::Rgb, machine::kFrameColours> palette{};
   std::vector<PixelRun> runs;
   std::vector<std::uint8_t> pixels;  // the runs' pixels, one after the other
   std::uint64_t periods = 1;
@@ -70,7 +70,7 @@ class H264Segments {
   H264Segments& operator=(const H264Segments&) = delete;
 
   // `frame` for `periods` frame periods (periods 0: nothing).
-  void add(const platform::Frame& frame, std::uint64_t periods);
+  void add(const machine::Frame& frame, std::uint64_t periods);
   // The frame given last, `periods` more periods.
   void extend(std::uint64_t periods);
 
@@ -96,7 +96,7 @@ class H264Segments {
   std::size_t most_encoders_;
   std::deque<std::unique_ptr<Segment>> segments_;  // oldest first; the newest is being filled
   std::uint64_t frames_ = 0;                       // periods queued
-  platform::Frame last_;                           // the frame given last (a whole copy)
+  machine::Frame last_;                           // the frame given last (a whole copy)
   bool has_last_ = false;
   std::vector<AVPacket*> done_;  // packets of finished segments, not yet taken
 

@@ -20,16 +20,16 @@ extern "C" {
 }
 
 #include "host/terminal/shown_text.h"
-#include "platform/display.h"
-#include "platform/graphics_bios.h"
+#include "machine/display.h"
+#include "machine/graphics_bios.h"
 
 namespace drops::host {
 
 namespace {
 
 // The track's clock: 2821 ticks a second, 50 a frame (5642/100 frames a second).
-constexpr AVRational kFramePeriod{100 / 2, static_cast<int>(platform::kRefreshHundredthsHz / 2)};
-constexpr int kVideoTimescale = static_cast<int>(platform::kRefreshHundredthsHz / 2);
+constexpr AVRational kFramePeriod{100 / 2, static_cast<int>(machine::kRefreshHundredthsHz / 2)};
+constexpr int kVideoTimescale = static_cast<int>(machine::kRefreshHundredthsHz / 2);
 constexpr int kIoBufferBytes = 1 << 16;
 constexpr std::int64_t kAudioBitsPerSecond = 96'000;
 
@@ -123,7 +123,7 @@ bool Mp4Writer::open_audio(std::string& error) {
   }
   audio_ = avcodec_alloc_context3(codec);
   audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-  audio_->sample_rate = static_cast<int>(api::kSampleRateHz);
+  audio_->sample_rate = static_cast<int>(session::kSampleRateHz);
   av_channel_layout_default(&audio_->ch_layout, 1);
   audio_->bit_rate = kAudioBitsPerSecond;
   audio_->time_base = AVRational{1, audio_->sample_rate};
@@ -227,7 +227,7 @@ void Mp4Writer::write_pictures(std::vector<AVPacket*> packets) {
   }
 }
 
-void Mp4Writer::add_frame(const platform::Frame& frame) {
+void Mp4Writer::add_frame(const machine::Frame& frame) {
   if (!failure_.empty() || !format_) return;
   pictures_.add(frame, 1);
   write_pictures(pictures_.take_done(false));
@@ -263,13 +263,13 @@ void Mp4Writer::send_samples(bool last) {
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(used));
 }
 
-void Mp4Writer::catch_up(platform::Cycles now) {
+void Mp4Writer::catch_up(machine::Cycles now) {
   if (!failure_.empty()) return;
   renderer_.render_until(now, samples_);
   send_samples(false);
 }
 
-bool Mp4Writer::finish(platform::Cycles end, std::string& error) {
+bool Mp4Writer::finish(machine::Cycles end, std::string& error) {
   if (format_) {
     catch_up(end);
     send_samples(true);

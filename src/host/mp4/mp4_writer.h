@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "api/beeper_renderer.h"
+#include "session/beeper_renderer.h"
 #include "host/mp4/h264_segments.h"
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
@@ -39,11 +39,11 @@ class Mp4Writer : public VideoEncoder {
   Mp4Writer& operator=(const Mp4Writer&) = delete;
 
   bool open(const std::string& path, std::string& error) override;
-  void add_frame(const platform::Frame& frame) override;
+  void add_frame(const machine::Frame& frame) override;
   void extend(std::uint64_t periods) override;
-  void add_beeper(const platform::BeeperChange& change) override { renderer_.add(change); }
-  void catch_up(platform::Cycles now) override;
-  bool finish(platform::Cycles end, std::string& error) override;
+  void add_beeper(const machine::BeeperChange& change) override { renderer_.add(change); }
+  void catch_up(machine::Cycles now) override;
+  bool finish(machine::Cycles end, std::string& error) override;
 
  private:
   bool open_video(std::string& error);
@@ -67,7 +67,7 @@ class Mp4Writer : public VideoEncoder {
   AVPacket* packet_ = nullptr;
   H264Segments pictures_;
   std::int64_t samples_sent_ = 0;
-  api::BeeperRenderer renderer_;
+  session::BeeperRenderer renderer_;
   std::vector<std::int16_t> samples_;  // rendered, not yet encoded
   std::string failure_;                // the first failure; nothing more is written after it
 };

@@ -2,13 +2,13 @@
 
 namespace drops::host {
 
-void AudioRecording::catch_up(platform::Cycles now) {
+void AudioRecording::catch_up(machine::Cycles now) {
   renderer_.render_until(now, samples_);
   wav_.append(samples_);
   samples_.clear();
 }
 
-bool AudioRecording::finish(platform::Cycles end, std::string& error) {
+bool AudioRecording::finish(machine::Cycles end, std::string& error) {
   catch_up(end);
   return wav_.finish(error);
 }

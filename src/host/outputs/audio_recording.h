@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "api/beeper_renderer.h"
+#include "session/beeper_renderer.h"
 #include "host/outputs/wav_writer.h"
 
 namespace drops::host {
@@ -14,16 +14,16 @@ class AudioRecording {
   explicit AudioRecording(std::uint32_t timer_clock_hz) : renderer_(timer_clock_hz) {}
 
   bool open(const std::string& path, std::string& error) {
-    return wav_.open(path, api::kSampleRateHz, error);
+    return wav_.open(path, session::kSampleRateHz, error);
   }
-  void add(const platform::BeeperChange& change) { renderer_.add(change); }
+  void add(const machine::BeeperChange& change) { renderer_.add(change); }
   // Writes the samples up to virtual time `now`.
-  void catch_up(platform::Cycles now);
+  void catch_up(machine::Cycles now);
   // Writes the rest up to `end` (the end of the run) and puts the file in place.
-  bool finish(platform::Cycles end, std::string& error);
+  bool finish(machine::Cycles end, std::string& error);
 
  private:
-  api::BeeperRenderer renderer_;
+  session::BeeperRenderer renderer_;
   WavWriter wav_;
   std::vector<std::int16_t> samples_;
 };

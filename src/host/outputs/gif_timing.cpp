@@ -1,6 +1,6 @@
 #include "host/outputs/gif_timing.h"
 
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace drops::host {
 
@@ -10,12 +10,12 @@ std::uint64_t gif_slots_before_period(std::uint64_t period) {
   // never moves one across a slot's start, which lies on a whole 160000 cycles.)
   const unsigned __int128 scaled =
       static_cast<unsigned __int128>(period) * 100 * kGifSlotsPerSecond;
-  return static_cast<std::uint64_t>((scaled + platform::kRefreshHundredthsHz - 1) /
-                                    platform::kRefreshHundredthsHz);
+  return static_cast<std::uint64_t>((scaled + machine::kRefreshHundredthsHz - 1) /
+                                    machine::kRefreshHundredthsHz);
 }
 
-std::uint64_t gif_slots_before(platform::Cycles time) {
-  constexpr platform::Cycles kCyclesPerSlot = platform::kCyclesPerSecond / kGifSlotsPerSecond;
+std::uint64_t gif_slots_before(machine::Cycles time) {
+  constexpr machine::Cycles kCyclesPerSlot = machine::kCyclesPerSecond / kGifSlotsPerSecond;
   return (time + kCyclesPerSlot - 1) / kCyclesPerSlot;
 }
 

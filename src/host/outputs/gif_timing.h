@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 
 namespace drops::host {
 
@@ -18,6 +18,6 @@ inline constexpr std::uint64_t kGifCentisecondsPerSlot = 100 / kGifSlotsPerSecon
 // The number of slots that start before frame period `period` does.
 std::uint64_t gif_slots_before_period(std::uint64_t period);
 // The number of slots that start before virtual time `time`.
-std::uint64_t gif_slots_before(platform::Cycles time);
+std::uint64_t gif_slots_before(machine::Cycles time);
 
 }  // namespace drops::host

@@ -15,8 +15,8 @@ namespace drops::host {
 
 namespace {
 
-using platform::kScreenHeight;
-using platform::kScreenWidth;
+using machine::kScreenHeight;
+using machine::kScreenWidth;
 
 constexpr int kMapColours = 32;  // the 24 of a frame, in a power of two
 // A 16-bit field, in whole slots.
@@ -30,7 +30,7 @@ int write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
 }
 
 struct ColourMap {
-  explicit ColourMap(const std::array<platform::Rgb, platform::kFrameColours>& palette) {
+  explicit ColourMap(const std::array<machine::Rgb, machine::kFrameColours>& palette) {
     GifColorType colours[kMapColours] = {};
     for (std::size_t i = 0; i < palette.size(); ++i) {
       colours[i] = {palette[i].r, palette[i].g, palette[i].b};
@@ -77,7 +77,7 @@ int last_difference(const std::uint8_t* a, const std::uint8_t* b, int start) {
 
 GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
                                const std::vector<std::uint8_t>& b,
-                               const platform::FrameRows& rows) {
+                               const machine::FrameRows& rows) {
   int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
   for (int y = 0; y < kScreenHeight; ++y) {
     if (!rows[y]) continue;
@@ -127,14 +127,14 @@ std::uint64_t GifEncoder::take_periods(std::uint64_t periods) {
   return gif_slots_before_period(periods_) - before;
 }
 
-void GifEncoder::add_frame(const platform::Frame& frame) {
+void GifEncoder::add_frame(const machine::Frame& frame) {
   const std::uint64_t slots = take_periods(1);
   latest_shown_ = slots > 0;
   if (latest_shown_) {
     show(frame, slots);
   } else {
     // No slot starts while it is shown, unless it lasts longer.
-    platform::copy_changed_rows(frame, latest_);
+    machine::copy_changed_rows(frame, latest_);
   }
 }
 
@@ -149,9 +149,9 @@ void GifEncoder::extend(std::uint64_t periods) {
   }
 }
 
-void GifEncoder::show(const platform::Frame& frame, std::uint64_t slots) {
+void GifEncoder::show(const machine::Frame& frame, std::uint64_t slots) {
   if (!has_shown_) {
-    platform::copy_changed_rows(frame, shown_);
+    machine::copy_changed_rows(frame, shown_);
     has_shown_ = true;
     pending_area_ = {0, 0, kScreenWidth, kScreenHeight};
     pending_slots_ = slots;
@@ -168,7 +168,7 @@ void GifEncoder::show(const platform::Frame& frame, std::uint64_t slots) {
     return;
   }
   write_pending();
-  platform::copy_changed_rows(frame, shown_);
+  machine::copy_changed_rows(frame, shown_);
   pending_area_ = area;
   pending_slots_ = slots;
 }
@@ -238,7 +238,7 @@ void GifEncoder::write_pending() {
   } while (delay > 0 && failure_.empty());
 }
 
-bool GifEncoder::finish(platform::Cycles end, std::string& error) {
+bool GifEncoder::finish(machine::Cycles end, std::string& error) {
   // The last image lasts until the end: the slots that start before it, at least one.
   const std::uint64_t slots = std::max<std::uint64_t>(1, gif_slots_before(end));
   const std::uint64_t given = slots_written_ + pending_slots_;

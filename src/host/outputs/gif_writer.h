@@ -29,7 +29,7 @@ struct GifRectangle {
 // they are equal), looking only at `rows` (the others are known to be the same).
 GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
                                const std::vector<std::uint8_t>& b,
-                               const platform::FrameRows& rows = platform::FrameRows{}.set());
+                               const machine::FrameRows& rows = machine::FrameRows{}.set());
 
 class GifEncoder : public VideoEncoder {
  public:
@@ -39,9 +39,9 @@ class GifEncoder : public VideoEncoder {
   GifEncoder& operator=(const GifEncoder&) = delete;
 
   bool open(const std::string& path, std::string& error) override;
-  void add_frame(const platform::Frame& frame) override;
+  void add_frame(const machine::Frame& frame) override;
   void extend(std::uint64_t periods) override;
-  bool finish(platform::Cycles end, std::string& error) override;
+  bool finish(machine::Cycles end, std::string& error) override;
 
   std::uint64_t images_written() const { return images_; }
 
@@ -49,7 +49,7 @@ class GifEncoder : public VideoEncoder {
   // The slots that start in the next `periods` frame periods.
   std::uint64_t take_periods(std::uint64_t periods);
   // `frame` on the screen for `slots` more slots.
-  void show(const platform::Frame& frame, std::uint64_t slots);
+  void show(const machine::Frame& frame, std::uint64_t slots);
   // Writes the image of the frame shown now, for `pending_slots_`.
   void write_pending();
   void write_start();
@@ -60,11 +60,11 @@ class GifEncoder : public VideoEncoder {
   GifFileType* gif_ = nullptr;
   bool started_ = false;  // the screen descriptor is written
   std::uint64_t periods_ = 0;
-  platform::Frame shown_;  // the frame of the image still to write (a whole copy)
+  machine::Frame shown_;  // the frame of the image still to write (a whole copy)
   bool has_shown_ = false;
-  platform::Frame latest_;     // the last frame given, when no slot showed it (a whole copy)
+  machine::Frame latest_;     // the last frame given, when no slot showed it (a whole copy)
   bool latest_shown_ = false;  // the last frame given is shown_
-  std::array<platform::Rgb, platform::kFrameColours> global_palette_{};
+  std::array<machine::Rgb, machine::kFrameColours> global_palette_{};
   GifRectangle pending_area_;
   std::uint64_t pending_slots_ = 0;
   std::uint64_t slots_written_ = 0;

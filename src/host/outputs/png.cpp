@@ -113,7 +113,7 @@ bool write_png_uncommitted(AtomicFile& file, const std::string& path, const Inde
 }
 
 bool read_png_rgb(const std::string& path, int& width, int& height,
-                  std::vector<platform::Rgb>& pixels, std::string& error) {
+                  std::vector<machine::Rgb>& pixels, std::string& error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) {
@@ -136,10 +136,10 @@ bool read_png_rgb(const std::string& path, int& width, int& height,
   return true;
 }
 
-IndexedImage frame_image(const platform::Frame& frame) {
+IndexedImage frame_image(const machine::Frame& frame) {
   IndexedImage image;
-  image.width = platform::kScreenWidth;
-  image.height = platform::kScreenHeight;
+  image.width = machine::kScreenWidth;
+  image.height = machine::kScreenHeight;
   image.pixels = frame.pixels;
   image.palette.assign(frame.palette.begin(), frame.palette.end());
   return image;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 namespace drops::host {
 
@@ -16,7 +16,7 @@ struct IndexedImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;    // width x height colour indices, row by row
-  std::vector<platform::Rgb> palette;  // at most 256 entries
+  std::vector<machine::Rgb> palette;  // at most 256 entries
 };
 
 // Writes `image` as an 8-bit paletted PNG at `path` (through a temporary beside it, then a
@@ -29,9 +29,9 @@ bool write_png_uncommitted(AtomicFile& file, const std::string& path, const Inde
 
 // Reads a PNG as RGB triples (for comparisons in tests). False with `error` on failure.
 bool read_png_rgb(const std::string& path, int& width, int& height,
-                  std::vector<platform::Rgb>& pixels, std::string& error);
+                  std::vector<machine::Rgb>& pixels, std::string& error);
 
 // The frame as a 640 x 400 indexed image with the frame's colours.
-IndexedImage frame_image(const platform::Frame& frame);
+IndexedImage frame_image(const machine::Frame& frame);
 
 }  // namespace drops::host

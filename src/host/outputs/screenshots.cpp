@@ -14,7 +14,7 @@ ScreenshotSchedule::ScreenshotSchedule(std::vector<Screenshot> shots) : shots_(s
                    [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
 }
 
-void ScreenshotSchedule::take(const platform::Frame& frame, platform::Cycles time,
+void ScreenshotSchedule::take(const machine::Frame& frame, machine::Cycles time,
                               std::vector<std::string>& errors) {
   if (!due_before(time)) return;
   const IndexedImage image = frame_image(frame);
@@ -34,14 +34,14 @@ void ScreenshotSchedule::take(const platform::Frame& frame, platform::Cycles tim
   }
 }
 
-void ScreenshotSchedule::take_at_end(const platform::Frame& frame, platform::Cycles end,
+void ScreenshotSchedule::take_at_end(const machine::Frame& frame, machine::Cycles end,
                                      std::vector<std::string>& errors) {
   take(frame, end + 1, errors);
   for (; next_ < shots_.size(); ++next_) {
     errors.push_back(fmt::format(
         "{}: not written: the run ended at {:.3f} s, before {:.3f} s",
-        shown_text(shots_[next_].path), static_cast<double>(end) / platform::kCyclesPerSecond,
-        static_cast<double>(shots_[next_].at) / platform::kCyclesPerSecond));
+        shown_text(shots_[next_].path), static_cast<double>(end) / machine::kCyclesPerSecond,
+        static_cast<double>(shots_[next_].at) / machine::kCyclesPerSecond));
   }
   for (const std::unique_ptr<AtomicFile>& file : waiting_) {
     std::string error;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "host/outputs/atomic_file.h"
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 namespace drops::host {
 
 struct Screenshot {
   std::string path;
-  platform::Cycles at = 0;  // virtual time of the screen to save
+  machine::Cycles at = 0;  // virtual time of the screen to save
 };
 
 class ScreenshotSchedule {
@@ -25,18 +25,18 @@ class ScreenshotSchedule {
   // Nothing to take and nothing to put in place.
   bool empty() const { return next_ == shots_.size() && waiting_.empty(); }
   // Whether a screenshot still to take is due before virtual time `time`.
-  bool due_before(platform::Cycles time) const {
+  bool due_before(machine::Cycles time) const {
     return next_ < shots_.size() && shots_[next_].at < time;
   }
   // Writes every screenshot due before `time` from `frame`, the frame shown until then,
   // each into a temporary that takes its name at the end of the run, with the run's other
   // outputs (a run that fails on the way leaves none). A file that cannot be written is
   // said in `errors`.
-  void take(const platform::Frame& frame, platform::Cycles time, std::vector<std::string>& errors);
+  void take(const machine::Frame& frame, machine::Cycles time, std::vector<std::string>& errors);
   // At the end of a run at virtual time `end`: writes the screenshots due by then from
   // `frame` (the screen as the run left it) and puts them all in place. One the run never
   // reached is not written: it is said in `errors`.
-  void take_at_end(const platform::Frame& frame, platform::Cycles end,
+  void take_at_end(const machine::Frame& frame, machine::Cycles end,
                    std::vector<std::string>& errors);
 
  private:

@@ -2,9 +2,9 @@
 
 namespace drops::host {
 
-void TraceWriter::write(const platform::TraceEvent& event) {
+void TraceWriter::write(const machine::TraceEvent& event) {
   line_.clear();
-  api::append_trace_line(line_, event);
+  session::append_trace_line(line_, event);
   line_ += '\n';
   file_.write(line_);
 }

@@ -4,21 +4,21 @@
 
 #include <string>
 
-#include "api/trace_format.h"
+#include "session/trace_format.h"
 #include "host/outputs/atomic_file.h"
-#include "platform/trace.h"
+#include "machine/trace.h"
 
 namespace drops::host {
 
-// The lines are those every front end writes (api/trace_format.h).
-using api::format_real32;
-using api::format_trace_line;
+// The lines are those every front end writes (session/trace_format.h).
+using session::format_real32;
+using session::format_trace_line;
 
 class TraceWriter {
  public:
   // False with `error` when the file cannot be started.
   bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
-  void write(const platform::TraceEvent& event);
+  void write(const machine::TraceEvent& event);
   // Puts the whole trace in place. False with `error`; nothing is left then.
   bool finish(std::string& error) { return file_.commit(error); }
 

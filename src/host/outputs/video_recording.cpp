@@ -9,7 +9,7 @@
 #include "host/outputs/gif_writer.h"
 #include "host/outputs/modules.h"
 #include "host/terminal/shown_text.h"
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace drops::host {
 
@@ -53,12 +53,12 @@ bool mp4_recording_available() {
   return module_symbol(kMp4Module, kMakeMp4Writer, error) != nullptr;
 }
 
-std::uint64_t video_frames_before(platform::Cycles time) {
+std::uint64_t video_frames_before(machine::Cycles time) {
   // Period k starts at refresh_time(k) = floor(k x C / R) with C = cycles per second x 100
   // and R = 5642; that is before `time` exactly when k x C < time x R.
-  constexpr unsigned __int128 kCyclesPerHundredSeconds = platform::kCyclesPerSecond * 100;
+  constexpr unsigned __int128 kCyclesPerHundredSeconds = machine::kCyclesPerSecond * 100;
   const unsigned __int128 scaled =
-      static_cast<unsigned __int128>(time) * platform::kRefreshHundredthsHz;
+      static_cast<unsigned __int128>(time) * machine::kRefreshHundredthsHz;
   return static_cast<std::uint64_t>((scaled + kCyclesPerHundredSeconds - 1) /
                                     kCyclesPerHundredSeconds);
 }
@@ -74,7 +74,7 @@ bool VideoRecording::open(const std::string& path, std::string& error) {
   return encoder_->open(path, error);
 }
 
-void VideoRecording::add_refresh(const platform::Frame& frame, platform::Cycles time) {
+void VideoRecording::add_refresh(const machine::Frame& frame, machine::Cycles time) {
   const std::uint64_t index = video_frames_before(time);  // this frame's period
   if (frames_ == 0) {
     // The periods before the first refresh show its frame.
@@ -88,9 +88,9 @@ void VideoRecording::add_refresh(const platform::Frame& frame, platform::Cycles 
   frames_ = index + 1;
 }
 
-bool VideoRecording::finish(const platform::Frame& screen, platform::Cycles now,
+bool VideoRecording::finish(const machine::Frame& screen, machine::Cycles now,
                             std::string& error) {
-  const platform::Cycles end = std::min(now, end_);
+  const machine::Cycles end = std::min(now, end_);
   const std::uint64_t periods = std::max<std::uint64_t>(1, video_frames_before(end));
   if (frames_ == 0) {
     encoder_->add_frame(screen);

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/frame.h"
-#include "platform/host_interface.h"
+#include "machine/clock.h"
+#include "machine/frame.h"
+#include "machine/host_interface.h"
 
 namespace drops::host {
 
@@ -25,15 +25,15 @@ class VideoEncoder {
   // Starts the file at `path`. False with `error` when it cannot be started.
   virtual bool open(const std::string& path, std::string& error) = 0;
   // The next frame, shown for one frame period (1/56.42 s).
-  virtual void add_frame(const platform::Frame& frame) = 0;
+  virtual void add_frame(const machine::Frame& frame) = 0;
   // The last frame shown for `periods` more frame periods.
   virtual void extend(std::uint64_t periods) = 0;
-  virtual void add_beeper(const platform::BeeperChange& /*change*/) {}
+  virtual void add_beeper(const machine::BeeperChange& /*change*/) {}
   // The sound up to virtual time `now`.
-  virtual void catch_up(platform::Cycles /*now*/) {}
+  virtual void catch_up(machine::Cycles /*now*/) {}
   // Completes the file (sound up to `end`) and puts it in place. False with `error`; then
   // nothing is left at the path.
-  virtual bool finish(platform::Cycles end, std::string& error) = 0;
+  virtual bool finish(machine::Cycles end, std::string& error) = 0;
 };
 
 enum class VideoFormat { kMp4, kGif };
@@ -45,7 +45,7 @@ std::optional<VideoFormat> video_format_of(std::string_view path);
 bool mp4_recording_available();
 
 // The number of frame periods that start before virtual time `time`.
-std::uint64_t video_frames_before(platform::Cycles time);
+std::uint64_t video_frames_before(machine::Cycles time);
 
 class VideoRecording {
  public:
@@ -56,27 +56,27 @@ class VideoRecording {
   bool open(const std::string& path, std::string& error);
 
   // Nothing at or after virtual time `end` is recorded (--duration).
-  void set_end(platform::Cycles end) { end_ = end; }
-  platform::Cycles end() const { return end_; }
+  void set_end(machine::Cycles end) { end_ = end; }
+  machine::Cycles end() const { return end_; }
   // Whether the frame of the refresh at virtual time `time` belongs to the recording.
-  bool wants(platform::Cycles time) const { return time < end_; }
+  bool wants(machine::Cycles time) const { return time < end_; }
 
   // The frame the display scanned out at virtual time `time`.
-  void add_refresh(const platform::Frame& frame, platform::Cycles time);
-  void add_beeper(const platform::BeeperChange& change) { encoder_->add_beeper(change); }
-  void catch_up(platform::Cycles now) { encoder_->catch_up(now < end_ ? now : end_); }
+  void add_refresh(const machine::Frame& frame, machine::Cycles time);
+  void add_beeper(const machine::BeeperChange& change) { encoder_->add_beeper(change); }
+  void catch_up(machine::Cycles now) { encoder_->catch_up(now < end_ ? now : end_); }
 
   // Ends the recording at virtual time `now` (or at its end, if earlier): the last frame
   // lasts until then. `screen` is the screen now, the one frame of a run that ended before
   // its first refresh.
-  bool finish(const platform::Frame& screen, platform::Cycles now, std::string& error);
+  bool finish(const machine::Frame& screen, machine::Cycles now, std::string& error);
 
   std::uint64_t frames() const { return frames_; }
 
  private:
   std::string unavailable_;  // why there is no encoder (made before it)
   std::unique_ptr<VideoEncoder> encoder_;
-  platform::Cycles end_ = platform::kNever;
+  machine::Cycles end_ = machine::kNever;
   std::uint64_t frames_ = 0;  // frame periods given to the encoder
 };
 

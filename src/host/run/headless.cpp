@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "api/hotkeys.h"
+#include "session/hotkeys.h"
 
 namespace drops::host {
 
@@ -12,7 +12,7 @@ namespace {
 
 // An unthrottled run gives the loop back control after this much virtual time, so that
 // signals and keys are seen.
-constexpr platform::Cycles kUnthrottledSlice = platform::kCyclesPerSecond;
+constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond;
 // The longest the loop sleeps before it looks at the terminal again (a hotkey answers
 // within it at every speed).
 constexpr std::int64_t kLongestWaitUs = 10'000;
@@ -28,7 +28,7 @@ void sleep_until(std::int64_t wall_us) {
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(const Options& options) : RunHost(options, api::kUnthrottled) {
+HeadlessHost::HeadlessHost(const Options& options) : RunHost(options, session::kUnthrottled) {
   // With a script, or without a terminal (standard input redirected, or none could be
   // used), the keyboard stays untouched, and a wait for a key ends the run instead of
   // hanging.
@@ -40,12 +40,12 @@ HeadlessHost::HeadlessHost(const Options& options) : RunHost(options, api::kUnth
   show_progress_on_terminal(/*always=*/terminal_.has_value());
 }
 
-void HeadlessHost::take_terminal_keys(api::Session& session) {
+void HeadlessHost::take_terminal_keys(session::Session& session) {
   // Keys typed while a seek runs would land in a past being replayed: the session drops
   // them.
-  for (const platform::KeyStroke& stroke : terminal_->read_available()) session.press_key(stroke);
+  for (const machine::KeyStroke& stroke : terminal_->read_available()) session.press_key(stroke);
   for (const TerminalHotkey key : terminal_->take_hotkeys()) {
-    api::perform(session, api::hotkey_for_terminal_key(key));
+    session::perform(session, session::hotkey_for_terminal_key(key));
   }
   if (terminal_->ended()) {
     // The terminal hung up: no key comes any more, and the player's pause ends.
@@ -54,13 +54,13 @@ void HeadlessHost::take_terminal_keys(api::Session& session) {
   }
 }
 
-void HeadlessHost::loop(api::Session& session) {
+void HeadlessHost::loop(session::Session& session) {
   for (;;) {
     end_if_signalled(session);
     if (terminal_) take_terminal_keys(session);
     const std::int64_t wall = wall_clock_us();
-    platform::Cycles target = session.paced_target(wall);
-    if (target == platform::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
+    machine::Cycles target = session.paced_target(wall);
+    if (target == machine::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
     const bool going = session.advance_to(target);
     if (terminal_) show_player_status(session);
     if (!going) return;
@@ -79,7 +79,7 @@ void HeadlessHost::loop(api::Session& session) {
   }
 }
 
-bool HeadlessHost::finish(api::Session& session, std::string& error) {
+bool HeadlessHost::finish(session::Session& session, std::string& error) {
   terminal_.reset();  // the terminal's own settings back before anything more is written
   return RunHost::finish(session, error);
 }

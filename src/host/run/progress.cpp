@@ -13,8 +13,8 @@ constexpr const char* kEraseToLineEnd = "\033[K";
 
 }  // namespace
 
-std::string ProgressLine::text(platform::Cycles now, std::uint64_t cycles, double wall_seconds) {
-  const double virtual_seconds = static_cast<double>(now) / platform::kCyclesPerSecond;
+std::string ProgressLine::text(machine::Cycles now, std::uint64_t cycles, double wall_seconds) {
+  const double virtual_seconds = static_cast<double>(now) / machine::kCyclesPerSecond;
   const std::string speed = wall_seconds > 0
                                 ? fmt::format("{:.1f}x real time", virtual_seconds / wall_seconds)
                                 : std::string("- real time");
@@ -22,10 +22,10 @@ std::string ProgressLine::text(platform::Cycles now, std::uint64_t cycles, doubl
                      cycles == 1 ? "cycle" : "cycles", speed);
 }
 
-std::string ProgressLine::player_text(platform::Cycles now, std::uint64_t cycle,
+std::string ProgressLine::player_text(machine::Cycles now, std::uint64_t cycle,
                                       const std::string& state) {
   return fmt::format("drops: {:.1f} s, cycle {}, {}",
-                     static_cast<double>(now) / platform::kCyclesPerSecond, cycle, state);
+                     static_cast<double>(now) / machine::kCyclesPerSecond, cycle, state);
 }
 
 std::string ProgressLine::fit(std::string text, int columns) {
@@ -41,7 +41,7 @@ void ProgressLine::write(const std::string& bytes) {
   system::write_all(fd_, bytes);
 }
 
-void ProgressLine::update(platform::Cycles now, WallClock::time_point wall) {
+void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {
   if (written_ && wall - last_ < kInterval) return;
   written_ = true;
   last_ = wall;
@@ -67,7 +67,7 @@ void ProgressLine::break_line() {
   write("\n");
 }
 
-void ProgressLine::finish(platform::Cycles now, WallClock::time_point wall) {
+void ProgressLine::finish(machine::Cycles now, WallClock::time_point wall) {
   written_ = false;
   update(now, wall);
   write("\n");

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 
 namespace drops::host {
 
@@ -26,7 +26,7 @@ class ProgressLine {
     player_ = std::move(state);
   }
   // Rewrites the line when it was last written long enough ago (or never).
-  void update(platform::Cycles now, WallClock::time_point wall);
+  void update(machine::Cycles now, WallClock::time_point wall);
   // Takes the line off the terminal before other text is written there; the next update
   // brings it back.
   void clear();
@@ -34,12 +34,12 @@ class ProgressLine {
   // below it.
   void break_line();
   // The last figures, and the line ended.
-  void finish(platform::Cycles now, WallClock::time_point wall);
+  void finish(machine::Cycles now, WallClock::time_point wall);
 
   // The line's text: `now` of virtual time after `wall_seconds` of wall time.
-  static std::string text(platform::Cycles now, std::uint64_t cycles, double wall_seconds);
+  static std::string text(machine::Cycles now, std::uint64_t cycles, double wall_seconds);
   // The line's text for a run a person controls: virtual time, cycle, the player's state.
-  static std::string player_text(platform::Cycles now, std::uint64_t cycle,
+  static std::string player_text(machine::Cycles now, std::uint64_t cycle,
                                  const std::string& state);
   // `text` cut to `columns` (a terminal that wraps a full line would scroll).
   static std::string fit(std::string text, int columns);

@@ -4,8 +4,8 @@
 
 namespace drops::host {
 
-Recording::Recording(std::uint32_t timer_clock_hz, platform::Cycles start,
-                     std::optional<platform::Cycles> end_at)
+Recording::Recording(std::uint32_t timer_clock_hz, machine::Cycles start,
+                     std::optional<machine::Cycles> end_at)
     : timer_clock_hz_(timer_clock_hz), start_(start), end_at_(end_at) {
   if (end_at_) end_ = local(*end_at_);
 }
@@ -22,52 +22,52 @@ bool Recording::open_sound(const std::string& path, std::string& error) {
   return sound_->open(path, error);
 }
 
-platform::Cycles Recording::local(platform::Cycles session_time) const {
+machine::Cycles Recording::local(machine::Cycles session_time) const {
   return session_time - std::min(session_time, start_);
 }
 
-platform::Cycles Recording::sound_end(platform::Cycles local_time) const {
+machine::Cycles Recording::sound_end(machine::Cycles local_time) const {
   return std::min(end_, local_time);
 }
 
-void Recording::add(platform::BeeperChange change) {
+void Recording::add(machine::BeeperChange change) {
   change.time = local(change.time);
   if (sound_) sound_->add(change);
   if (video_) video_->add_beeper(change);
 }
 
-void Recording::on_refresh(const api::Moment& moment) {
+void Recording::on_refresh(const session::Moment& moment) {
   if (moment.held_back) return;
-  const platform::Cycles now = local(moment.session);
+  const machine::Cycles now = local(moment.session);
   if (sound_) sound_->catch_up(sound_end(now));
   if (video_) video_->catch_up(now);
 }
 
-bool Recording::wants_frame(const api::Moment& moment) {
+bool Recording::wants_frame(const session::Moment& moment) {
   return video_ && !moment.held_back && video_->wants(local(moment.session));
 }
 
-void Recording::on_frame(const platform::Frame& frame, const api::Moment& moment) {
+void Recording::on_frame(const machine::Frame& frame, const session::Moment& moment) {
   if (wants_frame(moment)) video_->add_refresh(frame, local(moment.session));
 }
 
-void Recording::on_seek_landed(api::SeekLanding how, const api::Moment& moment,
-                               const platform::BeeperChange& beeper) {
-  if (how == api::SeekLanding::kRunEnded) return;
+void Recording::on_seek_landed(session::SeekLanding how, const session::Moment& moment,
+                               const machine::BeeperChange& beeper) {
+  if (how == session::SeekLanding::kRunEnded) return;
   add(beeper);
   if (end_at_) {
     // The end is virtual time: where it falls in the session from here on.
     const std::int64_t offset =
         static_cast<std::int64_t>(moment.session) - static_cast<std::int64_t>(moment.now);
     const std::int64_t end = static_cast<std::int64_t>(*end_at_) + offset;
-    end_ = local(end < 0 ? 0 : static_cast<platform::Cycles>(end));
+    end_ = local(end < 0 ? 0 : static_cast<machine::Cycles>(end));
     if (video_) video_->set_end(end_);
   }
 }
 
-bool Recording::finish(const platform::Frame& screen, platform::Cycles shown_time,
+bool Recording::finish(const machine::Frame& screen, machine::Cycles shown_time,
                        std::vector<std::string>& errors) {
-  const platform::Cycles now = local(shown_time);
+  const machine::Cycles now = local(shown_time);
   const std::size_t before = errors.size();
   std::string failure;
   if (sound_ && !sound_->finish(sound_end(now), failure)) errors.push_back(failure);

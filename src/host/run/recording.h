@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "api/session.h"
+#include "session/session.h"
 #include "host/outputs/audio_recording.h"
 #include "host/outputs/video_recording.h"
 
 namespace drops::host {
 
-class Recording final : public api::Recorder {
+class Recording final : public session::Recorder {
  public:
   // `start`: the session time the recording starts at; `end_at`: the virtual time at which
   // it ends however the run goes on (--duration), or none.
-  Recording(std::uint32_t timer_clock_hz, platform::Cycles start,
-            std::optional<platform::Cycles> end_at);
+  Recording(std::uint32_t timer_clock_hz, machine::Cycles start,
+            std::optional<machine::Cycles> end_at);
 
   // Starts the files; false with `error` when one cannot be made.
   bool open_video(VideoFormat format, const std::string& path, std::string& error);
@@ -27,30 +27,30 @@ class Recording final : public api::Recorder {
   bool empty() const { return !video_ && !sound_; }
 
   // The beeper as it stands when the recording starts.
-  void start_with(const platform::BeeperChange& beeper) { add(beeper); }
+  void start_with(const machine::BeeperChange& beeper) { add(beeper); }
   // Ends the files at session time `shown_time` (at the end given, if earlier); `screen`
   // is the screen then. False with a message in `errors` for each output that failed (each
   // is finished or abandoned, whatever the others do).
-  bool finish(const platform::Frame& screen, platform::Cycles shown_time,
+  bool finish(const machine::Frame& screen, machine::Cycles shown_time,
               std::vector<std::string>& errors);
 
-  void on_refresh(const api::Moment& moment) override;
-  bool wants_frame(const api::Moment& moment) override;
-  void on_frame(const platform::Frame& frame, const api::Moment& moment) override;
-  void on_beeper(const platform::BeeperChange& change) override { add(change); }
-  void on_seek_landed(api::SeekLanding how, const api::Moment& moment,
-                      const platform::BeeperChange& beeper) override;
+  void on_refresh(const session::Moment& moment) override;
+  bool wants_frame(const session::Moment& moment) override;
+  void on_frame(const machine::Frame& frame, const session::Moment& moment) override;
+  void on_beeper(const machine::BeeperChange& change) override { add(change); }
+  void on_seek_landed(session::SeekLanding how, const session::Moment& moment,
+                      const machine::BeeperChange& beeper) override;
 
  private:
-  void add(platform::BeeperChange change);
+  void add(machine::BeeperChange change);
   // Session time as the recording's own time.
-  platform::Cycles local(platform::Cycles session_time) const;
-  platform::Cycles sound_end(platform::Cycles local_time) const;
+  machine::Cycles local(machine::Cycles session_time) const;
+  machine::Cycles sound_end(machine::Cycles local_time) const;
 
   std::uint32_t timer_clock_hz_;
-  platform::Cycles start_;
-  std::optional<platform::Cycles> end_at_;
-  platform::Cycles end_ = platform::kNever;  // end_at_ in the recording's time
+  machine::Cycles start_;
+  std::optional<machine::Cycles> end_at_;
+  machine::Cycles end_ = machine::kNever;  // end_at_ in the recording's time
   std::optional<VideoRecording> video_;
   std::optional<AudioRecording> sound_;
 };

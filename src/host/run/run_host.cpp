@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "api/hotkeys.h"
+#include "session/hotkeys.h"
 #include "host/outputs/atomic_file.h"
 #include "host/system/streams.h"
 
@@ -34,8 +34,8 @@ RunHost::RunHost(const Options& options, double default_speed)
                           return shot.path == "-";
                         })) {}
 
-api::SessionConfig RunHost::session_config() const {
-  api::SessionConfig config;
+session::SessionConfig RunHost::session_config() const {
+  session::SessionConfig config;
   config.machine = machine_config();
   if (options_.keys) config.script = *options_.keys;
   config.keys_closed = options_.keys.has_value() || !live_keys();
@@ -65,8 +65,8 @@ bool RunHost::open_outputs(std::string& error) {
   return true;
 }
 
-void RunHost::run(api::Session& session) {
-  const platform::MachineConfig machine = session.machine().config();
+void RunHost::run(session::Session& session) {
+  const machine::MachineConfig machine = session.machine().config();
   const std::string console = console_description(machine.stdout_is_console);
   if (!options_.keys_console.empty() && options_.keys_console != console) {
     std::fprintf(stderr,
@@ -89,7 +89,7 @@ void RunHost::run(api::Session& session) {
   loop(session);
 }
 
-void RunHost::end_if_signalled(api::Session& session) {
+void RunHost::end_if_signalled(session::Session& session) {
   if (EndSignals::received() && !session.end_requested()) session.request_end();
 }
 
@@ -101,7 +101,7 @@ void RunHost::show_progress_on_terminal(bool always) {
   }
 }
 
-void RunHost::show_player_status(const api::Session& session) {
+void RunHost::show_player_status(const session::Session& session) {
   if (!progress_) return;
   player_status_ = true;
   std::string state;
@@ -114,14 +114,14 @@ void RunHost::show_player_status(const api::Session& session) {
   } else if (session.awaiting_person()) {
     state = "waiting for a key";
   } else {
-    state = "speed " + api::speed_text(session.pace());
+    state = "speed " + session::speed_text(session.pace());
   }
   progress_->set_player(session.cycle_number(), state);
   // Kept off the console's unfinished line, such as the key prompt.
   if (console_.at_line_start()) progress_->update(session.position(), ProgressLine::WallClock::now());
 }
 
-void RunHost::on_refresh(const api::Moment& moment) {
+void RunHost::on_refresh(const session::Moment& moment) {
   if (moment.held_back) {
     if (progress_ && !player_status_ && console_.at_line_start()) {
       progress_->update(moment.now, ProgressLine::WallClock::now());
@@ -133,25 +133,25 @@ void RunHost::on_refresh(const api::Moment& moment) {
   }
 }
 
-bool RunHost::wants_frame(const api::Moment& moment) {
+bool RunHost::wants_frame(const session::Moment& moment) {
   return screenshots_.due_before(moment.next_refresh);
 }
 
-void RunHost::on_frame(const platform::Frame& frame, const api::Moment& moment) {
+void RunHost::on_frame(const machine::Frame& frame, const session::Moment& moment) {
   screenshots_.take(frame, moment.next_refresh, errors_);
 }
 
-void RunHost::on_seek_landed(api::SeekLanding how, const api::Moment& moment,
-                             const platform::BeeperChange& /*beeper*/) {
-  if (how == api::SeekLanding::kRunEnded) {
+void RunHost::on_seek_landed(session::SeekLanding how, const session::Moment& moment,
+                             const machine::BeeperChange& /*beeper*/) {
+  if (how == session::SeekLanding::kRunEnded) {
     ended_before_target_ = true;
     return;
   }
   if (trace_) {
-    trace_->write({platform::cycles_to_microseconds(moment.now),
+    trace_->write({machine::cycles_to_microseconds(moment.now),
                    "seek",
                    {{"shown_from", static_cast<std::int64_t>(
-                                       platform::cycles_to_microseconds(moment.session))}}});
+                                       machine::cycles_to_microseconds(moment.session))}}});
   }
   if (segments_++ == 1 && options_.start_at > 0 && !recording_.empty()) {
     // --start-at: the recordings begin here, not at the run's start.
@@ -169,17 +169,17 @@ void RunHost::on_stdout(std::span<const std::uint8_t> bytes) {
   if (!stdout_is_output_) redirected_.write(bytes);
 }
 
-void RunHost::on_run_event(platform::RunEvent event, const api::Moment& /*moment*/) {
-  if (progress_ && event == platform::RunEvent::kCycle && !player_status_) {
+void RunHost::on_run_event(machine::RunEvent event, const session::Moment& /*moment*/) {
+  if (progress_ && event == machine::RunEvent::kCycle && !player_status_) {
     progress_->count_cycle();
   }
 }
 
-void RunHost::on_trace(const platform::TraceEvent& event) {
+void RunHost::on_trace(const machine::TraceEvent& event) {
   if (trace_) trace_->write(event);
 }
 
-bool RunHost::finish(api::Session& session, std::string& error) {
+bool RunHost::finish(session::Session& session, std::string& error) {
   session.remove_recorder(this);
   session.remove_recorder(&recording_);
   end_requested_at_ = session.end_requested_at();
@@ -187,9 +187,9 @@ bool RunHost::finish(api::Session& session, std::string& error) {
                         session.live_keys(), error);
 }
 
-bool RunHost::finish_outputs(platform::Machine& machine, platform::Cycles shown_time,
-                             platform::Cycles seek_target,
-                             const std::vector<api::ScheduledKey>& live_keys,
+bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_time,
+                             machine::Cycles seek_target,
+                             const std::vector<session::ScheduledKey>& live_keys,
                              std::string& error) {
   console_.finish();
   redirected_.finish();
@@ -199,7 +199,7 @@ bool RunHost::finish_outputs(platform::Machine& machine, platform::Cycles shown_
     }
   }
   if (!screenshots_.empty()) {
-    platform::Frame frame;
+    machine::Frame frame;
     machine.display().compose(frame);
     screenshots_.take_at_end(frame, machine.now(), errors_);
   }
@@ -212,7 +212,7 @@ bool RunHost::finish_outputs(platform::Machine& machine, platform::Cycles shown_
   write_keys(live_keys, machine.now(), machine.config(), errors_);
   if (trace_ && !trace_->finish(failure)) errors_.push_back(failure);
   if (!recording_.empty()) {
-    platform::Frame frame;
+    machine::Frame frame;
     machine.display().compose(frame);
     recording_.finish(frame, shown_time, errors_);
   }
@@ -231,8 +231,8 @@ bool RunHost::finish_outputs(platform::Machine& machine, platform::Cycles shown_
   return errors_.empty();
 }
 
-void RunHost::write_keys(const std::vector<api::ScheduledKey>& live_keys, platform::Cycles end,
-                         const platform::MachineConfig& machine,
+void RunHost::write_keys(const std::vector<session::ScheduledKey>& live_keys, machine::Cycles end,
+                         const machine::MachineConfig& machine,
                          std::vector<std::string>& errors) {
   if (options_.record_keys_path.empty()) return;
   // Every key that reached the keyboard: the script's up to the end, and the live ones.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/session.h"
+#include "session/session.h"
 #include "host/cli/options.h"
 #include "host/outputs/screenshots.h"
 #include "host/outputs/trace_writer.h"
@@ -25,61 +25,61 @@ namespace drops::host {
 // Microseconds of the steady clock, the wall time the session's pacing takes.
 std::int64_t wall_clock_us();
 
-class RunHost : public api::Recorder {
+class RunHost : public session::Recorder {
  public:
   // `default_speed`: the pace when --speed is not given.
   RunHost(const Options& options, double default_speed);
 
   // The emulated machine this front end runs (the command line's, unless the front end
   // knows better what the console is).
-  virtual platform::MachineConfig machine_config() const { return options_.machine; }
+  virtual machine::MachineConfig machine_config() const { return options_.machine; }
   // The session for the run: the machine, the keys (the script, or live ones when
   // live_keys()), --start-at, --duration and the speed.
-  api::SessionConfig session_config() const;
+  session::SessionConfig session_config() const;
   // Takes the end signals and starts the output files. False with `error` when one cannot
   // be made.
   bool open_outputs(std::string& error);
   // Attaches to the session (the outputs, redirected standard input) and runs the front
   // end's loop until the run ends.
-  void run(api::Session& session);
+  void run(session::Session& session);
   // After the run: the last samples, the screenshots still to take (the screen as the run
   // left it), every file put in place. False with `error` saying which outputs failed.
-  virtual bool finish(api::Session& session, std::string& error);
+  virtual bool finish(session::Session& session, std::string& error);
   // The same for a run that ended on `machine` at `shown_time` of session time (and of a
   // seek's target, were it still to come), with `live_keys` typed.
-  bool finish_outputs(platform::Machine& machine, platform::Cycles shown_time,
-                      platform::Cycles seek_target, const std::vector<api::ScheduledKey>& live_keys,
+  bool finish_outputs(machine::Machine& machine, machine::Cycles shown_time,
+                      machine::Cycles seek_target, const std::vector<session::ScheduledKey>& live_keys,
                       std::string& error);
 
-  // api::Recorder
-  void on_refresh(const api::Moment& moment) override;
-  bool wants_frame(const api::Moment& moment) override;
-  void on_frame(const platform::Frame& frame, const api::Moment& moment) override;
+  // session::Recorder
+  void on_refresh(const session::Moment& moment) override;
+  bool wants_frame(const session::Moment& moment) override;
+  void on_frame(const machine::Frame& frame, const session::Moment& moment) override;
   bool wants_trace() const override { return trace_.has_value(); }
-  void on_trace(const platform::TraceEvent& event) override;
-  void on_run_event(platform::RunEvent event, const api::Moment& moment) override;
+  void on_trace(const machine::TraceEvent& event) override;
+  void on_run_event(machine::RunEvent event, const session::Moment& moment) override;
   void on_console_output(std::span<const std::uint8_t> bytes) override;
   void on_stdout(std::span<const std::uint8_t> bytes) override;
-  void on_seek_landed(api::SeekLanding how, const api::Moment& moment,
-                      const platform::BeeperChange& beeper) override;
+  void on_seek_landed(session::SeekLanding how, const session::Moment& moment,
+                      const machine::BeeperChange& beeper) override;
 
  protected:
   const Options& options() const { return options_; }
   // Whether keys come from a person (the window, a terminal) rather than a script.
   virtual bool live_keys() const { return false; }
   // The front end's loop over the session, until the run ends.
-  virtual void loop(api::Session& session) = 0;
+  virtual void loop(session::Session& session) = 0;
   // The end signals and --duration: asks the session to end once. Call in every loop.
-  void end_if_signalled(api::Session& session);
+  void end_if_signalled(session::Session& session);
   // A progress line on standard error while the run writes files (or, `always`, whether
   // it does or not), when standard error is a terminal.
   void show_progress_on_terminal(bool always = false);
   // The line says where the player stands (a run a person controls from the terminal).
-  void show_player_status(const api::Session& session);
+  void show_player_status(const session::Session& session);
 
  private:
-  void write_keys(const std::vector<api::ScheduledKey>& live_keys, platform::Cycles end,
-                  const platform::MachineConfig& machine, std::vector<std::string>& errors);
+  void write_keys(const std::vector<session::ScheduledKey>& live_keys, machine::Cycles end,
+                  const machine::MachineConfig& machine, std::vector<std::string>& errors);
 
   const Options& options_;
   double default_speed_;
@@ -94,7 +94,7 @@ class RunHost : public api::Recorder {
   int segments_ = 1;          // the stretches the session has shown (each seek starts one)
   bool player_status_ = false;  // the loop keeps the progress line (show_player_status)
   bool ended_before_target_ = false;
-  std::optional<platform::Cycles> end_requested_at_;  // when the host ended the session  // a seek had not reached its target at the end
+  std::optional<machine::Cycles> end_requested_at_;  // when the host ended the session  // a seek had not reached its target at the end
   std::vector<std::string> errors_;
 };
 

@@ -15,8 +15,8 @@ namespace drops::host {
 
 namespace {
 
-using platform::Key;
-using platform::KeyStroke;
+using machine::Key;
+using machine::KeyStroke;
 
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::size_t kLongestSequence = 32;  // a longer unfinished sequence is noise
@@ -277,7 +277,7 @@ void TerminalKeySource::wait_for_input(int milliseconds) const {
   system::wait_for_terminal(fd_, milliseconds);
 }
 
-void TerminalKeySource::pump(platform::Keyboard& keyboard) {
+void TerminalKeySource::pump(machine::Keyboard& keyboard) {
   for (const KeyStroke& stroke : read_available()) keyboard.press(stroke);
 }
 

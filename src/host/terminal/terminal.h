@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api/hotkeys.h"
-#include "platform/keyboard.h"
+#include "session/hotkeys.h"
+#include "machine/keyboard.h"
 
 namespace drops::host {
 
@@ -22,11 +22,11 @@ namespace drops::host {
 //
 // F11 and F12, which the PC-98 keyboard lacks, alone or with Shift, Ctrl or both, are the
 // host's own keys (a headless run's player controls): kept aside, never given as keys.
-using api::TerminalHotkey;
+using session::TerminalHotkey;
 
 class TerminalKeyDecoder {
  public:
-  std::vector<platform::KeyStroke> feed(std::span<const std::uint8_t> bytes);
+  std::vector<machine::KeyStroke> feed(std::span<const std::uint8_t> bytes);
   // The host's keys fed since the last call, in order.
   std::vector<TerminalHotkey> take_hotkeys();
 
@@ -36,7 +36,7 @@ class TerminalKeyDecoder {
 };
 
 // The keys of one read on its own.
-std::vector<platform::KeyStroke> decode_terminal_keys(std::span<const std::uint8_t> bytes);
+std::vector<machine::KeyStroke> decode_terminal_keys(std::span<const std::uint8_t> bytes);
 
 // Puts the terminal on `fd` in raw mode for the object's lifetime; does nothing when `fd`
 // is not a terminal, the process is not in its foreground group, or another
@@ -70,13 +70,13 @@ class TerminalKeySource {
   bool ended() const { return ended_; }
 
   // Everything typed since the last call, without waiting.
-  std::vector<platform::KeyStroke> read_available();
+  std::vector<machine::KeyStroke> read_available();
   // The host's keys among it (see TerminalKeyDecoder).
   std::vector<TerminalHotkey> take_hotkeys() { return decoder_.take_hotkeys(); }
   // Waits up to `milliseconds` for something to read (a paused run's idle wait).
   void wait_for_input(int milliseconds) const;
   // The same, pressed on the keyboard.
-  void pump(platform::Keyboard& keyboard);
+  void pump(machine::Keyboard& keyboard);
 
  private:
   int fd_;

@@ -1,6 +1,6 @@
 #include "host/window/audio_output.h"
 
-#include "api/player.h"
+#include "session/player.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,7 +126,7 @@ void AudioOutput::callback(void* self, Uint8* stream, int length_bytes) {
   const std::span<std::int16_t> samples(reinterpret_cast<std::int16_t*>(stream),
                                         static_cast<std::size_t>(length_bytes) / 2);
   output.ring_.take(samples);
-  const double gain = api::volume_gain(output.volume_, output.muted_);
+  const double gain = session::volume_gain(output.volume_, output.muted_);
   if (gain <= 0) {
     std::memset(stream, 0, static_cast<std::size_t>(length_bytes));
   } else if (gain < 1) {

@@ -1,4 +1,4 @@
-// The window's own keys: the front ends' hotkey table (api/hotkeys.h) read through SDL's
+// The window's own keys: the front ends' hotkey table (session/hotkeys.h) read through SDL's
 // key events. A hotkey goes by the character the user's layout puts on the key (SDL's key
 // code), as its name says ("Ctrl+Alt+M" is the key labelled M, on AZERTY too); one whose
 // character no key of the layout carries stays where a US keyboard has it (on a German
@@ -12,14 +12,14 @@
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
-#include "api/hotkeys.h"
+#include "session/hotkeys.h"
 
 namespace drops::host {
 
-using api::HostHotkey;
-using api::Hotkey;
-using api::hotkey_help;
-using api::hotkeys;
+using session::HostHotkey;
+using session::Hotkey;
+using session::hotkey_help;
+using session::hotkeys;
 
 // Where the layout puts a key code (SDL_GetScancodeFromKey; SDL_SCANCODE_UNKNOWN on no key).
 using LayoutLookup = SDL_Scancode (*)(SDL_Keycode);

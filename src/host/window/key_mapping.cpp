@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/key_table.h"
+#include "session/key_table.h"
 #include "host/terminal/console_encoding.h"
 #include "host/window/hotkeys.h"
 
@@ -12,19 +12,19 @@ namespace drops::host {
 
 namespace {
 
-using platform::KeyStroke;
+using machine::KeyStroke;
 
 // The key table is keyed by USB HID usages, which SDL's scancodes are.
-static_assert(SDL_SCANCODE_A == api::hid::kA && SDL_SCANCODE_Z == api::hid::kZ);
-static_assert(SDL_SCANCODE_1 == api::hid::k1 && SDL_SCANCODE_0 == api::hid::k0);
-static_assert(SDL_SCANCODE_ESCAPE == api::hid::kEscape && SDL_SCANCODE_SLASH == api::hid::kSlash);
-static_assert(SDL_SCANCODE_F1 == api::hid::kF1 && SDL_SCANCODE_F10 == api::hid::kF10);
-static_assert(SDL_SCANCODE_INSERT == api::hid::kInsert && SDL_SCANCODE_UP == api::hid::kUp);
-static_assert(SDL_SCANCODE_KP_DIVIDE == api::hid::kKeypadDivide &&
-              SDL_SCANCODE_KP_PERIOD == api::hid::kKeypadPeriod);
-static_assert(SDL_SCANCODE_NONUSBACKSLASH == api::hid::kNonUsBackslash &&
-              SDL_SCANCODE_KP_EQUALS == api::hid::kKeypadEquals &&
-              SDL_SCANCODE_KP_COMMA == api::hid::kKeypadComma);
+static_assert(SDL_SCANCODE_A == session::hid::kA && SDL_SCANCODE_Z == session::hid::kZ);
+static_assert(SDL_SCANCODE_1 == session::hid::k1 && SDL_SCANCODE_0 == session::hid::k0);
+static_assert(SDL_SCANCODE_ESCAPE == session::hid::kEscape && SDL_SCANCODE_SLASH == session::hid::kSlash);
+static_assert(SDL_SCANCODE_F1 == session::hid::kF1 && SDL_SCANCODE_F10 == session::hid::kF10);
+static_assert(SDL_SCANCODE_INSERT == session::hid::kInsert && SDL_SCANCODE_UP == session::hid::kUp);
+static_assert(SDL_SCANCODE_KP_DIVIDE == session::hid::kKeypadDivide &&
+              SDL_SCANCODE_KP_PERIOD == session::hid::kKeypadPeriod);
+static_assert(SDL_SCANCODE_NONUSBACKSLASH == session::hid::kNonUsBackslash &&
+              SDL_SCANCODE_KP_EQUALS == session::hid::kKeypadEquals &&
+              SDL_SCANCODE_KP_COMMA == session::hid::kKeypadComma);
 
 bool shift_held(Uint16 modifiers) {
   return (modifiers & KMOD_SHIFT) != 0;
@@ -41,11 +41,11 @@ bool ctrl_held(Uint16 modifiers) {
 }
 
 std::optional<KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers) {
-  const api::KeyModifiers held{.shift = shift_held(modifiers),
+  const session::KeyModifiers held{.shift = shift_held(modifiers),
                                .caps_lock = (modifiers & KMOD_CAPS) != 0,
                                .alt = grph_held(modifiers),
                                .ctrl = ctrl_held(modifiers)};
-  return api::key_stroke_for_usage(static_cast<std::uint16_t>(scancode), held);
+  return session::key_stroke_for_usage(static_cast<std::uint16_t>(scancode), held);
 }
 
 std::vector<KeyStroke> text_input_strokes(std::string_view utf8) {

@@ -11,14 +11,14 @@
 #include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 
-#include "platform/keyboard.h"
+#include "machine/keyboard.h"
 
 namespace drops::host {
 
 // The key stroke of a key pressed with `modifiers` (SDL_Keymod bits) held: a character
 // key gives its character (its shifted form with Shift, letters also turned by Caps Lock),
 // with Alt held as GRPH and Ctrl as CTRL; nothing for keys the PC-98 keyboard lacks.
-std::optional<platform::KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers);
+std::optional<machine::KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers);
 
 // The GRPH and CTRL keys held, from SDL_Keymod bits.
 bool grph_held(Uint16 modifiers);
@@ -27,7 +27,7 @@ bool ctrl_held(Uint16 modifiers);
 // Typed text (SDL_TEXTINPUT) as keys: every character outside ASCII that Shift-JIS has, as
 // its one or two bytes; ASCII is left to the scancodes, and characters Shift-JIS lacks are
 // dropped.
-std::vector<platform::KeyStroke> text_input_strokes(std::string_view utf8);
+std::vector<machine::KeyStroke> text_input_strokes(std::string_view utf8);
 
 // One press is one key. SDL sends the text a key press types (SDL_TEXTINPUT) right after
 // the press's own key event; when that press gave the program its key by position (or was
@@ -38,7 +38,7 @@ class TypedText {
  public:
   // Every event the window takes, in order; the keys an SDL_TEXTINPUT gives, none for any
   // other event.
-  std::vector<platform::KeyStroke> keys_of(const SDL_Event& event);
+  std::vector<machine::KeyStroke> keys_of(const SDL_Event& event);
 
  private:
   bool after_given_press_ = false;  // the events since the last key event are its text

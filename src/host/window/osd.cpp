@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/font.h"
-#include "platform/graphics_bios.h"
+#include "machine/font.h"
+#include "machine/graphics_bios.h"
 
 namespace drops::host {
 
@@ -33,12 +33,12 @@ std::vector<std::string> Osd::lines(WallClock::time_point now) const {
 SDL_Rect draw_osd(SDL_Surface* surface, const PictureRect& picture,
                   const std::vector<std::string>& lines) {
   if (lines.empty() || !surface || picture.width <= 0) return {};
-  const int scale = std::max(1, picture.width / platform::kScreenWidth);
+  const int scale = std::max(1, picture.width / machine::kScreenWidth);
   std::size_t longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, line.size());
   SDL_Rect box{picture.x + kMargin * scale, picture.y + kMargin * scale,
                (static_cast<int>(longest) * kGlyphWidth + 2 * kMargin) * scale,
-               (static_cast<int>(lines.size()) * platform::kGlyphRows + 2 * kMargin) * scale};
+               (static_cast<int>(lines.size()) * machine::kGlyphRows + 2 * kMargin) * scale};
   // Kept inside the picture.
   box.w = std::min(box.w, picture.x + picture.width - box.x);
   box.h = std::min(box.h, picture.y + picture.height - box.y);
@@ -50,10 +50,10 @@ SDL_Rect draw_osd(SDL_Surface* surface, const PictureRect& picture,
   for (std::size_t row = 0; row < lines.size(); ++row) {
     const std::string& line = lines[row];
     for (std::size_t column = 0; column < line.size(); ++column) {
-      const std::uint8_t* glyph = platform::ank_glyph(static_cast<std::uint8_t>(line[column]));
+      const std::uint8_t* glyph = machine::ank_glyph(static_cast<std::uint8_t>(line[column]));
       const int left = box.x + (kMargin + static_cast<int>(column) * kGlyphWidth) * scale;
-      const int top = box.y + (kMargin + static_cast<int>(row) * platform::kGlyphRows) * scale;
-      for (int y = 0; y < platform::kGlyphRows; ++y) {
+      const int top = box.y + (kMargin + static_cast<int>(row) * machine::kGlyphRows) * scale;
+      for (int y = 0; y < machine::kGlyphRows; ++y) {
         for (int x = 0; x < kGlyphWidth; ++x) {
           if ((glyph[y] & (0x80 >> x)) == 0) continue;
           SDL_Rect dot{left + x * scale, top + y * scale, scale, scale};

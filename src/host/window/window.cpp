@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "api/player.h"
+#include "session/player.h"
 #include "host/cli/key_script.h"
 #include "host/terminal/shown_text.h"
 #include "host/outputs/audio_recording.h"
@@ -25,7 +25,7 @@
 #include "host/system/streams.h"
 #include "host/window/key_mapping.h"
 #include "host/window/window_state.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace drops::host {
 
@@ -71,13 +71,13 @@ bool is_file_or_pipe(int fd) {
 // How often the title and the on-screen display follow the run.
 constexpr auto kStatusInterval = 100ms;
 
-using api::speed_text;
+using session::speed_text;
 
 // The longest the loop waits for an event before it looks at the run again: a hotkey
 // answers within it at every speed.
 constexpr auto kLongestWait = 10ms;
 // An unthrottled run gives the loop back control after this much virtual time.
-constexpr platform::Cycles kUnthrottledSlice = platform::kCyclesPerSecond / 50;
+constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond / 50;
 
 // drops-YYYYmmdd-HHMMSS.EXT in the current folder, with -2, -3, ... when taken.
 std::string dated_name(const std::string& extension) {
@@ -140,14 +140,14 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   return host;
 }
 
-platform::MachineConfig WindowHost::machine_config() const {
-  platform::MachineConfig config = RunHost::machine_config();
+machine::MachineConfig WindowHost::machine_config() const {
+  machine::MachineConfig config = RunHost::machine_config();
   if (!options().keys) config.stdin_is_console = !is_file_or_pipe(0);
   config.stdout_is_console = !is_file_or_pipe(1);
   return config;
 }
 
-bool WindowHost::finish(api::Session& session, std::string& error) {
+bool WindowHost::finish(session::Session& session, std::string& error) {
   const bool recorded = stop_recording(session);
   if (screen_) {
     WindowState state;
@@ -178,25 +178,25 @@ bool WindowHost::finish(api::Session& session, std::string& error) {
   return finished && recorded;
 }
 
-void WindowHost::loop(api::Session& session) {
+void WindowHost::loop(session::Session& session) {
   for (;;) {
     handle_events(session);
     end_if_signalled(session);
-    platform::Cycles target = session.paced_target(wall_clock_us());
-    if (target == platform::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
+    machine::Cycles target = session.paced_target(wall_clock_us());
+    if (target == machine::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
     const bool going = session.advance_to(target);
     sound_.play(session.take_sound());
     sound_.play_ahead(session.sound_ahead());
-    if (const std::optional<api::SeekLanding> landing = session.take_landing()) {
+    if (const std::optional<session::SeekLanding> landing = session.take_landing()) {
       const std::string at = format_seconds(session.now());
       switch (*landing) {
-        case api::SeekLanding::kTarget:
+        case session::SeekLanding::kTarget:
           osd_.say("at " + at + " s", WallClock::now());
           break;
-        case api::SeekLanding::kAwaitingKey:
+        case session::SeekLanding::kAwaitingKey:
           osd_.say("at " + at + " s: the run's end, waiting for a key", WallClock::now());
           break;
-        case api::SeekLanding::kRunEnded:
+        case session::SeekLanding::kRunEnded:
           osd_.say("the run ended at " + at + " s", WallClock::now());
           break;
       }
@@ -223,7 +223,7 @@ void WindowHost::loop(api::Session& session) {
   }
 }
 
-void WindowHost::present(api::Session& session) {
+void WindowHost::present(session::Session& session) {
   if (!screen_ || session.picture_changes() == shown_picture_) return;
   // One frame per refresh of the host's display, on average: the first frame after each
   // of its refresh times is shown (a long pause does not make up for the frames missed).
@@ -236,11 +236,11 @@ void WindowHost::present(api::Session& session) {
   screen_->show(session.frame());
 }
 
-void WindowHost::show_status(api::Session& session) {
+void WindowHost::show_status(session::Session& session) {
   if (!screen_) return;
-  const platform::Cycles now = session.now();
+  const machine::Cycles now = session.now();
   const std::string where = fmt::format("{:.3f} s  cycle {}  clock {}",
-                                        static_cast<double>(now) / platform::kCyclesPerSecond,
+                                        static_cast<double>(now) / machine::kCyclesPerSecond,
                                         session.cycle_number(), now);
   std::string title = fmt::format("drops - cycle {} - ", session.cycle_number());
   if (session.seeking()) {
@@ -259,15 +259,15 @@ void WindowHost::show_status(api::Session& session) {
   screen_->set_overlay(osd_.lines(WallClock::now()));
 }
 
-void WindowHost::handle_events(api::Session& session) {
+void WindowHost::handle_events(session::Session& session) {
   SDL_Event event;
   while (screen_ && SDL_PollEvent(&event)) handle(event, session);
   const auto modifiers = static_cast<Uint16>(SDL_GetModState());
   session.set_held(grph_held(modifiers), ctrl_held(modifiers));
 }
 
-void WindowHost::handle(const SDL_Event& event, api::Session& session) {
-  const std::vector<platform::KeyStroke> typed = typed_text_.keys_of(event);
+void WindowHost::handle(const SDL_Event& event, session::Session& session) {
+  const std::vector<machine::KeyStroke> typed = typed_text_.keys_of(event);
   switch (event.type) {
     case SDL_QUIT:
       if (!end_asked_) {
@@ -309,17 +309,17 @@ void WindowHost::handle(const SDL_Event& event, api::Session& session) {
       break;
     }
     case SDL_TEXTINPUT:
-      for (const platform::KeyStroke& stroke : typed) session.press_key(stroke);
+      for (const machine::KeyStroke& stroke : typed) session.press_key(stroke);
       break;
     default:
       break;
   }
 }
 
-void WindowHost::use_hotkey(HostHotkey hotkey, api::Session& session) {
+void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
   const WallClock::time_point wall_now = WallClock::now();
   last_status_ = {};
-  if (const std::optional<std::string> said = api::perform(session, hotkey)) {
+  if (const std::optional<std::string> said = session::perform(session, hotkey)) {
     osd_.say(*said, wall_now);
     return;
   }
@@ -336,7 +336,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, api::Session& session) {
       break;
     case HostHotkey::kVolumeDown:
     case HostHotkey::kVolumeUp: {
-      const int step = hotkey == HostHotkey::kVolumeUp ? api::kVolumeStep : -api::kVolumeStep;
+      const int step = hotkey == HostHotkey::kVolumeUp ? session::kVolumeStep : -session::kVolumeStep;
       sound_.set_volume(std::clamp(sound_.volume() + step, 0, 100));
       if (sound_.muted()) sound_.set_muted(false);
       osd_.say(fmt::format("volume {} %", sound_.volume()), wall_now);
@@ -365,7 +365,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, api::Session& session) {
 }
 
 void WindowHost::save_screenshot() {
-  const platform::Frame* shown = screen_->shown();
+  const machine::Frame* shown = screen_->shown();
   if (!shown) return;
   const std::string name = dated_name(".png");
   std::string error;
@@ -377,7 +377,7 @@ void WindowHost::save_screenshot() {
   osd_.say("screenshot saved to " + name, WallClock::now());
 }
 
-void WindowHost::toggle_recording(api::Session& session) {
+void WindowHost::toggle_recording(session::Session& session) {
   if (recording_) {
     stop_recording(session);
     return;
@@ -404,10 +404,10 @@ void WindowHost::toggle_recording(api::Session& session) {
   osd_.say("recording to " + name, WallClock::now());
 }
 
-bool WindowHost::stop_recording(api::Session& session) {
+bool WindowHost::stop_recording(session::Session& session) {
   if (!recording_) return true;
   session.remove_recorder(recording_.get());
-  platform::Frame frame;
+  machine::Frame frame;
   if (screen_ && screen_->shown()) {
     frame = *screen_->shown();
   } else {

@@ -30,26 +30,26 @@ class WindowHost : public RunHost {
 
   // In a window the window is the console: standard input and output count as
   // redirected only when they are a file or a pipe.
-  platform::MachineConfig machine_config() const override;
-  bool finish(api::Session& session, std::string& error) override;
+  machine::MachineConfig machine_config() const override;
+  bool finish(session::Session& session, std::string& error) override;
 
  protected:
   bool live_keys() const override { return true; }
-  void loop(api::Session& session) override;
+  void loop(session::Session& session) override;
 
  private:
   using WallClock = std::chrono::steady_clock;
 
   explicit WindowHost(const Options& options);
-  void handle_events(api::Session& session);
-  void handle(const SDL_Event& event, api::Session& session);
-  void use_hotkey(HostHotkey hotkey, api::Session& session);
+  void handle_events(session::Session& session);
+  void handle(const SDL_Event& event, session::Session& session);
+  void use_hotkey(HostHotkey hotkey, session::Session& session);
   // The on-screen display and the title, from where the run stands.
-  void show_status(api::Session& session);
-  void present(api::Session& session);
+  void show_status(session::Session& session);
+  void present(session::Session& session);
   void save_screenshot();
-  void toggle_recording(api::Session& session);
-  bool stop_recording(api::Session& session);
+  void toggle_recording(session::Session& session);
+  bool stop_recording(session::Session& session);
 
   SdlSession sdl_;
   std::unique_ptr<WindowScreen> screen_;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "platform/graphics_bios.h"
+#include "machine/graphics_bios.h"
 
 namespace drops::host {
 
 namespace {
 
-using platform::kScreenHeight;
-using platform::kScreenWidth;
+using machine::kScreenHeight;
+using machine::kScreenWidth;
 
 }  // namespace
 

@@ -13,8 +13,8 @@ namespace drops::host {
 
 namespace {
 
-using platform::kScreenHeight;
-using platform::kScreenWidth;
+using machine::kScreenHeight;
+using machine::kScreenWidth;
 
 constexpr int kDefaultRefreshHz = 60;
 
@@ -56,9 +56,9 @@ int fitting_scale(SDL_Window* window) {
 
 // The rows and columns in which two frames differ; empty when they are the same. Only the
 // rows `after` says changed since `before` are compared.
-PictureRect changed_area(const platform::Frame& before, const platform::Frame& after) {
+PictureRect changed_area(const machine::Frame& before, const machine::Frame& after) {
   if (before.palette != after.palette) return {0, 0, kScreenWidth, kScreenHeight};
-  const platform::FrameRows rows = after.rows_changed_since(before.changes.stamp);
+  const machine::FrameRows rows = after.rows_changed_since(before.changes.stamp);
   int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
   for (int y = 0; y < kScreenHeight; ++y) {
     if (!rows[y]) continue;
@@ -174,13 +174,13 @@ std::optional<SDL_Rect> WindowScreen::draw(const PictureRect& area) {
 
 std::optional<SDL_Rect> WindowScreen::draw_whole_scale(SDL_Surface* surface,
                                                        const PictureRect& area, int scale) {
-  const platform::Frame& frame = *shown_;
+  const machine::Frame& frame = *shown_;
   // Each picture pixel becomes a scale x scale square: one row of squares is written, then
   // copied to the rows below it.
   {
-    std::uint32_t colours[platform::kFrameColours];
-    for (int i = 0; i < platform::kFrameColours; ++i) {
-      const platform::Rgb& c = frame.palette[i];
+    std::uint32_t colours[machine::kFrameColours];
+    for (int i = 0; i < machine::kFrameColours; ++i) {
+      const machine::Rgb& c = frame.palette[i];
       colours[i] = SDL_MapRGB(surface->format, c.r, c.g, c.b);
     }
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -193,7 +193,7 @@ std::optional<SDL_Rect> WindowScreen::draw_whole_scale(SDL_Surface* surface,
       auto* out = reinterpret_cast<std::uint32_t*>(first_row);
       const std::uint8_t* in = &frame.pixels[y * kScreenWidth + area.x];
       for (int x = 0; x < area.width; ++x) {
-        const std::uint32_t colour = colours[in[x] % platform::kFrameColours];
+        const std::uint32_t colour = colours[in[x] % machine::kFrameColours];
         for (int copy = 0; copy < scale; ++copy) *out++ = colour;
       }
       for (int copy = 1; copy < scale; ++copy) {
@@ -209,12 +209,12 @@ std::optional<SDL_Rect> WindowScreen::draw_whole_scale(SDL_Surface* surface,
 
 std::optional<SDL_Rect> WindowScreen::draw_any(SDL_Surface* surface) {
   // Any other surface: the whole picture through SDL's scaling blit (which clips).
-  const platform::Frame& frame = *shown_;
+  const machine::Frame& frame = *shown_;
   for (int y = 0; y < kScreenHeight; ++y) {
     auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(staging_->pixels) +
                                                  y * staging_->pitch);
     for (int x = 0; x < kScreenWidth; ++x) {
-      const platform::Rgb& c = frame.palette[frame.at(x, y) % platform::kFrameColours];
+      const machine::Rgb& c = frame.palette[frame.at(x, y) % machine::kFrameColours];
       out[x] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
     }
   }
@@ -225,7 +225,7 @@ std::optional<SDL_Rect> WindowScreen::draw_any(SDL_Surface* surface) {
   return shown;
 }
 
-void WindowScreen::show(const platform::Frame& frame) {
+void WindowScreen::show(const machine::Frame& frame) {
   if (!shown_) {
     shown_ = frame;
     redraw();
@@ -233,7 +233,7 @@ void WindowScreen::show(const platform::Frame& frame) {
   }
   const PictureRect area = changed_area(*shown_, frame);
   // Only the changed rows are copied into the frame kept.
-  platform::copy_changed_rows(frame, *shown_);
+  machine::copy_changed_rows(frame, *shown_);
   if (area.width == 0) return;
   if (const std::optional<SDL_Rect> changed = draw(area)) {
     SDL_Rect rects[2] = {*changed, {}};

@@ -15,7 +15,7 @@
 #include <SDL_video.h>
 
 #include "host/window/window_layout.h"
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 namespace drops::host {
 
@@ -31,7 +31,7 @@ class WindowScreen {
   WindowScreen& operator=(const WindowScreen&) = delete;
 
   // Shows `frame` from now on.
-  void show(const platform::Frame& frame);
+  void show(const machine::Frame& frame);
   // Draws the window afresh (after a resize, or when it was uncovered).
   void redraw();
   void toggle_fullscreen();
@@ -46,7 +46,7 @@ class WindowScreen {
   void set_title(const std::string& title);
 
   // The frame on the screen, if one has been shown.
-  const platform::Frame* shown() const { return shown_ ? &*shown_ : nullptr; }
+  const machine::Frame* shown() const { return shown_ ? &*shown_ : nullptr; }
   // The host display's refresh rate in hertz (60 when it does not say).
   int refresh_rate_hz() const;
 
@@ -66,7 +66,7 @@ class WindowScreen {
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* staging_ = nullptr;  // 640 x 400 ARGB, for surfaces of other pixel sizes
-  std::optional<platform::Frame> shown_;
+  std::optional<machine::Frame> shown_;
   PictureRect picture_;  // where the picture is in the window surface, as last drawn
   std::vector<std::string> overlay_;
   SDL_Rect overlay_box_{};  // where the overlay was last drawn

@@ -19,8 +19,8 @@
 namespace drops::host {
 namespace {
 
-using platform::Key;
-using platform::KeyStroke;
+using machine::Key;
+using machine::KeyStroke;
 
 TEST(KeyRecording, EveryKeyAndTimeReadsBackTheSame) {
   const KeyStroke strokes[] = {
@@ -46,7 +46,7 @@ TEST(KeyRecording, EveryKeyAndTimeReadsBackTheSame) {
       {.key = Key::kHelp},
   };
   std::vector<ScriptedKey> keys;
-  platform::Cycles at = 0;
+  machine::Cycles at = 0;
   for (const KeyStroke& stroke : strokes) {
     at = at * 3 + 12'345'677;  // no round number of seconds
     keys.push_back({at, stroke});

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "host/key_stroke_print.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace drops::host {
 namespace {
 
-using platform::Cycles;
-using platform::kCyclesPerSecond;
-using platform::Key;
-using platform::KeyStroke;
+using machine::Cycles;
+using machine::kCyclesPerSecond;
+using machine::Key;
+using machine::KeyStroke;
 
 KeyStroke character(std::uint8_t code) {
   return {.character = code};
@@ -219,13 +219,13 @@ TEST(KeyScript, ARecordingKeepsTheHostsEndAndTheConsole) {
   const KeyScriptParse parse = parse_key_script_file(text);
   ASSERT_TRUE(parse.ok()) << parse.error;
   EXPECT_EQ(parse.keys, keys);
-  EXPECT_EQ(parse.end, std::optional<platform::Cycles>(20'000'001));
+  EXPECT_EQ(parse.end, std::optional<machine::Cycles>(20'000'001));
   EXPECT_EQ(parse.console, "standard output redirected");
-  EXPECT_EQ(parse_key_script("a@1,end@1").end, std::optional<platform::Cycles>(8'000'000));
+  EXPECT_EQ(parse_key_script("a@1,end@1").end, std::optional<machine::Cycles>(8'000'000));
 }
 
 TEST(KeyScript, LargestTimeThatFitsIsAccepted) {
-  const Cycles whole_seconds = platform::kNever / kCyclesPerSecond - 1;
+  const Cycles whole_seconds = machine::kNever / kCyclesPerSecond - 1;
   const KeyScriptParse parse =
       parse_key_script("a@" + std::to_string(whole_seconds) + ".999999999999");
   ASSERT_TRUE(parse.ok()) << parse.error;
@@ -233,12 +233,12 @@ TEST(KeyScript, LargestTimeThatFitsIsAccepted) {
 }
 
 TEST(KeyScript, AppliedScriptPressesItsKeysAtTheirTimesAndClosesTheInput) {
-  platform::Machine machine;
+  machine::Machine machine;
   apply_key_script(machine, parse_key_script("a@0.001,b@0.002,f1@0.002").keys);
   EXPECT_FALSE(machine.keyboard().no_key_can_come());
-  machine.charge(platform::seconds_to_cycles(0.0015));
+  machine.charge(machine::seconds_to_cycles(0.0015));
   EXPECT_EQ(machine.keyboard().keys_waiting(), 1);
-  machine.charge(platform::seconds_to_cycles(0.001));
+  machine.charge(machine::seconds_to_cycles(0.001));
   ASSERT_EQ(machine.keyboard().keys_waiting(), 3);
   EXPECT_EQ(machine.keyboard().take(), character('a'));
   EXPECT_EQ(machine.keyboard().take(), character('b'));
@@ -247,7 +247,7 @@ TEST(KeyScript, AppliedScriptPressesItsKeysAtTheirTimesAndClosesTheInput) {
 }
 
 TEST(KeyScript, EmptyScriptIsAKeyboardNeverTouched) {
-  platform::Machine machine;
+  machine::Machine machine;
   apply_key_script(machine, parse_key_script("").keys);
   EXPECT_TRUE(machine.keyboard().no_key_can_come());
 }

@@ -9,7 +9,7 @@
 namespace drops::host {
 namespace {
 
-using platform::seconds_to_cycles;
+using machine::seconds_to_cycles;
 using testing::ScratchFolder;
 
 ParsedCommandLine parse(std::vector<std::string> arguments, HostSetting host = {}) {
@@ -173,7 +173,7 @@ TEST(Options, BadValuesAreRefusedWithAMessage) {
 }
 
 TEST(Options, SecondsAreExactCycles) {
-  const std::pair<std::string_view, std::optional<platform::Cycles>> cases[] = {
+  const std::pair<std::string_view, std::optional<machine::Cycles>> cases[] = {
       {"0", 0},
       {"1", 8'000'000},
       {"0.1", 800'000},

@@ -77,7 +77,7 @@ TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
   }
 
   int width = 0, height = 0;
-  std::vector<platform::Rgb> pixels;
+  std::vector<machine::Rgb> pixels;
   std::string error;
   ASSERT_TRUE(read_png_rgb(prefix + "/share/icons/hicolor/64x64/apps/drops.png", width, height,
                            pixels, error))
@@ -85,7 +85,7 @@ TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
   EXPECT_EQ(width, 64);
   EXPECT_EQ(height, 64);
   // The drop's magenta is there.
-  EXPECT_NE(std::find(pixels.begin(), pixels.end(), platform::Rgb{255, 0, 255}), pixels.end());
+  EXPECT_NE(std::find(pixels.begin(), pixels.end(), machine::Rgb{255, 0, 255}), pixels.end());
 }
 
 bool tool_installed(const std::string& name) {
@@ -104,7 +104,7 @@ TEST(Install, TheIconAtEverySizeAndAMetainfoFileThatTheDesktopToolsAccept) {
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     int width = 0, height = 0;
-    std::vector<platform::Rgb> pixels;
+    std::vector<machine::Rgb> pixels;
     std::string error;
     ASSERT_TRUE(read_png_rgb(prefix + "/share/icons/hicolor/" + name + "/apps/drops.png", width,
                              height, pixels, error))

@@ -44,13 +44,13 @@ TEST(Launcher, ScreenshotOfTheStartIsABlackScreen) {
   const Finished run = run_drops(scratch, {"--headless", "--screenshot", shot + "@0.1"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   int width = 0, height = 0;
-  std::vector<platform::Rgb> pixels;
+  std::vector<machine::Rgb> pixels;
   std::string error;
   ASSERT_TRUE(read_png_rgb(shot, width, height, pixels, error)) << error;
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 400);
   EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(),
-                          [](platform::Rgb rgb) { return rgb == platform::Rgb{}; }));
+                          [](machine::Rgb rgb) { return rgb == machine::Rgb{}; }));
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"out.png"});
 }
 

@@ -11,12 +11,12 @@ using testing::ScratchFolder;
 
 TEST(Png, FrameRoundTripsThroughTheFile) {
   ScratchFolder scratch;
-  platform::Frame frame;
+  machine::Frame frame;
   frame.palette[0] = {0, 0, 0};
   frame.palette[3] = {255, 0, 255};
-  frame.palette[platform::kTextColourBase + 7] = {255, 255, 255};
+  frame.palette[machine::kTextColourBase + 7] = {255, 255, 255};
   frame.pixels[0] = 3;
-  frame.pixels[639] = platform::kTextColourBase + 7;
+  frame.pixels[639] = machine::kTextColourBase + 7;
   frame.pixels[399 * 640 + 5] = 3;
 
   std::string error;
@@ -24,7 +24,7 @@ TEST(Png, FrameRoundTripsThroughTheFile) {
   ASSERT_TRUE(write_png(path, frame_image(frame), error)) << error;
 
   int width = 0, height = 0;
-  std::vector<platform::Rgb> pixels;
+  std::vector<machine::Rgb> pixels;
   ASSERT_TRUE(read_png_rgb(path, width, height, pixels, error)) << error;
   ASSERT_EQ(width, 640);
   ASSERT_EQ(height, 400);
@@ -51,7 +51,7 @@ TEST(Png, RefusedPicturesLeaveNothing) {
 TEST(Png, ReadingSaysWhatIsWrong) {
   ScratchFolder scratch;
   int width = 0, height = 0;
-  std::vector<platform::Rgb> pixels;
+  std::vector<machine::Rgb> pixels;
   std::string error;
   EXPECT_FALSE(read_png_rgb(scratch.file("none.png"), width, height, pixels, error));
   EXPECT_FALSE(error.empty());

@@ -14,10 +14,10 @@
 namespace drops::host {
 namespace {
 
-using platform::TraceEvent;
-using platform::TraceField;
-using platform::TraceHex;
-using platform::TraceReal32;
+using machine::TraceEvent;
+using machine::TraceField;
+using machine::TraceHex;
+using machine::TraceReal32;
 
 TraceReal32 real(float value) {
   return {std::bit_cast<std::uint32_t>(value)};

@@ -21,7 +21,7 @@
 namespace drops::host {
 namespace {
 
-using platform::Rgb;
+using machine::Rgb;
 using testing::Finished;
 using testing::ScratchFolder;
 

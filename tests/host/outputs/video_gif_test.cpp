@@ -8,16 +8,16 @@
 #include "host/outputs/video_recording.h"
 #include "host/scratch_folder.h"
 #include "host/video_gif_reader.h"
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace drops::host {
 namespace {
 
-using platform::Frame;
-using platform::Rgb;
+using machine::Frame;
+using machine::Rgb;
 using testing::ScratchFolder;
 
-constexpr platform::Cycles kCyclesPerSlot = platform::kCyclesPerSecond / kGifSlotsPerSecond;
+constexpr machine::Cycles kCyclesPerSlot = machine::kCyclesPerSecond / kGifSlotsPerSecond;
 
 TEST(GifTiming, EachSlotShowsTheFrameOfTheLastRefreshAtOrBeforeIt) {
   // Slot j starts at j/50 s; the frame shown then is the one of the period holding it.
@@ -26,9 +26,9 @@ TEST(GifTiming, EachSlotShowsTheFrameOfTheLastRefreshAtOrBeforeIt) {
     const std::uint64_t next = gif_slots_before_period(period + 1);
     ASSERT_LE(next - first, 1u) << period;  // a period is shorter than a slot
     for (std::uint64_t slot = first; slot < next; ++slot) {
-      const platform::Cycles start = slot * kCyclesPerSlot;
-      EXPECT_LE(platform::Display::refresh_time(period), start) << slot;
-      EXPECT_LT(start, platform::Display::refresh_time(period + 1)) << slot;
+      const machine::Cycles start = slot * kCyclesPerSlot;
+      EXPECT_LE(machine::Display::refresh_time(period), start) << slot;
+      EXPECT_LT(start, machine::Display::refresh_time(period + 1)) << slot;
     }
   }
   EXPECT_EQ(gif_slots_before_period(5642), 5000u);  // 100 s
@@ -36,13 +36,13 @@ TEST(GifTiming, EachSlotShowsTheFrameOfTheLastRefreshAtOrBeforeIt) {
 
 TEST(GifTiming, SlotsBeforeATime) {
   const struct {
-    platform::Cycles time;
+    machine::Cycles time;
     std::uint64_t slots;
   } cases[] = {{0, 0},
                {1, 1},
                {kCyclesPerSlot, 1},
                {kCyclesPerSlot + 1, 2},
-               {platform::kCyclesPerSecond * 3 / 2, 75}};
+               {machine::kCyclesPerSecond * 3 / 2, 75}};
   for (const auto& c : cases) EXPECT_EQ(gif_slots_before(c.time), c.slots) << c.time;
 }
 
@@ -57,7 +57,7 @@ Frame blank_frame() {
 
 void paint(Frame& frame, int left, int top, int width, int height, std::uint8_t colour) {
   for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) frame.pixels[y * platform::kScreenWidth + x] = colour;
+    for (int x = left; x < left + width; ++x) frame.pixels[y * machine::kScreenWidth + x] = colour;
   }
 }
 
@@ -87,20 +87,20 @@ TEST(GifWriter, ChangedRectangleBoundsEveryDifference) {
   EXPECT_EQ(changed_rectangle(base.pixels, two_points.pixels), (GifRectangle{4, 10, 597, 191}));
   EXPECT_EQ(changed_rectangle(base.pixels, base.pixels).width, 0);
   // Only the rows asked about count (the others are known to be the same).
-  platform::FrameRows rows;
+  machine::FrameRows rows;
   rows.set(200);
   EXPECT_EQ(changed_rectangle(base.pixels, two_points.pixels, rows), (GifRectangle{4, 200, 1, 1}));
 }
 
 // A recording of `frames`, one per refresh, ended at `end`.
 std::string record(const ScratchFolder& scratch, const std::vector<Frame>& frames,
-                   platform::Cycles end) {
+                   machine::Cycles end) {
   const std::string path = scratch.file("out.gif");
   VideoRecording recording(std::make_unique<GifEncoder>());
   std::string error;
   EXPECT_TRUE(recording.open(path, error)) << error;
   for (std::size_t n = 0; n < frames.size(); ++n) {
-    recording.add_refresh(frames[n], platform::Display::refresh_time(n + 1));
+    recording.add_refresh(frames[n], machine::Display::refresh_time(n + 1));
   }
   EXPECT_TRUE(recording.finish(frames.back(), end, error)) << error;
   return path;
@@ -119,7 +119,7 @@ TEST(GifWriter, EverySlotShowsItsFrameAndTheDelaysMakeTheLength) {
     if (n == 90) frame.palette[0] = {0, 0, 170};  // the whole picture changes colour
     frames.push_back(frame);
   }
-  const platform::Cycles end = platform::Display::refresh_time(121) + 12'345;
+  const machine::Cycles end = machine::Display::refresh_time(121) + 12'345;
   const std::string path = record(scratch, frames, end);
 
   testing::GifMovie movie;
@@ -146,9 +146,9 @@ TEST(GifWriter, EverySlotShowsItsFrameAndTheDelaysMakeTheLength) {
   for (std::uint64_t slot = 0; slot < gif_slots_before(end); ++slot) {
     // The frame shown at the slot's start: refresh n + 1 shows frames[n]; before the first
     // refresh the first frame is shown.
-    const platform::Cycles time = slot * kCyclesPerSlot;
+    const machine::Cycles time = slot * kCyclesPerSlot;
     std::size_t shown = 0;
-    while (shown + 1 < frames.size() && platform::Display::refresh_time(shown + 2) <= time) {
+    while (shown + 1 < frames.size() && machine::Display::refresh_time(shown + 2) <= time) {
       ++shown;
     }
     ASSERT_EQ(movie.picture_at(static_cast<std::int64_t>(slot * kGifCentisecondsPerSlot)),
@@ -161,7 +161,7 @@ TEST(GifWriter, AStillScreenOfHoursIsSplitIntoDelaysTheFieldHolds) {
   ScratchFolder scratch;
   const Frame frame = blank_frame();
   // 20 minutes of one picture: more than the 655.35 s one delay can say.
-  const platform::Cycles end = 20 * 60 * platform::kCyclesPerSecond;
+  const machine::Cycles end = 20 * 60 * machine::kCyclesPerSecond;
   const std::string path = record(scratch, {frame}, end);
   testing::GifMovie movie;
   std::string error;

@@ -8,13 +8,13 @@
 #include "host/program_on_path.h"
 #include "host/outputs/video_recording.h"
 #include "host/scratch_folder.h"
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace drops::host {
 namespace {
 
-using platform::Display;
-using platform::Frame;
+using machine::Display;
+using machine::Frame;
 
 // Notes what a recording hands its encoder: the frames by their first pixel, and how many
 // periods each lasts.
@@ -25,19 +25,19 @@ class NotingEncoder : public VideoEncoder {
     std::uint64_t periods;
     bool operator==(const Shown&) const = default;
   };
-  explicit NotingEncoder(std::vector<Shown>& shown, platform::Cycles& end)
+  explicit NotingEncoder(std::vector<Shown>& shown, machine::Cycles& end)
       : shown_(shown), end_(end) {}
   bool open(const std::string&, std::string&) override { return true; }
   void add_frame(const Frame& frame) override { shown_.push_back({frame.pixels[0], 1}); }
   void extend(std::uint64_t periods) override { shown_.back().periods += periods; }
-  bool finish(platform::Cycles end, std::string&) override {
+  bool finish(machine::Cycles end, std::string&) override {
     end_ = end;
     return true;
   }
 
  private:
   std::vector<Shown>& shown_;
-  platform::Cycles& end_;
+  machine::Cycles& end_;
 };
 
 Frame marked(std::uint8_t mark) {
@@ -57,7 +57,7 @@ TEST(VideoRecording, FramePeriodsStartAtTheRefreshes) {
 
 TEST(VideoRecording, EachPeriodShowsTheFrameOfItsRefreshUntilTheEnd) {
   std::vector<NotingEncoder::Shown> shown;
-  platform::Cycles end = 0;
+  machine::Cycles end = 0;
   VideoRecording recording(std::make_unique<NotingEncoder>(shown, end));
   // Refreshes 1, 2 and 5 (3 and 4 were not handed over); the run ends in period 7.
   recording.add_refresh(marked(1), Display::refresh_time(1));
@@ -74,9 +74,9 @@ TEST(VideoRecording, EachPeriodShowsTheFrameOfItsRefreshUntilTheEnd) {
 
 TEST(VideoRecording, NothingAtOrAfterTheEndIsRecorded) {
   std::vector<NotingEncoder::Shown> shown;
-  platform::Cycles end = 0;
+  machine::Cycles end = 0;
   VideoRecording recording(std::make_unique<NotingEncoder>(shown, end));
-  const platform::Cycles duration = platform::kCyclesPerSecond / 10;  // 0.1 s: 5.642 periods
+  const machine::Cycles duration = machine::kCyclesPerSecond / 10;  // 0.1 s: 5.642 periods
   recording.set_end(duration);
   for (std::uint64_t n = 1; n <= 10; ++n) {
     if (recording.wants(Display::refresh_time(n))) {

@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
-#include "animation/test_module.h"
+#include "program/animation/test_module.h"
 #include "host/cli/options.h"
 #include "host/pty_session.h"
 #include "host/run/end_signals.h"
 #include "host/run/headless.h"
 #include "host/scratch_folder.h"
-#include "lifetime/program.h"
-#include "platform/machine.h"
+#include "program/lifetime/program.h"
+#include "machine/machine.h"
 
 namespace drops::host {
 namespace {
@@ -103,11 +103,11 @@ const char* signal_name(int signal_number) {
 // In this process, a signal at a virtual time: the launcher's steps on the headless front
 // end, with the signal raised at the first display refresh at or after `at`. The signal
 // handler and everything after it are the real ones.
-class SignalAt final : public api::Recorder {
+class SignalAt final : public session::Recorder {
  public:
-  SignalAt(int signal_number, platform::Cycles at) : signal_number_(signal_number), at_(at) {}
+  SignalAt(int signal_number, machine::Cycles at) : signal_number_(signal_number), at_(at) {}
 
-  void on_refresh(const api::Moment& moment) override {
+  void on_refresh(const session::Moment& moment) override {
     if (!raised_ && moment.now >= at_) {
       raised_ = true;
       std::raise(signal_number_);
@@ -116,13 +116,13 @@ class SignalAt final : public api::Recorder {
 
  private:
   int signal_number_;
-  platform::Cycles at_;
+  machine::Cycles at_;
   bool raised_ = false;
 };
 
 // As the launcher runs a command line; the exit code, or -1 when an output failed.
 int run_in_process(const std::vector<std::string>& arguments, int signal_number,
-                   platform::Cycles at) {
+                   machine::Cycles at) {
   const ParsedCommandLine command = parse_command_line(arguments, HostSetting{});
   EXPECT_TRUE(command.run) << command.err_text;
   EndSignals::clear_for_tests();
@@ -132,7 +132,7 @@ int run_in_process(const std::vector<std::string>& arguments, int signal_number,
   EXPECT_TRUE(front_end.open_outputs(error)) << error;
   int exit_code = -1;
   {
-    api::Session session(front_end.session_config());
+    session::Session session(front_end.session_config());
     session.add_recorder(&signal);
     front_end.run(session);
     exit_code = session.exit_code();
@@ -172,7 +172,7 @@ TEST_P(SignalInProcess, EndsCleanlyWithWholeOutputs) {
   ScratchFolder scratch;
   std::vector<std::string> arguments{"--headless", "--keys", ""};
   for (const std::string& argument : output_arguments(scratch)) arguments.push_back(argument);
-  EXPECT_EQ(run_in_process(arguments, signal_number, at_us * platform::kCyclesPerMicrosecond), 0);
+  EXPECT_EQ(run_in_process(arguments, signal_number, at_us * machine::kCyclesPerMicrosecond), 0);
   expect_whole_outputs(scratch);
 
   // The run ended where the signal came: the refresh after it asks for the end.

@@ -14,7 +14,7 @@ namespace drops::host {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::kCyclesPerSecond;
+using machine::kCyclesPerSecond;
 
 // Everything written to a pipe so far.
 std::string drain(int fd) {

@@ -9,15 +9,15 @@
 namespace drops::host {
 namespace {
 
-using platform::Cycles;
-using platform::Display;
-using platform::Machine;
+using machine::Cycles;
+using machine::Display;
+using machine::Machine;
 using testing::ScratchFolder;
 
 // The colour at (10, 10) of a saved screenshot.
-platform::Rgb colour_at_10_10(const std::string& path) {
+machine::Rgb colour_at_10_10(const std::string& path) {
   int width = 0, height = 0;
-  std::vector<platform::Rgb> pixels;
+  std::vector<machine::Rgb> pixels;
   std::string error;
   EXPECT_TRUE(read_png_rgb(path, width, height, pixels, error)) << error;
   if (pixels.empty()) return {};
@@ -33,24 +33,24 @@ void run_until(Machine& machine, Cycles time) {
 
 // The machine's refreshes and trace handed to a front end's outputs as a session hands
 // them, with no seek: session time is virtual time.
-class OutputsHost final : public platform::HostInterface {
+class OutputsHost final : public machine::HostInterface {
  public:
   explicit OutputsHost(RunHost& outputs) : outputs_(outputs) {}
   void attach(Machine& machine) { machine_ = &machine; }
 
   void on_refresh(Machine& machine) override { outputs_.on_refresh(moment_of(machine)); }
   bool wants_frame(Cycles /*now*/) override { return outputs_.wants_frame(moment_of(*machine_)); }
-  void on_frame(const platform::Frame& frame, Cycles /*now*/) override {
+  void on_frame(const machine::Frame& frame, Cycles /*now*/) override {
     outputs_.on_frame(frame, moment_of(*machine_));
   }
   bool tracing() const override { return outputs_.wants_trace(); }
-  void on_trace(const platform::TraceEvent& event) override { outputs_.on_trace(event); }
+  void on_trace(const machine::TraceEvent& event) override { outputs_.on_trace(event); }
 
  private:
-  static api::Moment moment_of(Machine& machine) {
+  static session::Moment moment_of(Machine& machine) {
     return {.now = machine.now(),
             .session = machine.now(),
-            .next_refresh = machine.clock().due(platform::TimedEvent::kDisplayRefresh)};
+            .next_refresh = machine.clock().due(machine::TimedEvent::kDisplayRefresh)};
   }
   RunHost& outputs_;
   Machine* machine_ = nullptr;
@@ -77,8 +77,8 @@ TEST(RunHost, ScreenshotShowsTheFrameOfTheLastRefreshAtOrBeforeItsTime) {
   outputs.attach(machine);
   auto& vram = machine.graphics().vram();
   machine.graphics().set_display_on(true);
-  const platform::Frame colours = [&] {
-    platform::Frame frame;
+  const machine::Frame colours = [&] {
+    machine::Frame frame;
     machine.display().compose(frame);
     return frame;
   }();

@@ -14,8 +14,8 @@
 namespace drops::host {
 namespace {
 
-using platform::Key;
-using platform::KeyStroke;
+using machine::Key;
+using machine::KeyStroke;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

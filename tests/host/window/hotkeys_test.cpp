@@ -212,7 +212,7 @@ TEST(Hotkeys, EveryKeyIsInTheReadmeAndTheManual) {
   };
   std::vector<std::string_view> all;
   for (const Hotkey& key : hotkeys()) all.push_back(key.keys);
-  for (const api::TerminalKey& key : api::terminal_hotkeys()) all.push_back(key.keys);
+  for (const session::TerminalKey& key : session::terminal_hotkeys()) all.push_back(key.keys);
   for (const std::string_view keys : all) {
     EXPECT_TRUE(mentions(readme, keys)) << keys << " is not in README.md";
     EXPECT_TRUE(mentions(manual, keys)) << keys << " is not in data/drops.6";

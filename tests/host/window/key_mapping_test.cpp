@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "host/key_stroke_print.h"
-#include "platform/machine.h"
-#include "platform/recording_host.h"
-#include "screen/console_setup.h"
-#include "screen/read_key.h"
-#include "screen/screen.h"
+#include "machine/machine.h"
+#include "machine/recording_host.h"
+#include "program/screen/console_setup.h"
+#include "program/screen/read_key.h"
+#include "program/screen/screen.h"
 
 namespace drops::host {
 namespace {
@@ -27,15 +27,15 @@ class KeyMappingTest : public ::testing::Test {
 
   // What the program reads after the key is pressed in the window.
   std::string read_after(SDL_Scancode scancode, Uint16 modifiers) {
-    const std::optional<platform::KeyStroke> stroke = key_stroke_for(scancode, modifiers);
+    const std::optional<machine::KeyStroke> stroke = key_stroke_for(scancode, modifiers);
     if (!stroke) return "(none)";
     machine.keyboard().press(*stroke);
     const screen::TemporaryString key = screen::read_key(machine, strings, true);
     return {key.bytes().begin(), key.bytes().end()};
   }
 
-  platform::testing::RecordingHost host;
-  platform::Machine machine;
+  machine::testing::RecordingHost host;
+  machine::Machine machine;
   screen::Screen screen;
   screen::StringSpace strings;
   screen::ConsoleSaved saved;
@@ -125,11 +125,11 @@ TEST(KeyMapping, AltAndCtrlHeldAreGrphAndCtrl) {
   EXPECT_FALSE(ctrl_held(KMOD_LALT));
   const auto stroke = key_stroke_for(SDL_SCANCODE_X, KMOD_LALT | KMOD_LCTRL);
   ASSERT_TRUE(stroke);
-  EXPECT_EQ(*stroke, (platform::KeyStroke{.character = 'x', .grph = true, .ctrl = true}));
+  EXPECT_EQ(*stroke, (machine::KeyStroke{.character = 'x', .grph = true, .ctrl = true}));
 }
 
 TEST(KeyMapping, TypedTextOutsideAsciiComesAsShiftJis) {
-  using platform::KeyStroke;
+  using machine::KeyStroke;
   EXPECT_EQ(text_input_strokes("\u3042"),
             (std::vector{KeyStroke{.character = 0x82, .trail = 0xA0}}));
   EXPECT_EQ(text_input_strokes("\u6F22\u5B57"),  // two kanji, two keys
@@ -159,7 +159,7 @@ SDL_Event text(const char* utf8) {
 
 TEST(TypedText, APressGivesOneKeyAndItsTextNoSecond) {
   TypedText typed;
-  using platform::KeyStroke;
+  using machine::KeyStroke;
   using Keys = std::vector<KeyStroke>;
   // UK Shift+3: the key by position, and its "£" adds nothing.
   EXPECT_EQ(typed.keys_of(key_down(SDL_SCANCODE_3, KMOD_LSHIFT)), Keys{});

@@ -17,14 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "api/beeper_renderer.h"
-#include "api/player.h"
+#include "session/beeper_renderer.h"
+#include "session/player.h"
 #include "host/audio_playback.h"
 #include "host/scratch_folder.h"
 #include "host/window/audio_output.h"
 #include "host/window/sdl_session.h"
 #include "host/window/window_sound.h"
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace drops::host {
 namespace {
@@ -133,7 +133,7 @@ TEST(SpeedResampler, TakesEverySpeedthVirtualSampleAcrossCalls) {
       {1.5, {1, 2, 4, 5, 7, 8, 10}},
   };
   for (const Case& c : cases) {
-    api::SpeedResampler resampler(c.speed);
+    session::SpeedResampler resampler(c.speed);
     std::vector<std::int16_t> out;
     resampler.convert(counting(3), out);  // a call that ends between two device samples
     resampler.convert(counting(7, 4), out);
@@ -197,7 +197,7 @@ TEST_F(DiskAudio, TheDevicePlaysTheToneAndNothingWhileMuted) {
       sound.set_muted(muted);
       std::string error;
       ASSERT_TRUE(sound.open(settings, error)) << error;
-      play(sound, {platform::seconds_to_cycles(0.05)}, platform::seconds_to_cycles(0.25));
+      play(sound, {machine::seconds_to_cycles(0.05)}, machine::seconds_to_cycles(0.25));
     }
     const std::vector<std::int16_t> samples = written();
     ASSERT_GT(samples.size(), 4800u);
@@ -205,10 +205,10 @@ TEST_F(DiskAudio, TheDevicePlaysTheToneAndNothingWhileMuted) {
     // machine may make the device drop some of the tone (the sound keeps in step rather
     // than drift), so what counts is that the tone's level reached it, for at least a
     // whole period of the tone, and that nothing did while muted.
-    api::BeeperRenderer renderer(2'457'600);
+    session::BeeperRenderer renderer(2'457'600);
     renderer.add({.time = 0, .on = true, .divisor = kDivisorFor1000Hz});
     std::vector<std::int16_t> tone;
-    renderer.render_until(platform::seconds_to_cycles(0.05), tone);
+    renderer.render_until(machine::seconds_to_cycles(0.05), tone);
     const int tone_peak = peak_of(tone);
     ASSERT_GT(tone_peak, 1000);
     if (muted) {

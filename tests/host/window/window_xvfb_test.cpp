@@ -120,15 +120,15 @@ struct Rect {
 
 struct Capture {
   int width = 0, height = 0;
-  std::vector<platform::Rgb> pixels;
-  platform::Rgb at(int x, int y) const { return pixels[y * width + x]; }
+  std::vector<machine::Rgb> pixels;
+  machine::Rgb at(int x, int y) const { return pixels[y * width + x]; }
 };
 
-constexpr platform::Rgb kWhite{255, 255, 255};
-constexpr platform::Rgb kMagenta{255, 0, 255};
+constexpr machine::Rgb kWhite{255, 255, 255};
+constexpr machine::Rgb kMagenta{255, 0, 255};
 
 // The bounds of the pixels of `colour` in rows top..bottom-1; empty when there are none.
-Rect bounds_of(const Capture& capture, platform::Rgb colour, int top = 0, int bottom = -1) {
+Rect bounds_of(const Capture& capture, machine::Rgb colour, int top = 0, int bottom = -1) {
   if (bottom < 0) bottom = capture.height;
   int left = capture.width, right = -1, first = capture.height, last = -1;
   for (int y = top; y < bottom; ++y) {
@@ -381,8 +381,8 @@ TEST_F(WindowUnderXvfb, AResizedWindowKeepsThePictureWholeAndCentredAndAKeyAnswe
         for (int x = 0; x < shown.width; ++x) {
           const int px = x - picture.x, py = y - picture.y;
           const bool inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
-          const platform::Rgb expected =
-              inside ? first.at(px / scale * 2, py / scale * 2) : platform::Rgb{0, 0, 0};
+          const machine::Rgb expected =
+              inside ? first.at(px / scale * 2, py / scale * 2) : machine::Rgb{0, 0, 0};
           if (shown.at(x, y) != expected) return false;
         }
       }
@@ -444,7 +444,7 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
   EXPECT_NE(title.find("paused"), std::string::npos) << title;
 
   // The display says so over the picture; a screenshot has the picture alone.
-  constexpr platform::Rgb kDisplayBox{24, 24, 48};
+  constexpr machine::Rgb kDisplayBox{24, 24, 48};
   bool display_seen = false;
   for (const Clock::time_point until = Clock::now() + 10s; !display_seen && Clock::now() < until;) {
     const Capture shown = capture(window);
@@ -557,7 +557,7 @@ TEST_F(WindowUnderXvfb, CtrlAltHListsTheKeysOverThePicture) {
   start_drops({"--keys", "", "--duration", "20"}, "");
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-  constexpr platform::Rgb kDisplayBox{24, 24, 48};
+  constexpr machine::Rgb kDisplayBox{24, 24, 48};
   auto box_height = [&] { return bounds_of(capture(window), kDisplayBox).height; };
   std::this_thread::sleep_for(500ms);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});

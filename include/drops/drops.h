@@ -1,0 +1,252 @@
+/* The C API through which a front end drives a run of drops: create a run on an emulated
+   machine, advance it in virtual time (paced by the wall clock, or not), take the frame of
+   the last display refresh, the beeper's samples and the trace, press keys, use the
+   player (pause, one refresh forward, speeds, fast-forward, seeks), end it. A run is a
+   pure function of its configuration and of its keys at their virtual times; a seek is a
+   replay, bounded by the run's end.
+
+   The program's own thread of control blocks (delay loops, key waits), so a run keeps a
+   stack of its own that drops_run_advance enters and leaves at a display refresh. Natively
+   that stack is a fiber on the caller's thread. In the web build it is the caller's stack,
+   unwound and rewound by Asyncify: there drops_run_advance only says DROPS_RUN_RESUME when
+   the stack has to run, and the page's script runs it (drops_run_core_start, or the
+   resume function Asyncify left) and then calls drops_run_core_stopped; see
+   web/drops_run.js.
+
+   Bad input: every call that takes a run checks it against the runs created and not yet
+   destroyed, and refuses any other pointer (null, destroyed, never made) with DROPS_ERROR
+   (-1), or the value its comment gives (null, 0, -1), without touching it; likewise a null
+   pointer argument, a time that is not a number or is negative (or infinite where the
+   call does not say it takes +infinity), a speed that is not above zero, a key that is no
+   PC-98 key. Destroying a run twice, or null, does nothing. (A later drops_run_create may
+   give a destroyed run's address to the new run.) A run is not to be used from two threads
+   at once. */
+#ifndef DROPS_API_DROPS_H
+#define DROPS_API_DROPS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* DROPS_API marks the functions of this door: all that the shared library (libdrops)
+   exports, nothing else of the core. */
+#if defined(_WIN32)
+#if defined(DROPS_BUILDING_LIBRARY)
+#define DROPS_API __declspec(dllexport)
+#else
+#define DROPS_API
+#endif
+#elif defined(__GNUC__)
+#define DROPS_API __attribute__((visibility("default")))
+#else
+#define DROPS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct drops_run drops_run;
+
+typedef struct drops_config {
+  int text_lines;          /* the console's lines at start-up: 20 or 25 */
+  int colours;             /* graphics colours: 8 or 16 */
+  uint32_t timer_clock_hz; /* the interval timer's clock: 2457600 or 1996800 */
+  int dos_version;         /* MS-DOS's version times 100, e.g. 500 for 5.00 */
+  int stdin_is_console;    /* 0: standard input redirected (it is then empty) */
+  int stdout_is_console;   /* 0: standard output redirected */
+  int keys_closed;         /* nonzero: no key comes but those scheduled before the first
+                              advance, and a wait for another ends the run (--keys) */
+  int trace;               /* nonzero: keep the trace's lines for drops_run_take_trace */
+} drops_config;
+
+/* A key of the PC-98 keyboard, as drops_key_for_usage gives it. */
+enum { DROPS_KEY_CHARACTER = 0, DROPS_KEY_FUNCTION = 1 /* others: the editing keys */ };
+typedef struct drops_key {
+  uint8_t key;       /* platform::Key */
+  uint8_t character; /* a character key's code, or a Shift-JIS lead byte with trail */
+  uint8_t trail;
+  uint8_t number; /* a function key's number, 1 to 10 */
+  uint8_t shift, grph, ctrl;
+} drops_key;
+
+/* Modifier bits for drops_key_for_usage and drops_run_set_held. */
+enum {
+  DROPS_MOD_SHIFT = 1,
+  DROPS_MOD_CAPS_LOCK = 2,
+  DROPS_MOD_ALT = 4, /* GRPH */
+  DROPS_MOD_CTRL = 8,
+};
+
+/* What the calls say. */
+enum {
+  DROPS_ERROR = -1,        /* a bad run handle or argument: nothing was done */
+  DROPS_OK = 0,
+  DROPS_IGNORED = 1,       /* a good call that had nothing to do (a key while seeking) */
+};
+enum {
+  DROPS_RUN_ENDED = 0,     /* the program has ended: drops_run_exit_code tells how */
+  DROPS_RUN_SUSPENDED = 1, /* at a refresh at or after the time asked for, or where the
+                              player stopped: paused, a seek's landing or slice */
+  DROPS_RUN_RESUME = 2,    /* web build: the program's stack has to run (see above) */
+};
+
+enum { DROPS_FRAME_WIDTH = 640, DROPS_FRAME_HEIGHT = 400, DROPS_SAMPLE_RATE_HZ = 48000 };
+
+/* The machine drops runs when no option says otherwise. */
+DROPS_API void drops_config_default(drops_config* config);
+
+/* A run that has not started yet; null when the configuration is not one drops runs. */
+DROPS_API drops_run* drops_run_create(const drops_config* config);
+
+/* The key at a USB HID usage (keyboard page) pressed with DROPS_MOD_ bits held, from the
+   same table as the window's scancodes. 0 for a key the PC-98 keyboard lacks. */
+DROPS_API int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key);
+
+/* Virtual times are microseconds since the run's start, as doubles (whole numbers, exact up
+   to 2^53), so that a script passes and gets them as plain numbers. */
+
+/* The front ends' own keys (session/hotkeys.h, the window's too): what the key at a USB HID
+   usage does with DROPS_MOD_ALT and DROPS_MOD_CTRL held or not (Shift makes no
+   difference), or DROPS_HOTKEY_NONE for a key that is the program's. */
+enum {
+  DROPS_HOTKEY_NONE = 0,
+  DROPS_HOTKEY_FULLSCREEN,
+  DROPS_HOTKEY_SCREENSHOT,
+  DROPS_HOTKEY_MUTE,
+  DROPS_HOTKEY_PAUSE,
+  DROPS_HOTKEY_STEP,
+  DROPS_HOTKEY_SLOWER,
+  DROPS_HOTKEY_FASTER,
+  DROPS_HOTKEY_FAST_FORWARD,
+  DROPS_HOTKEY_BACK,
+  DROPS_HOTKEY_FORWARD,
+  DROPS_HOTKEY_PREVIOUS_CYCLE,
+  DROPS_HOTKEY_NEXT_CYCLE,
+  DROPS_HOTKEY_NEXT_LANDING,
+  DROPS_HOTKEY_RESTART,
+  DROPS_HOTKEY_VOLUME_DOWN,
+  DROPS_HOTKEY_VOLUME_UP,
+  DROPS_HOTKEY_RECORDING,
+  DROPS_HOTKEY_KEYS, /* the list of the hotkeys over the picture, or not */
+};
+DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
+
+/* A key pressed at virtual time `at_us` (to the cycle, an eighth of a microsecond), on this
+   run and on every replay a seek makes (before the first advance, for keys_closed). */
+DROPS_API int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
+/* A key pressed now, at the current virtual time; DROPS_IGNORED while a seek runs, after
+   the end and with keys_closed. */
+DROPS_API int drops_run_press_key(drops_run* run, const drops_key* key);
+/* The keys pressed now that reached the keyboard so far, by time: fills up to `capacity`
+   of them (their virtual times, to the cycle, and the keys) and returns how many there
+   are. A key file of them replays the run (drops --keys @FILE, the page's ?keys=). */
+DROPS_API int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys,
+                                  int capacity);
+/* GRPH and CTRL held now (DROPS_MOD_ALT and DROPS_MOD_CTRL bits). */
+DROPS_API int drops_run_set_held(drops_run* run, uint32_t modifiers);
+
+/* Runs the program until the first display refresh at or after virtual time `until_us`
+   (suspended there; +infinity runs to the end), or to its end, as the player allows:
+   while paused nothing runs but one refresh after a step; a seek runs first, giving the
+   caller back control at its landing and after each minute of virtual time. */
+DROPS_API int drops_run_advance(drops_run* run, double until_us);
+/* The virtual time to advance to at wall time `wall_us` (microseconds of a steady clock,
+   finite) at the player's pace: its speed, fast-forward, at most real time while the
+   program waits for a person's key; +infinity while a seek runs; -1 for a bad run. */
+DROPS_API double drops_run_paced_target_us(drops_run* run, double wall_us);
+/* The wall time (the clock of drops_run_paced_target_us) at which the next refresh is due at
+   the player's pace, for a front end that sleeps until then: `wall_us` when it is due
+   already, a seek runs or the pace is unthrottled; +infinity while paused or once the run
+   has ended; -1 for a bad run. */
+DROPS_API double drops_run_next_refresh_wall_us(const drops_run* run, double wall_us);
+/* Web build only: whether the program's stack has started, start it, and the call after
+   the stack has stopped (see above). */
+DROPS_API int drops_run_core_started(const drops_run* run);
+DROPS_API int drops_run_core_start(drops_run* run);
+DROPS_API int drops_run_core_stopped(drops_run* run);
+/* Asks the program to end as Esc ends it, at once; the next advance runs the way out. */
+DROPS_API int drops_run_request_end(drops_run* run);
+/* The host ends the session at virtual time `at_us` (to the cycle), on this run and on every
+   replay a seek makes, as drops --keys does for a recording's last item end@SECONDS. */
+DROPS_API int drops_run_set_end(drops_run* run, double at_us);
+
+DROPS_API int drops_run_ended(const drops_run* run);
+/* The program's exit code once it has ended; 1 after a fault of the run itself. */
+DROPS_API int drops_run_exit_code(const drops_run* run);
+/* The run's virtual time; -1 for a bad run. */
+DROPS_API double drops_run_time_us(const drops_run* run);
+
+/* The picture of the last refresh the run was suspended at, 640 x 400 RGBA bytes (alpha
+   255), and that refresh's number (0 before the first). Null and 0 for a bad run. */
+DROPS_API const uint8_t* drops_run_frame_rgba(drops_run* run);
+DROPS_API uint32_t drops_run_frame_number(const drops_run* run);
+/* How many different pictures the stops have shown so far: a front end draws the frame
+   again only when this changes. */
+DROPS_API uint32_t drops_run_picture_changes(const drops_run* run);
+/* Where the picture drops_run_frame_rgba last gave may differ from the one it gave when
+   drops_run_picture_changes was `since`: x, y, width, height in pixels into `rect`. The
+   tightest rectangle when `since` is the picture it gave the time before, whole rows for an
+   older one, the whole frame for one it never gave (such as UINT32_MAX); width and height
+   0 when nothing differs. A front end that keeps its copy of the picture copies on only
+   that rectangle. DROPS_ERROR (and `rect` untouched) for a bad run or a null `rect`. */
+DROPS_API int drops_run_frame_changed(const drops_run* run, uint32_t since, uint32_t rect[4]);
+
+/* Renders the beeper's 16-bit mono samples at 48 kHz up to the current session time
+   (virtual time, moved by every seek so that it only goes on) and returns them; `count`
+   gets their number (0, and null returned, for a bad call). Valid until the next call on
+   the run. These are the recording's samples; drops_run_take_sound gives what a player
+   plays: the same, resampled for the speed, and nothing while fast-forward is held. */
+DROPS_API const int16_t* drops_run_take_samples(drops_run* run, size_t* count);
+DROPS_API const int16_t* drops_run_take_sound(drops_run* run, size_t* count);
+
+/* The trace's lines since the last call (JSON Lines, each with its line end), when the
+   configuration asked for a trace. Valid until the next call on the run. */
+DROPS_API const char* drops_run_take_trace(drops_run* run, size_t* length);
+
+/* --- The player, as the window's. */
+/* Does the player's action of a hotkey (pause, step, slower, faster, fast-forward, the
+   seeks, restart): DROPS_OK, or DROPS_IGNORED for an action that is the front end's own
+   (fullscreen, screenshot, mute, volume, recording). Fast-forward lasts until
+   drops_run_set_fast_forward(run, 0). */
+DROPS_API int drops_run_use_hotkey(drops_run* run, int hotkey);
+DROPS_API int drops_run_set_fast_forward(drops_run* run, int held);
+DROPS_API int drops_run_set_paused(drops_run* run, int paused);
+/* Virtual seconds per wall second, above 0 (+infinity: unthrottled). */
+DROPS_API int drops_run_set_speed(drops_run* run, double speed);
+/* A seek to virtual time `at_us` (finite, not negative). */
+DROPS_API int drops_run_seek_to(drops_run* run, double at_us);
+
+typedef struct drops_state {
+  int paused, seeking, fast_forward;
+  int awaiting_key; /* the program waits for a key that only a person can give */
+  int ended;
+  int cycle;        /* animation cycles begun by the position */
+  double speed;     /* the chosen speed */
+  double pace;      /* the pace now (fast-forward's while held) */
+  double position_us; /* virtual time, or a running seek's target */
+} drops_state;
+DROPS_API int drops_run_state(const drops_run* run, drops_state* state);
+
+/* How the last seek landed, taken once. */
+enum {
+  DROPS_LANDED_NONE = 0,
+  DROPS_LANDED_TARGET = 1,       /* at its time, cycle or landing */
+  DROPS_LANDED_AWAITING_KEY = 2, /* the program waits for a person's key: nothing more comes */
+  DROPS_LANDED_RUN_ENDED = 3,    /* the run ended first */
+};
+DROPS_API int drops_run_take_landing(drops_run* run);
+
+/* The speeds the slower and faster steps go through, slowest first: fills up to
+   `capacity` of them and returns how many there are. */
+DROPS_API int drops_speed_steps(double* speeds, int capacity);
+/* The sound's gain (0 to 1) at a volume of 0 to 100 %. */
+DROPS_API double drops_volume_gain(int percent, int muted);
+
+/* Ends the run if it is still going (as Esc would, at once) and frees it. */
+DROPS_API void drops_run_destroy(drops_run* run);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

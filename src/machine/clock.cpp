@@ -1,0 +1,59 @@
+#include "machine/clock.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace drops::machine {
+
+void Clock::set_handler(TimedEvent event, Handler handler) {
+  handlers_[index(event)] = std::move(handler);
+}
+
+void Clock::schedule(TimedEvent event, Cycles due) {
+  due_[index(event)] = due;
+  update_next_due();
+}
+
+void Clock::update_next_due() {
+  next_due_ = *std::min_element(due_.begin(), due_.end());
+}
+
+void Clock::charge_to_due(Cycles cycles) {
+  Cycles target = now_ + cycles;
+  deliver_due(target);
+  now_ = target;
+}
+
+void Clock::deliver_due(Cycles& target) {
+  for (;;) {
+    std::size_t first = 0;
+    for (std::size_t i = 1; i < due_.size(); ++i) {
+      if (due_[i] < due_[first]) first = i;
+    }
+    const Cycles due = due_[first];
+    if (due > target) return;
+    now_ = std::max(now_, due);
+    due_[first] = kNever;
+    update_next_due();
+    const Cycles before = now_;
+    delivering_ = true;
+    if (handlers_[first]) handlers_[first]();
+    delivering_ = false;
+    target += now_ - before;
+  }
+}
+
+std::uint64_t Clock::skip_steps(Cycles step, std::uint64_t max_steps) {
+  if (step == 0 || max_steps == 0) return 0;
+  const Cycles next = next_due();
+  std::uint64_t steps = max_steps;
+  if (next != kNever) {
+    // The number of whole steps that reach the next event, at least one.
+    const Cycles gap = next > now_ ? next - now_ : 0;
+    steps = std::min<std::uint64_t>(max_steps, std::max<std::uint64_t>(1, (gap + step - 1) / step));
+  }
+  charge(steps * step);
+  return steps;
+}
+
+}  // namespace drops::machine

@@ -1,0 +1,82 @@
+// The machine's one time base: cycles of the nominal CPU, with timed events riding on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+namespace drops::machine {
+
+using Cycles = std::uint64_t;
+
+// The nominal CPU runs at 8 MHz, so one microsecond is 8 cycles.
+inline constexpr Cycles kCyclesPerSecond = 8'000'000;
+inline constexpr Cycles kCyclesPerMicrosecond = kCyclesPerSecond / 1'000'000;
+inline constexpr Cycles kNever = std::numeric_limits<Cycles>::max();
+
+inline constexpr std::uint64_t cycles_to_microseconds(Cycles cycles) {
+  return cycles / kCyclesPerMicrosecond;
+}
+inline constexpr Cycles seconds_to_cycles(double seconds) {
+  return static_cast<Cycles>(seconds * static_cast<double>(kCyclesPerSecond) + 0.5);
+}
+
+// The timed events of the machine, in the order in which events due at the same cycle
+// are delivered.
+enum class TimedEvent : std::uint8_t {
+  kTimerCounter0,   // interval timer counter 0 reaches zero (IRQ 0)
+  kKeyArrival,      // a scheduled key reaches the keyboard
+  kDisplayRefresh,  // vertical refresh: page 0 and the text plane are scanned out
+  kHostDeadline,    // the host asked to be called at this cycle (screenshots, --duration)
+  kCount,
+};
+
+class Clock {
+ public:
+  using Handler = std::function<void()>;
+
+  Cycles now() const { return now_; }
+
+  // Advances the clock by `cycles`, delivering every event that falls due on the way at
+  // its own due cycle. Cycles charged while an event is being delivered (an interrupt
+  // handler's work) are added on top, as they delay the interrupted operation.
+  void charge(Cycles cycles) {
+    // Most charges deliver nothing: they stay inline.
+    if (delivering_ || now_ + cycles < next_due_) {
+      now_ += cycles;
+      return;
+    }
+    charge_to_due(cycles);
+  }
+
+  // Advances the clock to the next due event (or by `limit` cycles if that comes first)
+  // in whole steps of `step` cycles; returns the number of steps taken. Busy waits use it
+  // to step over the polls in which nothing can change.
+  std::uint64_t skip_steps(Cycles step, std::uint64_t max_steps);
+
+  void set_handler(TimedEvent event, Handler handler);
+  void schedule(TimedEvent event, Cycles due);
+  void cancel(TimedEvent event) {
+    due_[index(event)] = kNever;
+    update_next_due();
+  }
+  Cycles due(TimedEvent event) const { return due_[index(event)]; }
+  Cycles next_due() const { return next_due_; }
+  bool delivering() const { return delivering_; }
+
+ private:
+  static constexpr std::size_t index(TimedEvent event) { return static_cast<std::size_t>(event); }
+  void charge_to_due(Cycles cycles);
+  void deliver_due(Cycles& target);
+  void update_next_due();
+
+  Cycles now_ = 0;
+  bool delivering_ = false;
+  Cycles next_due_ = kNever;  // the earliest of due_
+  std::array<Cycles, static_cast<std::size_t>(TimedEvent::kCount)> due_{kNever, kNever, kNever,
+                                                                        kNever};
+  std::array<Handler, static_cast<std::size_t>(TimedEvent::kCount)> handlers_{};
+};
+
+}  // namespace drops::machine

@@ -1,0 +1,172 @@
+#include "machine/display.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
+
+#include "machine/machine.h"
+#include "machine/text_overlay.h"
+
+namespace drops::machine {
+
+namespace {
+
+Rgb palette_colour(std::uint16_t code, bool sixteen_colours) {
+  if (!sixteen_colours) {
+    // Digital palette: (red x 4) + (green x 2) + blue, one bit each.
+    auto level = [](bool on) { return static_cast<std::uint8_t>(on ? 255 : 0); };
+    return {level(code & 4), level(code & 2), level(code & 1)};
+  }
+  // Analogue palette: (red x 256) + (green x 16) + blue, four bits each.
+  auto level = [](int nibble) { return static_cast<std::uint8_t>((nibble & 15) * 17); };
+  return {level(code >> 8), level(code >> 4), level(code)};
+}
+
+static_assert(std::endian::native == std::endian::little, "frames are composed little-endian");
+
+// For a plane byte, eight bytes in memory order, each 1 where its pixel's bit is set: the
+// leftmost pixel (the most significant bit) first.
+constexpr std::array<std::uint64_t, 256> spread_bits_table() {
+  std::array<std::uint64_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      if (byte & (0x80 >> pixel)) table[byte] |= std::uint64_t{1} << (8 * pixel);
+    }
+  }
+  return table;
+}
+constexpr std::array<std::uint64_t, 256> kSpreadBits = spread_bits_table();
+
+// Eight pixels at a time from the four planes' bytes, `bytes` of them from `offset`.
+void spread_planes(const GraphicsVram::Page& planes, int offset, int bytes, std::uint8_t* out) {
+  // Raw pointers keep the loop cheap in unoptimised builds too (tests compose every frame
+  // of a whole run).
+  const std::uint8_t *blue = planes[0].data(), *red = planes[1].data();
+  const std::uint8_t *green = planes[2].data(), *intensity = planes[3].data();
+  const std::uint64_t* spread = kSpreadBits.data();
+  for (const int end = offset + bytes; offset < end; ++offset, out += 8) {
+    // Each plane's bit spread into its place in eight bytes.
+    const std::uint64_t pixels = spread[blue[offset]] | spread[red[offset]] << 1 |
+                                 spread[green[offset]] << 2 | spread[intensity[offset]] << 3;
+    std::memcpy(out, &pixels, sizeof pixels);
+  }
+}
+
+// Stamps of frames of different displays never match, also across machines.
+std::atomic<std::uint64_t> displays_made{0};
+
+}  // namespace
+
+Display::Display(Machine& machine) : machine_(machine), id_(++displays_made) {}
+
+void Display::start() {
+  machine_.clock().set_handler(TimedEvent::kDisplayRefresh, [this] { refresh(); });
+  machine_.clock().schedule(TimedEvent::kDisplayRefresh, refresh_time(refreshes_ + 1));
+}
+
+void Display::refresh() {
+  ++refreshes_;
+  machine_.clock().schedule(TimedEvent::kDisplayRefresh, refresh_time(refreshes_ + 1));
+  HostInterface& host = machine_.host();
+  host.on_refresh(machine_);
+  if (host.wants_frame(machine_.now())) host.on_frame(compose_next(), machine_.now());
+  host.after_refresh(machine_);
+}
+
+void Display::compose_palette(std::array<Rgb, kFrameColours>& palette) const {
+  const GraphicsBios& graphics = machine_.graphics();
+  for (int c = 0; c < 16; ++c) {
+    palette[c] = palette_colour(graphics.palette_code(c), graphics.sixteen_colours());
+  }
+  for (int grb = 0; grb < 8; ++grb) {
+    auto level = [](bool on) { return static_cast<std::uint8_t>(on ? 255 : 0); };
+    palette[kTextColourBase + grb] = {level(grb & 2), level(grb & 4), level(grb & 1)};
+  }
+}
+
+void Display::compose_row(int y, bool with_text, std::uint8_t* line) const {
+  const GraphicsBios& graphics = machine_.graphics();
+  if (graphics.display_on()) {
+    spread_planes(graphics.vram().planes()[0], y * kPlaneBytesPerRow, kPlaneBytesPerRow, line);
+  } else {
+    std::memset(line, 0, kScreenWidth);
+  }
+  if (with_text) compose_text_row(machine_, y, line);
+}
+
+void Display::compose(Frame& frame) const {
+  compose_palette(frame.palette);
+  const GraphicsBios& graphics = machine_.graphics();
+  if (!graphics.display_on()) {
+    std::fill(frame.pixels.begin(), frame.pixels.end(), std::uint8_t{0});
+  } else {
+    spread_planes(graphics.vram().planes()[0], 0, kPlaneBytes, frame.pixels.data());
+  }
+  compose_text(machine_, frame);
+  frame.changes = FrameChanges{};
+}
+
+const Frame& Display::compose_next() {
+  GraphicsBios& graphics = machine_.graphics();
+  TextDisplay& text = machine_.text();
+  FrameChanges& changes = frame_.changes;
+  const std::uint64_t number = changes.stamp.number + 1;
+  const bool first = number == 1;
+  changes.stamp = {id_, number};
+
+  std::array<Rgb, kFrameColours> palette{};
+  compose_palette(palette);
+  changes.palette = first || palette != frame_.palette;
+  if (changes.palette) {
+    frame_.palette = palette;
+    changes.palette_changed_in = number;
+  }
+
+  // The rows to compose again: those the VRAM's page 0 or the text plane wrote, or all of
+  // them when what the whole picture is made of changed.
+  FrameRows dirty = graphics.vram().take_changed_rows(0);
+  const std::bitset<kTextRowsMax> text_rows = text.take_changed_rows();
+  const int rows_shown = text.rows(), row_height = kScreenHeight / rows_shown;
+  if (first || graphics.display_on() != composed_display_on_ || rows_shown != composed_text_rows_) {
+    dirty.set();
+  } else if (text_rows.any()) {
+    for (int row = 0; row < rows_shown; ++row) {
+      if (!text_rows[row]) continue;
+      for (int y = row * row_height; y < (row + 1) * row_height; ++y) dirty.set(y);
+    }
+  }
+  composed_display_on_ = graphics.display_on();
+  composed_text_rows_ = rows_shown;
+
+  changes.rows.reset();
+  if (first) {
+    compose(frame_);
+    frame_.changes.stamp = {id_, number};
+    frame_.changes.row_changed_in.fill(number);
+    frame_.changes.palette_changed_in = number;
+    return frame_;
+  }
+  // Each row composed aside and kept only if it differs, so that the rows marked changed
+  // are those that did.
+  std::array<std::uint8_t, kScreenWidth> line{};
+  int text_row = -1;
+  bool text_shows = false;  // in text_row
+  for (int y = 0; y < kScreenHeight; ++y) {
+    if (!dirty[y]) continue;
+    if (y / row_height != text_row) {
+      text_row = y / row_height;
+      text_shows = text_row_shows(machine_, text_row);
+    }
+    compose_row(y, text_shows, line.data());
+    std::uint8_t* row = frame_.row(y);
+    if (std::memcmp(row, line.data(), kScreenWidth) == 0) continue;
+    std::memcpy(row, line.data(), kScreenWidth);
+    changes.rows.set(y);
+    changes.row_changed_in[y] = number;
+  }
+  return frame_;
+}
+
+}  // namespace drops::machine

@@ -1,0 +1,97 @@
+// One scanned-out picture of the display: 640 x 400 colour indices and the colours they show,
+// and what changed in it since the display's frame before.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "machine/graphics_bios.h"
+
+namespace drops::machine {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// Indices 0 to 15 are the graphics colours through the palette; 16 to 23 are the eight
+// digital text colours (index 16 + GRB bits of the attribute).
+inline constexpr int kTextColourBase = 16;
+inline constexpr int kFrameColours = 24;
+
+// A set of the screen's rows (0 at the top).
+using FrameRows = std::bitset<kScreenHeight>;
+
+// Which display composed a frame, and which of its frames it is: a display numbers the
+// frames it composes from 1. Display 0 stands for a frame composed on its own, related to
+// no other.
+struct FrameStamp {
+  std::uint64_t display = 0;
+  std::uint64_t number = 0;
+  bool operator==(const FrameStamp&) const = default;
+};
+
+// What changed in a frame. Rows and colours not marked are the same as in the display's
+// frame before; a marked row may still be the same (it changed and changed back). A
+// display's first frame, and every frame of display 0, is all changed.
+struct FrameChanges {
+  FrameStamp stamp;
+  FrameRows rows = FrameRows{}.set();  // since the display's frame before
+  bool palette = true;
+  // The number of the frame in which each row, and the colours, last changed: so a consumer
+  // that takes only some frames knows what changed since the one it took before.
+  std::array<std::uint64_t, kScreenHeight> row_changed_in{};
+  std::uint64_t palette_changed_in = 0;
+};
+
+struct Frame {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight);
+  std::array<Rgb, kFrameColours> palette{};
+  FrameChanges changes;
+
+  std::uint8_t at(int x, int y) const { return pixels[y * kScreenWidth + x]; }
+  Rgb rgb(int x, int y) const { return palette[at(x, y)]; }
+  const std::uint8_t* row(int y) const {
+    return &pixels[static_cast<std::size_t>(y) * kScreenWidth];
+  }
+  std::uint8_t* row(int y) { return &pixels[static_cast<std::size_t>(y) * kScreenWidth]; }
+
+  // Whether this frame is a later frame of the same display as the one `earlier` stamps.
+  bool follows(const FrameStamp& earlier) const {
+    return changes.stamp.display != 0 && earlier.display == changes.stamp.display &&
+           earlier.number != 0 && earlier.number <= changes.stamp.number;
+  }
+  // The rows that may differ from the frame `earlier` stamps: all of them unless this is a
+  // later frame of the same display.
+  FrameRows rows_changed_since(const FrameStamp& earlier) const {
+    if (!follows(earlier)) return FrameRows{}.set();
+    if (earlier.number + 1 == changes.stamp.number) return changes.rows;
+    FrameRows rows;
+    for (int y = 0; y < kScreenHeight; ++y) rows[y] = changes.row_changed_in[y] > earlier.number;
+    return rows;
+  }
+  bool palette_changed_since(const FrameStamp& earlier) const {
+    return !follows(earlier) || changes.palette_changed_in > earlier.number;
+  }
+};
+
+// Makes `copy`, a whole copy of an earlier frame (or any frame), a copy of `frame`: only
+// the rows that changed since the earlier one are copied.
+inline void copy_changed_rows(const Frame& frame, Frame& copy) {
+  if (&frame == &copy) return;
+  const FrameRows rows = frame.rows_changed_since(copy.changes.stamp);
+  if (rows.all()) {
+    copy.pixels = frame.pixels;
+  } else {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      if (rows[y]) std::memcpy(copy.row(y), frame.row(y), kScreenWidth);
+    }
+  }
+  copy.palette = frame.palette;
+  copy.changes = frame.changes;
+}
+
+}  // namespace drops::machine

@@ -1,0 +1,211 @@
+// Binary32 arithmetic on the bit patterns alone: integer significands, one rounding per
+// operation, no floating-point instruction and no wider floating intermediate.
+#include "program/numeric/single.h"
+
+#include <bit>
+#include <utility>
+
+#include "program/numeric/runtime_error.h"
+#include "machine/bit_cast.h"
+
+namespace drops {
+
+namespace {
+
+constexpr int kExponentSpecial = 255;      // infinities and NaNs
+constexpr int kSignificandBits = 24;       // with the implicit leading 1
+constexpr int kUnbiasedOffset = 127 + 23;  // value = significand * 2^(field - 150)
+constexpr std::uint32_t kFractionMask = 0x7FFFFF;
+constexpr std::uint32_t kImplicitOne = 0x800000;
+constexpr int kErrorOverflow = 6;
+constexpr int kErrorDivideByZero = 11;
+constexpr int kErrorArgument = 5;
+
+constexpr Single kPositiveZero = Single::from_bits(0);
+
+// The 24-bit significand of a normal value, implicit 1 included.
+constexpr std::uint64_t significand(Single value) {
+  return kImplicitOne | (value.bits() & kFractionMask);
+}
+
+// Operands of + - x / that are infinities or NaNs are never formed by this arithmetic;
+// one arriving anyway is treated as an overflow that already happened.
+void reject_special(Single a, Single b) {
+  if (a.exponent_field() == kExponentSpecial || b.exponent_field() == kExponentSpecial) {
+    throw RuntimeError{kErrorOverflow};
+  }
+}
+
+// The Single nearest to sig * 2^power, ties to even. `sig` is nonzero; its lowest bit may
+// be a sticky bit (set when the exact value has more nonzero bits below it), which is
+// sound whenever at least two bits are rounded off. Exact magnitudes below 2^-126 give +0,
+// rounded magnitudes reaching 2^128 are an overflow.
+Single round_to_single(bool negative, int power, std::uint64_t sig) {
+  const int shift = std::bit_width(sig) - kSignificandBits;
+  std::uint64_t rounded;
+  if (shift > 0) {
+    rounded = sig >> shift;
+    const std::uint64_t dropped = sig & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (dropped > half || (dropped == half && (rounded & 1) != 0)) ++rounded;
+  } else {
+    rounded = sig << -shift;
+  }
+  // The exponent field of the exact value, before rounding can carry into the next binade.
+  int field = power + shift + kUnbiasedOffset;
+  if (field < 1) return kPositiveZero;
+  if (rounded == (std::uint64_t{1} << kSignificandBits)) {
+    rounded >>= 1;
+    ++field;
+  }
+  if (field >= kExponentSpecial) throw RuntimeError{kErrorOverflow};
+  return Single::from_bits((negative ? 0x80000000u : 0u) |
+                           (static_cast<std::uint32_t>(field) << 23) |
+                           (static_cast<std::uint32_t>(rounded) & kFractionMask));
+}
+
+// Both operands normal.
+Single add_normal(Single a, Single b) {
+  // Order by magnitude: the bit patterns of normal values order like their magnitudes.
+  if ((b.bits() & 0x7FFFFFFF) > (a.bits() & 0x7FFFFFFF)) std::swap(a, b);
+  const int distance = a.exponent_field() - b.exponent_field();
+  const bool subtracting = a.sign_bit() != b.sign_bit();
+  std::uint64_t larger, smaller;
+  int power;
+  if (distance < 32) {
+    // Exact: the aligned sum needs at most 24 + 31 + 1 bits.
+    larger = significand(a) << distance;
+    smaller = significand(b);
+    power = b.exponent_field() - kUnbiasedOffset;
+  } else {
+    // b lies below 2^-8 of a's last place: three extra places and a sticky unit stand for it.
+    larger = significand(a) << 3;
+    smaller = 1;
+    power = a.exponent_field() - kUnbiasedOffset - 3;
+  }
+  const std::uint64_t sum = subtracting ? larger - smaller : larger + smaller;
+  if (sum == 0) return kPositiveZero;
+  return round_to_single(a.sign_bit(), power, sum);
+}
+
+Single negated(Single value) {
+  return Single::from_bits(value.bits() ^ 0x80000000u);
+}
+
+// A zero-reading operand contributes as zero: the other operand comes through unchanged,
+// and two zeros give +0.
+Single add_signed(Single a, Single b) {
+  if (a.reads_as_zero()) return b.reads_as_zero() ? kPositiveZero : b;
+  if (b.reads_as_zero()) return a;
+  return add_normal(a, b);
+}
+
+// A value that orders like the real number it reads as (zeros and subnormals are 0).
+std::int64_t order_key(Single value) {
+  if (value.reads_as_zero()) return 0;
+  const std::int64_t magnitude = value.bits() & 0x7FFFFFFF;
+  return value.sign_bit() ? -magnitude : magnitude;
+}
+
+// The integer nearest to `value`, ties to even, for |value| < 2^40; beyond that any
+// number outside 32 bits does, as every caller range-checks the result.
+std::int64_t nearest_integer(Single value) {
+  if (value.exponent_field() == kExponentSpecial) throw RuntimeError{kErrorOverflow};
+  if (value.reads_as_zero()) return 0;
+  const std::uint64_t sig = significand(value);
+  const int power = value.exponent_field() - kUnbiasedOffset;
+  std::uint64_t magnitude;
+  if (power >= 16) {
+    magnitude = std::uint64_t{1} << 40;  // at least 2^39: out of every target range
+  } else if (power >= 0) {
+    magnitude = sig << power;
+  } else if (power < -kSignificandBits - 1) {
+    magnitude = 0;  // below 2^-1
+  } else {
+    const int shift = -power;
+    magnitude = sig >> shift;
+    const std::uint64_t dropped = sig & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (dropped > half || (dropped == half && (magnitude & 1) != 0)) ++magnitude;
+  }
+  const auto result = static_cast<std::int64_t>(magnitude);
+  return value.sign_bit() ? -result : result;
+}
+
+}  // namespace
+
+Single Single::from_int(std::int32_t value) {
+  if (value == 0) return kPositiveZero;
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+               : static_cast<std::uint64_t>(value);
+  return round_to_single(negative, 0, magnitude);
+}
+
+Single Single::from_float(float value) {
+  const auto bits = drops::bit_cast<std::uint32_t>(value);
+  const Single single = Single::from_bits(bits);
+  if (single.exponent_field() == kExponentSpecial) throw RuntimeError{kErrorOverflow};
+  return single.reads_as_zero() ? kPositiveZero : single;
+}
+
+float Single::to_float() const {
+  return drops::bit_cast<float>(bits_);
+}
+
+Single add(Single a, Single b) {
+  reject_special(a, b);
+  return add_signed(a, b);
+}
+
+Single subtract(Single a, Single b) {
+  reject_special(a, b);
+  return add_signed(a, negated(b));
+}
+
+Single multiply(Single a, Single b) {
+  reject_special(a, b);
+  if (a.reads_as_zero() || b.reads_as_zero()) return kPositiveZero;
+  return round_to_single(a.sign_bit() != b.sign_bit(),
+                         a.exponent_field() + b.exponent_field() - 2 * kUnbiasedOffset,
+                         significand(a) * significand(b));
+}
+
+Single divide(Single a, Single b) {
+  reject_special(a, b);
+  if (b.reads_as_zero()) throw RuntimeError{kErrorDivideByZero};
+  if (a.reads_as_zero()) return kPositiveZero;
+  // 32 extra quotient bits, the remainder folded into a sticky bit.
+  constexpr int kExtraBits = 32;
+  const std::uint64_t dividend = significand(a) << kExtraBits;
+  const std::uint64_t quotient = dividend / significand(b);
+  const bool inexact = dividend % significand(b) != 0;
+  return round_to_single(a.sign_bit() != b.sign_bit(),
+                         a.exponent_field() - b.exponent_field() - kExtraBits,
+                         quotient | (inexact ? 1 : 0));
+}
+
+int compare(Single a, Single b) {
+  if (a.exponent_field() == kExponentSpecial) throw RuntimeError{kErrorArgument};
+  if (b.exponent_field() == kExponentSpecial) {
+    if (!a.reads_as_zero()) throw RuntimeError{kErrorArgument};
+    return b.sign_bit() ? 1 : -1;  // 0 against an infinity: its sign alone decides
+  }
+  const std::int64_t x = order_key(a), y = order_key(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+std::int16_t single_to_int16(Single value) {
+  const std::int64_t result = nearest_integer(value);
+  if (result < -32768 || result > 32767) throw RuntimeError{kErrorOverflow};
+  return static_cast<std::int16_t>(result);
+}
+
+std::int32_t single_to_int32(Single value) {
+  const std::int64_t result = nearest_integer(value);
+  if (result < -2147483648LL || result > 2147483647LL) throw RuntimeError{kErrorOverflow};
+  return static_cast<std::int32_t>(result);
+}
+
+}  // namespace drops

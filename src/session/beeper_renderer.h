@@ -1,0 +1,45 @@
+// The beeper as sound: from its changes (on/off and pitch, each at its virtual time) to
+// 16-bit mono samples at 48 kHz, a band-limited square wave of timer clock / divisor Hz
+// while it is on. Rendering is incremental: each call makes the samples up to a virtual
+// time, from where the last call stopped.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "machine/clock.h"
+#include "machine/host_interface.h"
+
+namespace drops::session {
+
+inline constexpr std::uint32_t kSampleRateHz = 48'000;
+
+class BeeperRenderer {
+ public:
+  explicit BeeperRenderer(std::uint32_t timer_clock_hz) : timer_clock_hz_(timer_clock_hz) {}
+
+  // A change of the beeper; changes come in the order of their times.
+  void add(const machine::BeeperChange& change) { changes_.push_back(change); }
+
+  // Appends to `out` every sample due before virtual time `until`.
+  void render_until(machine::Cycles until, std::vector<std::int16_t>& out);
+
+  std::uint64_t samples_rendered() const { return next_sample_; }
+  // The number of samples due before virtual time `time`.
+  static std::uint64_t samples_before(machine::Cycles time);
+
+ private:
+  void apply(const machine::BeeperChange& change);
+  std::int16_t next_value();
+
+  std::uint32_t timer_clock_hz_;
+  std::deque<machine::BeeperChange> changes_;
+  std::uint64_t next_sample_ = 0;
+  bool on_ = false;
+  double phase_ = 0.0;       // in periods of the square wave, 0 to 1
+  double phase_step_ = 0.0;  // periods per sample
+  int odd_harmonics_ = 0;    // harmonics 1, 3, 5, ... below half the sample rate
+};
+
+}  // namespace drops::session

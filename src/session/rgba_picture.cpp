@@ -1,0 +1,79 @@
+#include "session/rgba_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace drops::session {
+
+// Opaque black is 0xFF000000 only with the alpha byte last in memory.
+static_assert(std::endian::native == std::endian::little, "RGBA pixels are stored little-endian");
+
+RgbaPicture::RgbaPicture()
+    : rgba_(std::size_t{machine::kScreenWidth} * machine::kScreenHeight, 0xFF000000u) {}
+
+bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
+  // Each colour as its four bytes R, G, B, 255 in memory order, one 32-bit store a pixel.
+  std::array<std::uint32_t, machine::kFrameColours> rgba{};
+  for (std::size_t index = 0; index < rgba.size(); ++index) {
+    const machine::Rgb& colour = frame.palette[index];
+    const std::uint8_t bytes[4] = {colour.r, colour.g, colour.b, 255};
+    std::memcpy(&rgba[index], bytes, sizeof bytes);
+  }
+  // Only rows the frame says changed since the last one can differ.
+  const bool every_row = first_ || frame.palette != last_.palette;
+  const machine::FrameRows rows =
+      every_row ? machine::FrameRows{}.set() : frame.rows_changed_since(last_.changes.stamp);
+  last_.changes = frame.changes;
+  first_ = false;
+  constexpr int kWidth = machine::kScreenWidth;
+  int left = kWidth;
+  int right = 0;  // one past the last changed column
+  int top = machine::kScreenHeight;
+  int bottom = 0;
+  for (int row = 0; row < machine::kScreenHeight; ++row) {
+    if (!rows[row]) continue;
+    const std::uint8_t* in = frame.pixels.data() + row * kWidth;
+    std::uint8_t* last = last_.pixels.data() + row * kWidth;
+    int first = 0;
+    int end = kWidth;
+    if (!every_row) {
+      first = static_cast<int>(std::mismatch(in, in + kWidth, last).first - in);
+      if (first == kWidth) continue;
+      const auto from_right = std::mismatch(std::reverse_iterator(in + kWidth),
+                                            std::reverse_iterator(in), std::reverse_iterator(last + kWidth));
+      end = static_cast<int>(from_right.first.base() - in);
+    }
+    std::memcpy(last + first, in + first, end - first);
+    std::uint32_t* out = rgba_.data() + row * kWidth;
+    for (int x = first; x < end; ++x) out[x] = rgba[in[x]];
+    left = std::min(left, first);
+    right = std::max(right, end);
+    top = std::min(top, row);
+    bottom = row + 1;
+    row_changed_in_[row] = number;
+  }
+  last_change_ = bottom == 0 ? PictureRect{} : PictureRect{left, top, right - left, bottom - top};
+  number_before_ = number_;
+  number_ = number;
+  last_.palette = frame.palette;
+  return bottom != 0;
+}
+
+PictureRect RgbaPicture::changed_since(std::uint64_t earlier) const {
+  if (earlier == number_) return {};
+  if (earlier == number_before_) return last_change_;
+  if (earlier > number_) return kWholePicture;
+  int top = machine::kScreenHeight;
+  int bottom = 0;
+  for (int row = 0; row < machine::kScreenHeight; ++row) {
+    if (row_changed_in_[row] <= earlier) continue;
+    top = std::min(top, row);
+    bottom = row + 1;
+  }
+  if (bottom == 0) return {};
+  return {0, top, machine::kScreenWidth, bottom - top};
+}
+
+}  // namespace drops::session

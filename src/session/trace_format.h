@@ -1,0 +1,27 @@
+// The event trace's lines as JSON: "t" (virtual microseconds) and "ev" first, then the
+// event's fields in their order. Every front end (the trace file, the browser's build)
+// writes its lines with this code, so that their traces are byte for byte the same.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/trace.h"
+
+namespace drops::session {
+
+// One event as its line, without the line end.
+std::string format_trace_line(const machine::TraceEvent& event);
+// The same, appended to `out`.
+void append_trace_line(std::string& out, const machine::TraceEvent& event);
+
+// The shortest decimal form that reads back as the same single-precision value, as
+// std::to_chars writes it (fixed or exponent form, whichever is shorter; fixed on a tie).
+// Values JSON cannot hold are strings: "nan", "inf", "-inf".
+std::string format_real32(std::uint32_t bits);
+
+// The same form made with printf and strtof alone, for standard libraries without a
+// floating-point std::to_chars; format_real32 uses it there.
+std::string format_real32_portable(std::uint32_t bits);
+
+}  // namespace drops::session

@@ -1,0 +1,303 @@
+// The session as every front end drives it: the player's tables, pacing, seeks (stretches
+// after a seek equal the whole run's; every seek bounded by the run's end), the end.
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session/hotkeys.h"
+#include "session/player.h"
+#include "session/trace_format.h"
+
+namespace drops::session {
+namespace {
+
+using machine::Cycles;
+using machine::kCyclesPerSecond;
+
+// The trace's lines and the console's text, as a front end's outputs take them.
+class Lines final : public Recorder {
+ public:
+  bool wants_trace() const override { return true; }
+  void on_trace(const machine::TraceEvent& event) override {
+    std::string line;
+    append_trace_line(line, event);
+    lines.push_back(line);
+  }
+  void on_console_output(std::span<const std::uint8_t> bytes) override {
+    console.append(bytes.begin(), bytes.end());
+  }
+  void on_seek_landed(SeekLanding how, const Moment& moment,
+                      const machine::BeeperChange& /*beeper*/) override {
+    landings.push_back(how);
+    landed_at.push_back(moment.now);
+  }
+
+  std::vector<std::string> lines;
+  std::string console;
+  std::vector<SeekLanding> landings;
+  std::vector<Cycles> landed_at;
+};
+
+const std::vector<std::string>& whole_run() {
+  static const std::vector<std::string> lines = [] {
+    std::ifstream file(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl",
+                       std::ios::binary);
+    std::vector<std::string> read;
+    for (std::string line; std::getline(file, line);) read.push_back(line);
+    return read;
+  }();
+  return lines;
+}
+
+std::uint64_t time_of(const std::string& line) {
+  return std::stoull(line.substr(5));  // {"t":N,...
+}
+
+// The whole run's lines from virtual time `from` on.
+std::vector<std::string> whole_run_from(Cycles from) {
+  std::vector<std::string> lines;
+  for (const std::string& line : whole_run()) {
+    if (time_of(line) * machine::kCyclesPerMicrosecond >= from) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The run of `drops --headless --keys ''` with standard output redirected, as the golden.
+SessionConfig scripted() {
+  SessionConfig config;
+  config.machine.stdout_is_console = false;
+  config.keys_closed = true;
+  config.speed = kUnthrottled;
+  return config;
+}
+
+// A person at the keyboard, on a console: the report waits for a key.
+SessionConfig live() {
+  SessionConfig config;
+  config.speed = kUnthrottled;
+  return config;
+}
+
+// Advances until the current seek lands; at most `calls` advances.
+bool land(Session& session, int calls = 50) {
+  for (int call = 0; call < calls && session.seeking(); ++call) {
+    if (!session.advance_to(machine::kNever)) break;
+  }
+  return !session.seeking();
+}
+
+std::vector<std::string> after_seek_marker(const Lines& lines, std::size_t from) {
+  return {lines.lines.begin() + static_cast<std::ptrdiff_t>(from), lines.lines.end()};
+}
+
+TEST(PlayerTables, SpeedsStepThroughTheTableFromAQuarterTo64) {
+  const struct {
+    double from, faster, slower;
+  } cases[] = {
+      {1, 2, 0.5},          {0.25, 0.5, 0.25},     {64, 64, 32},
+      {3, 4, 2},            {0.3, 0.5, 0.25},      {kUnthrottled, kUnthrottled, 64},
+      {100, 100, 64},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(faster_speed(c.from), c.faster) << c.from;
+    EXPECT_EQ(slower_speed(c.from), c.slower) << c.from;
+  }
+  EXPECT_EQ(volume_gain(100, false), 1.0);
+  EXPECT_EQ(volume_gain(50, false), 0.25);
+  EXPECT_EQ(volume_gain(80, true), 0.0);
+  EXPECT_EQ(volume_gain(-5, false), 0.0);
+}
+
+TEST(Pacer, FollowsWallTimeAtTheSpeedAndStartsAfreshWhenFarBehind) {
+  Pacer pacer;
+  constexpr Cycles kMs = kCyclesPerSecond / 1000;
+  EXPECT_EQ(pacer.target(1'000'000, 100 * kMs, 2.0), 100 * kMs);  // the pace starts here
+  EXPECT_EQ(pacer.target(1'010'000, 100 * kMs, 2.0), 120 * kMs);  // 10 ms later at 2x
+  EXPECT_EQ(pacer.wall_time_of(140 * kMs, 1'010'000), 1'020'000);
+  // 1 s behind (a stopped process): on from where the run stands.
+  EXPECT_EQ(pacer.target(2'010'000, 120 * kMs, 2.0), 120 * kMs);
+  EXPECT_EQ(pacer.target(2'020'000, 120 * kMs, 2.0), 140 * kMs);
+  EXPECT_EQ(pacer.target(2'020'000, 120 * kMs, kUnthrottled), machine::kNever);
+}
+
+TEST(Session, SteppedOneRefreshAtATimeTheTraceIsTheWholeRuns) {
+  Session session(scripted());
+  Lines lines;
+  session.add_recorder(&lines);
+  session.set_paused(true);
+  int steps = 0;
+  while (!session.ended()) {
+    session.step();
+    session.advance_to(machine::kNever);
+    ++steps;
+  }
+  EXPECT_GT(steps, 40'000);
+  EXPECT_EQ(lines.lines, whole_run());
+  EXPECT_EQ(session.exit_code(), 0);
+}
+
+TEST(Session, EverySeekShowsTheStretchAWholeRunShowsFromWhereItLands) {
+  const struct {
+    const char* name;
+    void (*seek)(Session&);
+  } seeks[] = {
+      {"back 10 s", [](Session& s) { s.seek_by(-static_cast<std::int64_t>(Session::kSeekStep)); }},
+      {"on 10 s", [](Session& s) { s.seek_by(static_cast<std::int64_t>(Session::kSeekStep)); }},
+      {"to a time", [](Session& s) { s.seek_to(5 * kCyclesPerSecond + 12345); }},
+      {"previous cycle", [](Session& s) { s.previous_cycle(); }},
+      {"next cycle", [](Session& s) { s.next_cycle(); }},
+      {"next landing", [](Session& s) { s.next_landing(); }},
+      {"restart", [](Session& s) { s.restart(); }},
+  };
+  for (const auto& seek : seeks) {
+    SCOPED_TRACE(seek.name);
+    Session session(scripted());
+    Lines lines;
+    session.add_recorder(&lines);
+    session.advance_to(20 * kCyclesPerSecond);
+    const std::size_t before = lines.lines.size();
+    const Cycles asked_at = session.now();
+    seek.seek(session);
+    ASSERT_TRUE(land(session));
+    ASSERT_EQ(lines.landings, std::vector<SeekLanding>{SeekLanding::kTarget});
+    const Cycles landed = lines.landed_at.front();
+    while (session.advance_to(machine::kNever)) {
+    }
+    EXPECT_EQ(after_seek_marker(lines, before), whole_run_from(landed));
+    // Session time went on from where the seek was asked for.
+    EXPECT_EQ(session.session_time(landed), asked_at);
+  }
+}
+
+TEST(Session, TheNextLandingAndCycleEndAtTheirEvents) {
+  Session session(scripted());
+  Lines lines;
+  session.add_recorder(&lines);
+  session.advance_to(3 * kCyclesPerSecond);
+  session.next_landing();
+  ASSERT_TRUE(land(session));
+  // The first tone after 3 s came just before the landing refresh.
+  std::uint64_t tone_us = 0;
+  for (const std::string& line : whole_run()) {
+    if (line.find("\"ev\":\"tone\"") != std::string::npos &&
+        time_of(line) * machine::kCyclesPerMicrosecond > 3 * kCyclesPerSecond) {
+      tone_us = time_of(line);
+      break;
+    }
+  }
+  const Cycles tone = tone_us * machine::kCyclesPerMicrosecond;
+  EXPECT_GE(session.now(), tone);
+  EXPECT_LT(session.now(), tone + machine::Display::refresh_time(2));
+}
+
+// The wedges of a seek with nothing left to reach: each lands at the end, with the report
+// shown and the prompt answerable, in a few advances.
+TEST(Session, ASeekWithNothingLeftToReachLandsAtTheEnd) {
+  {
+    SCOPED_TRACE("next landing at the key prompt");
+    SessionConfig config = live();
+    config.start_at = 712 * kCyclesPerSecond;
+    Session session(config);
+    Lines lines;
+    session.add_recorder(&lines);
+    ASSERT_TRUE(land(session));
+    while (!session.awaiting_person()) ASSERT_TRUE(session.advance_to(session.now() + 1));
+    session.next_landing();
+    ASSERT_TRUE(land(session, 3));
+    EXPECT_EQ(lines.landings.back(), SeekLanding::kAwaitingKey);
+    EXPECT_FALSE(session.ended());
+    // The prompt answers a key.
+    EXPECT_TRUE(session.press_key({.character = 'a'}));
+    for (int call = 0; call < 100 && session.advance_to(session.now() + kCyclesPerSecond);) {
+      ++call;
+    }
+    EXPECT_TRUE(session.ended());
+  }
+  for (const bool keys_closed : {false, true}) {
+    SCOPED_TRACE(keys_closed ? "--start-at 800 with a script" : "--start-at 800 at a console");
+    SessionConfig config = keys_closed ? scripted() : live();
+    config.start_at = 800 * kCyclesPerSecond;
+    Session session(config);
+    Lines lines;
+    session.add_recorder(&lines);
+    ASSERT_TRUE(land(session, 30));
+    ASSERT_EQ(lines.landings.size(), 1u);
+    if (keys_closed) {
+      EXPECT_EQ(lines.landings[0], SeekLanding::kRunEnded);
+      EXPECT_TRUE(session.ended());
+      EXPECT_EQ(lines.lines.back(), whole_run().back());  // it still says how it ended
+    } else {
+      EXPECT_EQ(lines.landings[0], SeekLanding::kAwaitingKey);
+      EXPECT_FALSE(session.ended());
+      // The report the seek passed is shown once it lands.
+      EXPECT_NE(lines.console.find("(ERR=5)"), std::string::npos);
+    }
+  }
+}
+
+TEST(Session, KeysReplayAfterASeekBackAndKeysAfterTheTargetAreForgotten) {
+  Session session(live());
+  session.advance_to(2 * kCyclesPerSecond);
+  ASSERT_TRUE(session.press_key({.character = 'a'}));
+  session.advance_to(4 * kCyclesPerSecond);
+  ASSERT_TRUE(session.press_key({.character = 'b'}));
+  session.seek_to(3 * kCyclesPerSecond);
+  EXPECT_FALSE(session.press_key({.character = 'c'}));  // while seeking: a past being replayed
+  ASSERT_TRUE(land(session));
+  ASSERT_EQ(session.live_keys().size(), 1u);
+  EXPECT_EQ(session.live_keys()[0].stroke.character, 'a');
+}
+
+TEST(Session, PausedNothingRunsButAStepAndFastForwardHasATopSpeed) {
+  Session session(live());
+  session.advance_to(kCyclesPerSecond);
+  EXPECT_EQ(perform(session, HostHotkey::kPause), "paused");
+  const Cycles at = session.now();
+  session.advance_to(at + 10 * kCyclesPerSecond);
+  EXPECT_EQ(session.now(), at);
+  perform(session, HostHotkey::kStep);
+  session.advance_to(at + 10 * kCyclesPerSecond);
+  EXPECT_GT(session.now(), at);
+  EXPECT_LE(session.now(), at + machine::Display::refresh_time(1) + 1);
+  EXPECT_EQ(perform(session, HostHotkey::kToggleMute), std::nullopt);  // the front end's own
+
+  Session fast(SessionConfig{});
+  perform(fast, HostHotkey::kFastForward);
+  EXPECT_EQ(fast.pace(), kFastForwardSpeed);
+  fast.set_fast_forward(false);
+  EXPECT_EQ(fast.pace(), 1.0);
+}
+
+TEST(Session, DurationAndTheEndFlagEndTheRunAsSoonAsItMayEnd) {
+  {
+    SessionConfig config = scripted();
+    config.end_at = machine::seconds_to_cycles(0.05);
+    Session session(config);
+    while (session.advance_to(machine::kNever)) {
+    }
+    // The start-up lets no end in before it is done (0.21 s), then the run ends at once.
+    EXPECT_GE(session.now(), *config.end_at);
+    EXPECT_LT(session.now(), machine::seconds_to_cycles(0.25));
+    EXPECT_EQ(session.exit_code(), 0);
+  }
+  {
+    volatile std::sig_atomic_t flag = 0;
+    Session session(scripted());
+    session.watch_end_flag(&flag);
+    session.advance_to(machine::Display::refresh_time(1) + 10);
+    flag = 1;
+    while (session.advance_to(machine::kNever)) {
+    }
+    EXPECT_LT(session.now(), machine::seconds_to_cycles(0.25));
+    EXPECT_EQ(session.exit_code(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace drops::session
