@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "machine/machine.h"
 #include "program/animation/drop_sprite.h"
 #include "program/animation/test_module.h"
 #include "program/lifetime/program.h"
-#include "machine/machine.h"
 #include "program/screen/drawing.h"
 #include "program/screen/image_block.h"
 #include "program/screen/screen.h"
@@ -266,7 +266,7 @@ void BM_Floor_RingPixels(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& [x, y] : pixels) {
       const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
-      page[y * 80 + x / 8] |= bit;                          // colour bit 0
+      page[y * 80 + x / 8] |= bit;                         // colour bit 0
       page[machine::kPlaneBytes + y * 80 + x / 8] |= bit;  // colour bit 1
     }
     benchmark::ClobberMemory();

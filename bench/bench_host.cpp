@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "session/beeper_renderer.h"
 #include "host/outputs/png.h"
 #include "host/outputs/trace_writer.h"
+#include "session/beeper_renderer.h"
 
 namespace drops::host {
 namespace {
@@ -34,12 +34,12 @@ void BM_FormatSplashTraceLine(benchmark::State& state) {
   const machine::TraceReal32 y{std::bit_cast<std::uint32_t>(351.5f)};
   for (auto _ : state) {
     const machine::TraceEvent event{123456789,
-                                     "splash",
-                                     {{"n", std::int64_t{42}},
-                                      {"x", x},
-                                      {"y", y},
-                                      {"px", std::int64_t{320}},
-                                      {"py", std::int64_t{352}}}};
+                                    "splash",
+                                    {{"n", std::int64_t{42}},
+                                     {"x", x},
+                                     {"y", y},
+                                     {"px", std::int64_t{320}},
+                                     {"py", std::int64_t{352}}}};
     benchmark::DoNotOptimize(format_trace_line(event));
   }
 }

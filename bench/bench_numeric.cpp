@@ -2,10 +2,10 @@
 // position, charged into a machine whose refreshes keep falling due.
 #include <benchmark/benchmark.h>
 
+#include "machine/machine.h"
 #include "program/numeric/arithmetic.h"
 #include "program/numeric/counted_loop.h"
 #include "program/numeric/single.h"
-#include "machine/machine.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // plane and a ring.
 #include <benchmark/benchmark.h>
 
-#include "program/animation/drop_sprite.h"
 #include "machine/machine.h"
+#include "program/animation/drop_sprite.h"
 #include "program/screen/drawing.h"
 #include "program/screen/image_block.h"
 #include "program/screen/screen.h"

@@ -3,8 +3,8 @@
 // others), keys scheduled and pressed (from the key table by USB usage, or any key the
 // keyboard has), modifiers held, advances by random steps and by a paced loop on a clock
 // of its own, the player (pause, speeds, hotkeys, seeks), frames with where they changed,
-// samples and traces taken, ends requested, runs destroyed at any point; and bad calls among them (null
-// pointers, times that are no number, negative or infinite, keys the keyboard lacks, a
+// samples and traces taken, ends requested, runs destroyed at any point; and bad calls among them
+// (null pointers, times that are no number, negative or infinite, keys the keyboard lacks, a
 // destroyed run), each of which must be refused and change nothing. Each call must keep
 // what drops.h promises; the same calls on a second run must give the same frames,
 // samples and trace.
@@ -202,7 +202,8 @@ struct KeptFrame {
 
 inline void check_changed_rectangle(drops_run* run, const std::uint8_t* frame, KeptFrame& kept) {
   std::uint32_t rect[4] = {};
-  if (drops_run_frame_changed(run, kept.picture, rect) != DROPS_OK) api_fault("no changed rectangle");
+  if (drops_run_frame_changed(run, kept.picture, rect) != DROPS_OK)
+    api_fault("no changed rectangle");
   if (rect[0] + rect[2] > DROPS_FRAME_WIDTH || rect[1] + rect[3] > DROPS_FRAME_HEIGHT ||
       (rect[2] == 0) != (rect[3] == 0)) {
     api_fault("a changed rectangle outside the frame");
@@ -212,7 +213,8 @@ inline void check_changed_rectangle(drops_run* run, const std::uint8_t* frame, K
     for (std::uint32_t y = 0; y < DROPS_FRAME_HEIGHT; ++y) {
       for (std::uint32_t x = 0; x < DROPS_FRAME_WIDTH; ++x) {
         const std::size_t at = 4 * (std::size_t{y} * DROPS_FRAME_WIDTH + x);
-        const bool inside = x >= rect[0] && x < rect[0] + rect[2] && y >= rect[1] && y < rect[1] + rect[3];
+        const bool inside =
+            x >= rect[0] && x < rect[0] + rect[2] && y >= rect[1] && y < rect[1] + rect[3];
         if (!inside && std::memcmp(frame + at, kept.rgba.data() + at, 4) != 0) {
           api_fault("a pixel changed outside the changed rectangle");
         }
@@ -361,8 +363,9 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
         if (count > 0 && !samples) api_fault("samples counted but none given");
         // No more than the virtual time since the run's start holds (a seek moves the
         // samples' time on, not back).
-        if (!seeked && static_cast<double>(record.samples.size() + count) >
-            drops_run_time_us(run) * static_cast<double>(DROPS_SAMPLE_RATE_HZ) / 1e6 + 2) {
+        if (!seeked &&
+            static_cast<double>(record.samples.size() + count) >
+                drops_run_time_us(run) * static_cast<double>(DROPS_SAMPLE_RATE_HZ) / 1e6 + 2) {
           api_fault("more samples than the time holds");
         }
         record.samples.insert(record.samples.end(), samples, samples + count);

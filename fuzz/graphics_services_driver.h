@@ -14,8 +14,8 @@
 #include <span>
 
 #include "fuzz_input.h"
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
+#include "program/numeric/runtime_error.h"
 #include "program/screen/drawing.h"
 #include "program/screen/image_block.h"
 #include "program/screen/screen.h"

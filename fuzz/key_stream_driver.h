@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
 #include "machine/shift_jis.h"
+#include "program/numeric/runtime_error.h"
 #include "program/screen/console_setup.h"
 #include "program/screen/read_key.h"
 #include "program/screen/screen.h"

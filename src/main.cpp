@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "session/hotkeys.h"
-#include "session/session.h"
 #include "host/cli/options.h"
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
@@ -20,6 +18,8 @@
 #include "host/run/standard_descriptors.h"
 #include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
+#include "session/hotkeys.h"
+#include "session/session.h"
 
 extern char** environ;
 

@@ -13,8 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <variant>
 
+#include "machine/machine.h"
 #include "program/animation/test_module.h"
 #include "program/lifetime/program.h"
-#include "machine/machine.h"
 
 namespace drops::testing {
 

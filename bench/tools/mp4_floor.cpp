@@ -13,11 +13,11 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "program/animation/test_module.h"
 #include "host/mp4/h264_segments.h"
 #include "host/outputs/video_recording.h"
-#include "program/lifetime/program.h"
 #include "machine/machine.h"
+#include "program/animation/test_module.h"
+#include "program/lifetime/program.h"
 
 namespace drops {
 namespace {

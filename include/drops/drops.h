@@ -79,9 +79,9 @@ enum {
 
 /* What the calls say. */
 enum {
-  DROPS_ERROR = -1,        /* a bad run handle or argument: nothing was done */
+  DROPS_ERROR = -1, /* a bad run handle or argument: nothing was done */
   DROPS_OK = 0,
-  DROPS_IGNORED = 1,       /* a good call that had nothing to do (a key while seeking) */
+  DROPS_IGNORED = 1, /* a good call that had nothing to do (a key while seeking) */
 };
 enum {
   DROPS_RUN_ENDED = 0,     /* the program has ended: drops_run_exit_code tells how */
@@ -220,9 +220,9 @@ typedef struct drops_state {
   int paused, seeking, fast_forward;
   int awaiting_key; /* the program waits for a key that only a person can give */
   int ended;
-  int cycle;        /* animation cycles begun by the position */
-  double speed;     /* the chosen speed */
-  double pace;      /* the pace now (fast-forward's while held) */
+  int cycle;          /* animation cycles begun by the position */
+  double speed;       /* the chosen speed */
+  double pace;        /* the pace now (fast-forward's while held) */
   double position_us; /* virtual time, or a running seek's target */
 } drops_state;
 DROPS_API int drops_run_state(const drops_run* run, drops_state* state);

@@ -6,8 +6,8 @@
 #include <new>
 #include <unordered_set>
 
-#include "session/beeper_renderer.h"
 #include "drops/drops.h"
+#include "session/beeper_renderer.h"
 #include "session/hotkeys.h"
 #include "session/key_table.h"
 #include "session/player.h"
@@ -67,8 +67,7 @@ constexpr double kMostMicroseconds = 1e18;  // well inside the clock's 2^64 cycl
 drops::machine::Cycles cycles_of(double microseconds) {
   if (!(microseconds < kMostMicroseconds)) return drops::machine::kNever;
   if (microseconds <= 0) return 0;
-  return static_cast<drops::machine::Cycles>(microseconds) *
-         drops::machine::kCyclesPerMicrosecond;
+  return static_cast<drops::machine::Cycles>(microseconds) * drops::machine::kCyclesPerMicrosecond;
 }
 // A key's time to the cycle: the fraction of a microsecond too (a cycle is an eighth, which
 // a double holds exactly), so that a key recorded at any cycle is replayed at that cycle.
@@ -166,9 +165,9 @@ drops_run* drops_run_create(const drops_config* config) {
 int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key) {
   if (!key) return 0;
   const drops::session::KeyModifiers held{.shift = (modifiers & DROPS_MOD_SHIFT) != 0,
-                                      .caps_lock = (modifiers & DROPS_MOD_CAPS_LOCK) != 0,
-                                      .alt = (modifiers & DROPS_MOD_ALT) != 0,
-                                      .ctrl = (modifiers & DROPS_MOD_CTRL) != 0};
+                                          .caps_lock = (modifiers & DROPS_MOD_CAPS_LOCK) != 0,
+                                          .alt = (modifiers & DROPS_MOD_ALT) != 0,
+                                          .ctrl = (modifiers & DROPS_MOD_CTRL) != 0};
   const std::optional<KeyStroke> stroke = drops::session::key_stroke_for_usage(usage, held);
   if (!stroke) return 0;
   *key = drops_key{.key = static_cast<std::uint8_t>(stroke->key),

@@ -37,8 +37,8 @@ enum class HostHotkey {
 
 struct Hotkey {
   std::uint16_t usage;  // USB HID usage (SDL scancode)
-  bool alt;   // Alt held
-  bool ctrl;  // Ctrl held
+  bool alt;             // Alt held
+  bool ctrl;            // Ctrl held
   HostHotkey hotkey;
   std::string_view keys;  // as people write the combination
   std::string_view what;  // what it does, for --help and the man page

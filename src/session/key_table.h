@@ -104,6 +104,6 @@ struct KeyModifiers {
 // gives its character (its shifted form with Shift, letters also turned by Caps Lock),
 // with Alt held as GRPH and Ctrl as CTRL; nothing for keys the PC-98 keyboard lacks.
 std::optional<machine::KeyStroke> key_stroke_for_usage(std::uint16_t usage,
-                                                        const KeyModifiers& modifiers);
+                                                       const KeyModifiers& modifiers);
 
 }  // namespace drops::session

@@ -121,10 +121,9 @@ ProgramStack::Step ProgramStack::resume() {
     }
     ::mprotect(stack_, page, PROT_NONE);  // a guard page: an overflow faults at once
     // The stack grows down from its top.
-    body_context_ = fcontext::make_fcontext(static_cast<char*>(stack_) + stack_bytes_,
-                                            kStackBytes, [](fcontext::transfer_t transfer) {
-                                              enter(Transfer{transfer});
-                                            });
+    body_context_ =
+        fcontext::make_fcontext(static_cast<char*>(stack_) + stack_bytes_, kStackBytes,
+                                [](fcontext::transfer_t transfer) { enter(Transfer{transfer}); });
     started_ = true;  // only once there is a stack to enter (a failed start may be retried)
   }
   jump(/*to_body=*/true);
@@ -174,8 +173,6 @@ void ProgramStack::suspend() {
   turn_changed_.notify_all();
   turn_changed_.wait(lock, [this] { return body_turn_; });
 }
-
-
 
 #endif
 

@@ -41,8 +41,9 @@ bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
     if (!every_row) {
       first = static_cast<int>(std::mismatch(in, in + kWidth, last).first - in);
       if (first == kWidth) continue;
-      const auto from_right = std::mismatch(std::reverse_iterator(in + kWidth),
-                                            std::reverse_iterator(in), std::reverse_iterator(last + kWidth));
+      const auto from_right =
+          std::mismatch(std::reverse_iterator(in + kWidth), std::reverse_iterator(in),
+                        std::reverse_iterator(last + kWidth));
       end = static_cast<int>(from_right.first.base() - in);
     }
     std::memcpy(last + first, in + first, end - first);

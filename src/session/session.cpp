@@ -526,8 +526,7 @@ void Session::on_trace(const machine::TraceEvent& event) {
 
 void Session::on_run_event(machine::RunEvent event, Cycles now) {
   if (discarding_) return;
-  if (event == machine::RunEvent::kCycle &&
-      (cycle_starts_.empty() || cycle_starts_.back() < now)) {
+  if (event == machine::RunEvent::kCycle && (cycle_starts_.empty() || cycle_starts_.back() < now)) {
     cycle_starts_.push_back(now);
   }
   if (seeking()) {

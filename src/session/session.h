@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "machine/host_interface.h"
+#include "machine/machine.h"
 #include "session/beeper_renderer.h"
 #include "session/player.h"
 #include "session/program_stack.h"
 #include "session/scheduled_key.h"
-#include "machine/host_interface.h"
-#include "machine/machine.h"
 
 namespace drops::session {
 
@@ -50,7 +50,7 @@ struct Moment {
   machine::Cycles now = 0;           // the run's virtual time
   machine::Cycles session = 0;       // session time
   machine::Cycles next_refresh = 0;  // virtual time of the next display refresh
-  bool held_back = false;             // a seek runs: nothing is shown, heard or recorded
+  bool held_back = false;            // a seek runs: nothing is shown, heard or recorded
 };
 
 // How a seek ended.
@@ -266,15 +266,15 @@ class Session final : private machine::HostInterface {
   bool rebuild_ = false;     // a backward seek waits for a new machine
   machine::Cycles stop_at_ = 0;
   machine::Cycles slice_end_ = machine::kNever;
-  bool stopping_ = false;  // this refresh leaves the program's stack
-  bool returned_ = false;  // a landing or a seek's slice: plan() gives control back once
+  bool stopping_ = false;      // this refresh leaves the program's stack
+  bool returned_ = false;      // a landing or a seek's slice: plan() gives control back once
   std::vector<bool> wanting_;  // which recorders want this refresh's frame
 
   // What the front end takes.
   mutable machine::Frame shown_;
   std::uint64_t frame_number_ = 0;
-  std::uint64_t stops_ = 0;                // stops the run has made
-  mutable std::uint64_t shown_stop_ = 0;   // the stop shown_ was composed at
+  std::uint64_t stops_ = 0;               // stops the run has made
+  mutable std::uint64_t shown_stop_ = 0;  // the stop shown_ was composed at
   mutable std::uint64_t picture_changes_ = 0;
   BeeperRenderer sound_renderer_;
   SpeedResampler resampler_;

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "session/beeper_renderer.h"
 #include "host/window/audio_output.h"
 #include "host/window/window_sound.h"
 #include "machine/clock.h"
 #include "machine/display.h"
+#include "session/beeper_renderer.h"
 
 namespace drops::host {
 
@@ -39,9 +39,8 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<machine::C
   std::vector<std::int16_t> rendered;
   for (const machine::Cycles at : tones) {
     renderer.add({.time = at, .on = true, .divisor = kDivisorFor1000Hz});
-    renderer.add({.time = at + machine::seconds_to_cycles(0.05),
-                  .on = false,
-                  .divisor = kDivisorFor1000Hz});
+    renderer.add(
+        {.time = at + machine::seconds_to_cycles(0.05), .on = false, .divisor = kDivisorFor1000Hz});
     Tone tone;
     tone.sample = session::BeeperRenderer::samples_before(at);
     marks.push_back(tone);
@@ -63,7 +62,8 @@ inline std::vector<double> play(WindowSound& sound, const std::vector<machine::C
     sound.play_ahead(rendered);
     for (Tone& tone : marks) {
       if (!tone.position && session::BeeperRenderer::samples_before(now) > tone.sample) {
-        tone.position = put_before + (tone.sample - session::BeeperRenderer::samples_before(previous));
+        tone.position =
+            put_before + (tone.sample - session::BeeperRenderer::samples_before(previous));
       }
     }
     previous = now;

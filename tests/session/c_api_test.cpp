@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "session/beeper_renderer.h"
 #include "machine/clock.h"
+#include "session/beeper_renderer.h"
 
 namespace {
 
@@ -220,7 +220,8 @@ TEST(CApi, FrameIsTheScreenAtTheStop) {
   EXPECT_LT(rect[2] * rect[3], 640u * 400 / 4);
   EXPECT_LE(rect[0] + rect[2], 640u);
   EXPECT_LE(rect[1] + rect[3], 400u);
-  ASSERT_EQ(drops_run_frame_changed(run.get(), drops_run_picture_changes(run.get()), rect), DROPS_OK);
+  ASSERT_EQ(drops_run_frame_changed(run.get(), drops_run_picture_changes(run.get()), rect),
+            DROPS_OK);
   EXPECT_EQ(rect[2], 0u);
   EXPECT_EQ(rect[3], 0u);
 }

@@ -46,8 +46,7 @@ class Lines final : public Recorder {
 
 const std::vector<std::string>& whole_run() {
   static const std::vector<std::string> lines = [] {
-    std::ifstream file(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl",
-                       std::ios::binary);
+    std::ifstream file(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl", std::ios::binary);
     std::vector<std::string> read;
     for (std::string line; std::getline(file, line);) read.push_back(line);
     return read;
@@ -100,8 +99,8 @@ TEST(PlayerTables, SpeedsStepThroughTheTableFromAQuarterTo64) {
   const struct {
     double from, faster, slower;
   } cases[] = {
-      {1, 2, 0.5},          {0.25, 0.5, 0.25},     {64, 64, 32},
-      {3, 4, 2},            {0.3, 0.5, 0.25},      {kUnthrottled, kUnthrottled, 64},
+      {1, 2, 0.5},    {0.25, 0.5, 0.25}, {64, 64, 32},
+      {3, 4, 2},      {0.3, 0.5, 0.25},  {kUnthrottled, kUnthrottled, 64},
       {100, 100, 64},
   };
   for (const auto& c : cases) {

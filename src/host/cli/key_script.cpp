@@ -444,8 +444,8 @@ std::string format_key(const KeyStroke& stroke) {
   return text + hex;
 }
 
-std::string format_key_recording(const std::vector<ScriptedKey>& keys,
-                                 std::optional<Cycles> end, std::string_view console) {
+std::string format_key_recording(const std::vector<ScriptedKey>& keys, std::optional<Cycles> end,
+                                 std::string_view console) {
   std::string text = "# drops key recording: KEY@SECONDS of virtual time, one a line\n";
   if (!console.empty()) text += "# console: " + std::string(console) + "\n";
   for (const ScriptedKey& key : keys)

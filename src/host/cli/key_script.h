@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "session/scheduled_key.h"
 #include "machine/clock.h"
 #include "machine/keyboard.h"
+#include "session/scheduled_key.h"
 
 namespace drops::machine {
 class Machine;
@@ -36,10 +36,10 @@ namespace drops::host {
 using ScriptedKey = session::ScheduledKey;
 
 struct KeyScriptParse {
-  std::vector<ScriptedKey> keys;  // by time; keys at the same time in script order
+  std::vector<ScriptedKey> keys;       // by time; keys at the same time in script order
   std::optional<machine::Cycles> end;  // end@SECONDS: the host ended the session then
-  std::string console;  // a recording's "# console: ..." line, after the colon
-  std::string error;    // empty for a good script, else names the bad item
+  std::string console;                 // a recording's "# console: ..." line, after the colon
+  std::string error;                   // empty for a good script, else names the bad item
   bool ok() const { return error.empty(); }
 };
 

@@ -26,20 +26,20 @@ struct Options {
   bool headless = false;
   std::optional<double> speed;                   // times wall time; unset: the front end's own
   std::optional<std::vector<ScriptedKey>> keys;  // --keys: the keyboard is this script
-  std::optional<machine::Cycles> keys_end;      // the script's end@: the host ended it then
-  std::string keys_console;  // the console the script was recorded with, when it says
-  std::string trace_path;                        // empty: no trace
-  std::vector<Screenshot> screenshots;           // in the order given
-  std::string audio_path;                        // empty: no recording
-  std::string video_path;                        // .mp4 or .gif; empty: no recording
+  std::optional<machine::Cycles> keys_end;       // the script's end@: the host ended it then
+  std::string keys_console;             // the console the script was recorded with, when it says
+  std::string trace_path;               // empty: no trace
+  std::vector<Screenshot> screenshots;  // in the order given
+  std::string audio_path;               // empty: no recording
+  std::string video_path;               // .mp4 or .gif; empty: no recording
   ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
   std::optional<machine::Cycles> duration;  // virtual time at which the run is ended
-  int window_scale = 0;                      // --scale: 0 for the largest that fits
+  int window_scale = 0;                     // --scale: 0 for the largest that fits
   bool fullscreen = false;
   bool mute = false;
-  int volume = 100;               // --volume: percent
+  int volume = 100;              // --volume: percent
   machine::Cycles start_at = 0;  // --start-at: the run is shown from this virtual time
-  std::string record_keys_path;   // --record-keys: empty for none
+  std::string record_keys_path;  // --record-keys: empty for none
   // The settings the settings file gave (its keys: "speed", "mute", ...), which only a
   // window takes.
   std::vector<std::string> from_settings_file;

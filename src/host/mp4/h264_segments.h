@@ -96,7 +96,7 @@ class H264Segments {
   std::size_t most_encoders_;
   std::deque<std::unique_ptr<Segment>> segments_;  // oldest first; the newest is being filled
   std::uint64_t frames_ = 0;                       // periods queued
-  machine::Frame last_;                           // the frame given last (a whole copy)
+  machine::Frame last_;                            // the frame given last (a whole copy)
   bool has_last_ = false;
   std::vector<AVPacket*> done_;  // packets of finished segments, not yet taken
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "session/beeper_renderer.h"
 #include "host/mp4/h264_segments.h"
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
+#include "session/beeper_renderer.h"
 
 struct AVCodecContext;
 struct AVFormatContext;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "session/beeper_renderer.h"
 #include "host/outputs/wav_writer.h"
+#include "session/beeper_renderer.h"
 
 namespace drops::host {
 

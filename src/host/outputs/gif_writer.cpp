@@ -76,8 +76,7 @@ int last_difference(const std::uint8_t* a, const std::uint8_t* b, int start) {
 }  // namespace
 
 GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
-                               const std::vector<std::uint8_t>& b,
-                               const machine::FrameRows& rows) {
+                               const std::vector<std::uint8_t>& b, const machine::FrameRows& rows) {
   int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
   for (int y = 0; y < kScreenHeight; ++y) {
     if (!rows[y]) continue;

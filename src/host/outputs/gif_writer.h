@@ -62,7 +62,7 @@ class GifEncoder : public VideoEncoder {
   std::uint64_t periods_ = 0;
   machine::Frame shown_;  // the frame of the image still to write (a whole copy)
   bool has_shown_ = false;
-  machine::Frame latest_;     // the last frame given, when no slot showed it (a whole copy)
+  machine::Frame latest_;      // the last frame given, when no slot showed it (a whole copy)
   bool latest_shown_ = false;  // the last frame given is shown_
   std::array<machine::Rgb, machine::kFrameColours> global_palette_{};
   GifRectangle pending_area_;

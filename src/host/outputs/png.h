@@ -15,7 +15,7 @@ class AtomicFile;
 struct IndexedImage {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;    // width x height colour indices, row by row
+  std::vector<std::uint8_t> pixels;   // width x height colour indices, row by row
   std::vector<machine::Rgb> palette;  // at most 256 entries
 };
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "session/trace_format.h"
 #include "host/outputs/atomic_file.h"
 #include "machine/trace.h"
+#include "session/trace_format.h"
 
 namespace drops::host {
 

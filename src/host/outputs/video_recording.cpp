@@ -88,8 +88,7 @@ void VideoRecording::add_refresh(const machine::Frame& frame, machine::Cycles ti
   frames_ = index + 1;
 }
 
-bool VideoRecording::finish(const machine::Frame& screen, machine::Cycles now,
-                            std::string& error) {
+bool VideoRecording::finish(const machine::Frame& screen, machine::Cycles now, std::string& error) {
   const machine::Cycles end = std::min(now, end_);
   const std::uint64_t periods = std::max<std::uint64_t>(1, video_frames_before(end));
   if (frames_ == 0) {

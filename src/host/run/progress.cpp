@@ -48,8 +48,8 @@ void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {
   shown_ = true;
   const double wall_seconds = std::chrono::duration<double>(wall - start_).count();
   const int columns = system::terminal_columns(fd_);
-  const std::string line = player_.empty() ? text(now, cycles_, wall_seconds)
-                                           : player_text(now, cycles_, player_);
+  const std::string line =
+      player_.empty() ? text(now, cycles_, wall_seconds) : player_text(now, cycles_, player_);
   std::string shown(kToLineStart);
   shown.append(fit(line, columns)).append(kEraseToLineEnd);
   write(shown);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "session/session.h"
 #include "host/outputs/audio_recording.h"
 #include "host/outputs/video_recording.h"
+#include "session/session.h"
 
 namespace drops::host {
 

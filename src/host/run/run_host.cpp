@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "session/hotkeys.h"
 #include "host/outputs/atomic_file.h"
 #include "host/system/streams.h"
+#include "session/hotkeys.h"
 
 namespace drops::host {
 
@@ -118,7 +118,8 @@ void RunHost::show_player_status(const session::Session& session) {
   }
   progress_->set_player(session.cycle_number(), state);
   // Kept off the console's unfinished line, such as the key prompt.
-  if (console_.at_line_start()) progress_->update(session.position(), ProgressLine::WallClock::now());
+  if (console_.at_line_start())
+    progress_->update(session.position(), ProgressLine::WallClock::now());
 }
 
 void RunHost::on_refresh(const session::Moment& moment) {
@@ -150,8 +151,8 @@ void RunHost::on_seek_landed(session::SeekLanding how, const session::Moment& mo
   if (trace_) {
     trace_->write({machine::cycles_to_microseconds(moment.now),
                    "seek",
-                   {{"shown_from", static_cast<std::int64_t>(
-                                       machine::cycles_to_microseconds(moment.session))}}});
+                   {{"shown_from",
+                     static_cast<std::int64_t>(machine::cycles_to_microseconds(moment.session))}}});
   }
   if (segments_++ == 1 && options_.start_at > 0 && !recording_.empty()) {
     // --start-at: the recordings begin here, not at the run's start.
@@ -205,8 +206,7 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
   }
   if (ended_before_target_) {
     std::fprintf(stderr, "drops: the run ended at %s s, before the %s s it was to be shown from\n",
-                 format_seconds(machine.now()).c_str(),
-                 format_seconds(seek_target).c_str());
+                 format_seconds(machine.now()).c_str(), format_seconds(seek_target).c_str());
   }
   std::string failure;
   write_keys(live_keys, machine.now(), machine.config(), errors_);
@@ -232,8 +232,7 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
 }
 
 void RunHost::write_keys(const std::vector<session::ScheduledKey>& live_keys, machine::Cycles end,
-                         const machine::MachineConfig& machine,
-                         std::vector<std::string>& errors) {
+                         const machine::MachineConfig& machine, std::vector<std::string>& errors) {
   if (options_.record_keys_path.empty()) return;
   // Every key that reached the keyboard: the script's up to the end, and the live ones.
   std::vector<ScriptedKey> keys = live_keys;
@@ -249,9 +248,8 @@ void RunHost::write_keys(const std::vector<session::ScheduledKey>& live_keys, ma
     errors.push_back(error);
     return;
   }
-  const std::string text = format_key_recording(
-      keys, end_requested_at_,
-      console_description(machine.stdout_is_console));
+  const std::string text =
+      format_key_recording(keys, end_requested_at_, console_description(machine.stdout_is_console));
   file.write(text);
   if (!file.commit(error)) errors.push_back(error);
 }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "session/session.h"
 #include "host/cli/options.h"
 #include "host/outputs/screenshots.h"
 #include "host/outputs/trace_writer.h"
@@ -19,6 +18,7 @@
 #include "host/run/progress.h"
 #include "host/run/recording.h"
 #include "host/terminal/console_stream.h"
+#include "session/session.h"
 
 namespace drops::host {
 
@@ -48,8 +48,8 @@ class RunHost : public session::Recorder {
   // The same for a run that ended on `machine` at `shown_time` of session time (and of a
   // seek's target, were it still to come), with `live_keys` typed.
   bool finish_outputs(machine::Machine& machine, machine::Cycles shown_time,
-                      machine::Cycles seek_target, const std::vector<session::ScheduledKey>& live_keys,
-                      std::string& error);
+                      machine::Cycles seek_target,
+                      const std::vector<session::ScheduledKey>& live_keys, std::string& error);
 
   // session::Recorder
   void on_refresh(const session::Moment& moment) override;
@@ -88,13 +88,14 @@ class RunHost : public session::Recorder {
   std::optional<TraceWriter> trace_;
   Recording recording_;  // --record-video and --record-audio
   std::optional<ProgressLine> progress_;
-  ConsoleStream console_;     // the console screen's text on a terminal
-  ConsoleStream redirected_;  // the program's standard output when redirected
-  bool stdout_is_output_;     // an output is "-": the console's text is not written there
-  int segments_ = 1;          // the stretches the session has shown (each seek starts one)
+  ConsoleStream console_;       // the console screen's text on a terminal
+  ConsoleStream redirected_;    // the program's standard output when redirected
+  bool stdout_is_output_;       // an output is "-": the console's text is not written there
+  int segments_ = 1;            // the stretches the session has shown (each seek starts one)
   bool player_status_ = false;  // the loop keeps the progress line (show_player_status)
   bool ended_before_target_ = false;
-  std::optional<machine::Cycles> end_requested_at_;  // when the host ended the session  // a seek had not reached its target at the end
+  std::optional<machine::Cycles> end_requested_at_;  // when the host ended the session  // a seek
+                                                     // had not reached its target at the end
   std::vector<std::string> errors_;
 };
 

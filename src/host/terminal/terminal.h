@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "session/hotkeys.h"
 #include "machine/keyboard.h"
+#include "session/hotkeys.h"
 
 namespace drops::host {
 

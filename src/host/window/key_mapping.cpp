@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "session/key_table.h"
 #include "host/terminal/console_encoding.h"
 #include "host/window/hotkeys.h"
+#include "session/key_table.h"
 
 namespace drops::host {
 
@@ -17,7 +17,8 @@ using machine::KeyStroke;
 // The key table is keyed by USB HID usages, which SDL's scancodes are.
 static_assert(SDL_SCANCODE_A == session::hid::kA && SDL_SCANCODE_Z == session::hid::kZ);
 static_assert(SDL_SCANCODE_1 == session::hid::k1 && SDL_SCANCODE_0 == session::hid::k0);
-static_assert(SDL_SCANCODE_ESCAPE == session::hid::kEscape && SDL_SCANCODE_SLASH == session::hid::kSlash);
+static_assert(SDL_SCANCODE_ESCAPE == session::hid::kEscape &&
+              SDL_SCANCODE_SLASH == session::hid::kSlash);
 static_assert(SDL_SCANCODE_F1 == session::hid::kF1 && SDL_SCANCODE_F10 == session::hid::kF10);
 static_assert(SDL_SCANCODE_INSERT == session::hid::kInsert && SDL_SCANCODE_UP == session::hid::kUp);
 static_assert(SDL_SCANCODE_KP_DIVIDE == session::hid::kKeypadDivide &&
@@ -42,9 +43,9 @@ bool ctrl_held(Uint16 modifiers) {
 
 std::optional<KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers) {
   const session::KeyModifiers held{.shift = shift_held(modifiers),
-                               .caps_lock = (modifiers & KMOD_CAPS) != 0,
-                               .alt = grph_held(modifiers),
-                               .ctrl = ctrl_held(modifiers)};
+                                   .caps_lock = (modifiers & KMOD_CAPS) != 0,
+                                   .alt = grph_held(modifiers),
+                                   .ctrl = ctrl_held(modifiers)};
   return session::key_stroke_for_usage(static_cast<std::uint16_t>(scancode), held);
 }
 

@@ -14,18 +14,18 @@
 
 #include <fmt/format.h>
 
-#include "session/player.h"
 #include "host/cli/key_script.h"
-#include "host/terminal/shown_text.h"
 #include "host/outputs/audio_recording.h"
-#include "host/outputs/video_recording.h"
 #include "host/outputs/png.h"
+#include "host/outputs/video_recording.h"
 #include "host/run/end_signals.h"
 #include "host/system/local_time.h"
 #include "host/system/streams.h"
+#include "host/terminal/shown_text.h"
 #include "host/window/key_mapping.h"
 #include "host/window/window_state.h"
 #include "machine/machine.h"
+#include "session/player.h"
 
 namespace drops::host {
 
@@ -123,8 +123,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
       std::chrono::duration<double>(1.0 / host->screen_->refresh_rate_hz()));
 
   host->sound_.set_muted(left_to_state("mute") && state.mute ? *state.mute : options.mute);
-  host->sound_.set_volume(left_to_state("volume") && state.volume ? *state.volume
-                                                                  : options.volume);
+  host->sound_.set_volume(left_to_state("volume") && state.volume ? *state.volume : options.volume);
   // An unthrottled run is too fast to be heard: no device.
   if (!std::isfinite(options.speed.value_or(1.0))) return host;
   std::string audio_error;
@@ -336,7 +335,8 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
       break;
     case HostHotkey::kVolumeDown:
     case HostHotkey::kVolumeUp: {
-      const int step = hotkey == HostHotkey::kVolumeUp ? session::kVolumeStep : -session::kVolumeStep;
+      const int step =
+          hotkey == HostHotkey::kVolumeUp ? session::kVolumeStep : -session::kVolumeStep;
       sound_.set_volume(std::clamp(sound_.volume() + step, 0, 100));
       if (sound_.muted()) sound_.set_muted(false);
       osd_.say(fmt::format("volume {} %", sound_.volume()), wall_now);
@@ -386,8 +386,8 @@ void WindowHost::toggle_recording(session::Session& session) {
   const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
   const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
   std::string error;
-  auto recording = std::make_unique<Recording>(options().machine.timer_clock,
-                                               session.shown_time(), std::nullopt);
+  auto recording = std::make_unique<Recording>(options().machine.timer_clock, session.shown_time(),
+                                               std::nullopt);
   if (!recording->open_video(format, name, error)) {
     osd_.say("no recording: " + error, WallClock::now());
     report("recording: " + error);

@@ -15,8 +15,8 @@ struct WindowState {
   std::optional<int> volume;  // percent
   std::optional<bool> mute;
   std::optional<bool> fullscreen;
-  std::optional<int> scale;         // the window's size in multiples of 640 x 400
-  std::optional<int> x, y;          // the window's position on the desktop
+  std::optional<int> scale;  // the window's size in multiples of 640 x 400
+  std::optional<int> x, y;   // the window's position on the desktop
   bool operator==(const WindowState&) const = default;
 };
 

@@ -1,8 +1,8 @@
 // The whole program on a machine: start-up, the driver, and the ways out.
 #pragma once
 
-#include "program/lifetime/program_context.h"
 #include "machine/machine.h"
+#include "program/lifetime/program_context.h"
 
 namespace drops::lifetime {
 

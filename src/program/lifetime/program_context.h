@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "machine/machine.h"
 #include "program/numeric/arithmetic.h"
 #include "program/numeric/random_source.h"
-#include "machine/machine.h"
 #include "program/screen/screen.h"
 #include "program/screen/strings.h"
 #include "program/tone/tone_player.h"

@@ -1,7 +1,7 @@
 #include "program/numeric/random_source.h"
 
-#include "program/numeric/arithmetic.h"
 #include "machine/machine.h"
+#include "program/numeric/arithmetic.h"
 
 namespace drops::numeric {
 

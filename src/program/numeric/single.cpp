@@ -5,8 +5,8 @@
 #include <bit>
 #include <utility>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/bit_cast.h"
+#include "program/numeric/runtime_error.h"
 
 namespace drops {
 

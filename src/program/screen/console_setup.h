@@ -15,7 +15,7 @@ struct ConsoleSaved {
   std::uint8_t display_mode = 0;  // the display mode byte at start-up
   int cursor_row = 1;             // the hardware cursor at start-up
   int cursor_column = 1;
-  int lines = 25;                            // the console's line count, from the probe
+  int lines = 25;                           // the console's line count, from the probe
   machine::FunctionKeyTable function_keys;  // the system's definitions
 };
 

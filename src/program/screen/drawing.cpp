@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
+#include "program/numeric/runtime_error.h"
 
 namespace drops::screen {
 

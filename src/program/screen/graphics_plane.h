@@ -8,8 +8,8 @@
 #include <span>
 #include <variant>
 
-#include "program/numeric/single.h"
 #include "machine/interrupts.h"
+#include "program/numeric/single.h"
 
 namespace drops::machine {
 class Machine;

@@ -56,8 +56,7 @@ void GraphicsPlane::point_bios_vectors_at_rom() {
   for (int k = 0; k < kBiosVectorCount; ++k) {
     const auto vector = static_cast<std::uint8_t>(kFirstBiosVector + k);
     saved[k] = dos.get_vector(vector);
-    dos.set_vector(vector,
-                   {machine::kGraphicsRomSegment, machine_.graphics().rom_entry_offset(k)});
+    dos.set_vector(vector, {machine::kGraphicsRomSegment, machine_.graphics().rom_entry_offset(k)});
   }
   saved_bios_vectors_ = saved;
 }

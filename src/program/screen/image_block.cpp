@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
+#include "program/numeric/runtime_error.h"
 
 namespace drops::screen {
 
@@ -120,12 +120,12 @@ void put_block(GraphicsPlane& plane, const ImageArray& array, std::int32_t eleme
   const std::size_t row_bytes = kPlaneSegments * segment_bytes;
   const std::uint8_t* rows = array.bytes() + base + 4;
   machine::BlockWriteCall call{.x = at.x,
-                                .y = at.y,
-                                .buffer_offset = kBlockRowBufferOffset,
-                                .buffer_segment = kServiceDataSegment,
-                                .buffer_length = kBlockRowBufferBytes,
-                                .drawing_mode = mode,
-                                .buffer = buffer};
+                               .y = at.y,
+                               .buffer_offset = kBlockRowBufferOffset,
+                               .buffer_segment = kServiceDataSegment,
+                               .buffer_length = kBlockRowBufferBytes,
+                               .drawing_mode = mode,
+                               .buffer = buffer};
   // One BIOS call per row through the row buffer; where nothing can tell, the rows that
   // end before the next timed event all at once.
   machine::GraphicsBios& bios = machine.graphics();

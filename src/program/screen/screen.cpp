@@ -1,7 +1,7 @@
 #include "program/screen/screen.h"
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
+#include "program/numeric/runtime_error.h"
 
 namespace drops::screen {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
+#include "program/numeric/runtime_error.h"
 
 namespace drops::screen {
 

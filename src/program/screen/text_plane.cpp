@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
 #include "machine/ports.h"
 #include "machine/shift_jis.h"
+#include "program/numeric/runtime_error.h"
 #include "program/screen/screen.h"
 
 namespace drops::screen {

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
 #include "machine/ports.h"
+#include "program/numeric/runtime_error.h"
 #include "program/tone/tone_player.h"
 #include "program/tone/tone_steps.h"
 

@@ -49,7 +49,7 @@ void hold_off_timer_interrupt(machine::Machine& machine) {
 void let_timer_interrupt_through(machine::Machine& machine) {
   const std::uint8_t mask = machine::read_port(machine, machine::kPortInterruptMask);
   machine::write_port(machine, machine::kPortInterruptMask,
-                       static_cast<std::uint8_t>(mask & ~kTimerMaskBit));
+                      static_cast<std::uint8_t>(mask & ~kTimerMaskBit));
 }
 
 void stop_tones(TonePlayer& player) {

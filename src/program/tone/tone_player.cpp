@@ -20,8 +20,8 @@ void set_up_tones(TonePlayer& player) {
   machine::Machine& machine = player.machine;
   machine.charge(machine.costs().service_call);
   player.dos_major = machine.dos().version().major;
-  const bool slow_clock = (machine::read_port(machine, machine::kPortSystemB) &
-                           machine::kSystemBSlowTimerClock) != 0;
+  const bool slow_clock =
+      (machine::read_port(machine, machine::kPortSystemB) & machine::kSystemBSlowTimerClock) != 0;
   player.timer_clock_hz = slow_clock ? machine::kSlowTimerClockHz : 2'457'600;
   machine::write_port(machine, machine::kPortTimerControl, kLatchCounter0);
   const std::uint8_t low = machine::read_port(machine, machine::kPortCounter0);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "program/numeric/single.h"
 #include "machine/interrupts.h"
+#include "program/numeric/single.h"
 #include "program/tone/tone_queue.h"
 
 namespace drops::machine {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "program/animation/test_module.h"
 #include "host/outputs/png.h"
-#include "program/lifetime/program.h"
 #include "machine/machine.h"
+#include "program/animation/test_module.h"
+#include "program/lifetime/program.h"
 #include "run_binary.h"
 
 namespace drops::host {
@@ -47,8 +47,7 @@ void expect_picture(const machine::Frame& frame, const std::string& name) {
   EXPECT_EQ(differing, 0) << name << " differs; rerun with DROPS_UPDATE_EXPECTED=1 to renew it";
 }
 
-machine::Frame frame_of_run(machine::MachineConfig config, double seconds,
-                             machine::Cycles key_at) {
+machine::Frame frame_of_run(machine::MachineConfig config, double seconds, machine::Cycles key_at) {
   FrameAt host(machine::seconds_to_cycles(seconds));
   machine::Machine machine(config, &host);
   machine::KeyStroke esc;

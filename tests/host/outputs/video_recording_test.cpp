@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/program_on_path.h"
 #include "host/outputs/video_recording.h"
+#include "host/program_on_path.h"
 #include "host/scratch_folder.h"
 #include "machine/display.h"
 

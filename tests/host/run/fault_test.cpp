@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
-#include "program/animation/test_module.h"
 #include "host/cli/options.h"
 #include "host/pty_session.h"
 #include "host/run/end_signals.h"
 #include "host/run/headless.h"
 #include "host/scratch_folder.h"
-#include "program/lifetime/program.h"
 #include "machine/machine.h"
+#include "program/animation/test_module.h"
+#include "program/lifetime/program.h"
 
 namespace drops::host {
 namespace {
@@ -168,7 +168,7 @@ TEST_P(SignalInProcess, EndsCleanlyWithWholeOutputs) {
   const std::uint64_t at_us = moment.moment == RunMoment::kStartDelay ? cycle_us / 2
                               : moment.moment == RunMoment::kFall     ? (cycle_us + tone_us) / 2
                               : moment.moment == RunMoment::kTone     ? tone_us + 10'000
-                                                                   : splash_us + 1'000;
+                                                                      : splash_us + 1'000;
   ScratchFolder scratch;
   std::vector<std::string> arguments{"--headless", "--keys", ""};
   for (const std::string& argument : output_arguments(scratch)) arguments.push_back(argument);

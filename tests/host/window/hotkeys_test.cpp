@@ -203,10 +203,13 @@ TEST(Hotkeys, EveryKeyIsInTheReadmeAndTheManual) {
   ASSERT_FALSE(readme.empty());
   // A mention of `keys` on its own, not part of a longer combination (F11 in Shift+F11).
   const auto mentions = [](const std::string& text, std::string_view keys) {
-    const auto joins = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+'; };
+    const auto joins = [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '+';
+    };
     for (std::size_t at = 0; (at = text.find(keys, at)) != std::string::npos; ++at) {
       const std::size_t end = at + keys.size();
-      if ((at == 0 || !joins(text[at - 1])) && (end == text.size() || !joins(text[end]))) return true;
+      if ((at == 0 || !joins(text[at - 1])) && (end == text.size() || !joins(text[end])))
+        return true;
     }
     return false;
   };

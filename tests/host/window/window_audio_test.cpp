@@ -17,14 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "session/beeper_renderer.h"
-#include "session/player.h"
 #include "host/audio_playback.h"
 #include "host/scratch_folder.h"
 #include "host/window/audio_output.h"
 #include "host/window/sdl_session.h"
 #include "host/window/window_sound.h"
 #include "machine/display.h"
+#include "session/beeper_renderer.h"
+#include "session/player.h"
 
 namespace drops::host {
 namespace {

@@ -7,8 +7,8 @@ namespace drops::host {
 namespace {
 
 TEST(WindowState, ReadsBackWhatItWritesAndLeavesOutWhatItCannotUse) {
-  const WindowState state{.volume = 70, .mute = true, .fullscreen = false, .scale = 2,
-                          .x = -5, .y = 40};
+  const WindowState state{
+      .volume = 70, .mute = true, .fullscreen = false, .scale = 2, .x = -5, .y = 40};
   EXPECT_EQ(parse_window_state(format_window_state(state)), state);
   const WindowState odd = parse_window_state(
       "volume = 250\nmute = maybe\nscale = 0\nx = 12\nfullscreen=yes\r\nnonsense\ny = 3 4\n");

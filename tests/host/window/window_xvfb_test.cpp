@@ -610,11 +610,11 @@ TEST_F(WindowUnderXvfb, VolumeAndMuteAreRememberedAndTheCommandLineWins) {
   auto run = [&](const std::vector<std::string>& arguments, const std::vector<const char*>& keys) {
     std::vector<std::string> argv{DROPS_BINARY, "--keys", ""};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    drops_ = spawn(argv,
-                   environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
-                                     "SDL_AUDIODRIVER=dummy", "XDG_STATE_HOME=" + state_home,
-                                     leak_suppressions(scratch)}),
-                   "", scratch.file("stderr.txt"));
+    drops_ = spawn(
+        argv,
+        environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                          "XDG_STATE_HOME=" + state_home, leak_suppressions(scratch)}),
+        "", scratch.file("stderr.txt"));
     const std::string window = find_window();
     ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
     for (const char* key : keys) {
@@ -692,11 +692,11 @@ TEST_F(WindowUnderXvfb, OnAzertyCtrlAltMMutesAndCtrlAltWithAnotherKeyIsTheProgra
   const std::string trace = scratch.file("trace.jsonl");
   const std::string sound = scratch.file("sound.raw");
   // SDL's disk audio driver writes what the device plays into a file.
-  drops_ = spawn({DROPS_BINARY, "--speed", "2", "--record-keys", keys, "--trace", trace},
-                 environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
-                                   "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound,
-                                   leak_suppressions(scratch)}),
-                 scratch.file("stdout.txt"), scratch.file("stderr.txt"));
+  drops_ =
+      spawn({DROPS_BINARY, "--speed", "2", "--record-keys", keys, "--trace", trace},
+            environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                              "SDL_DISKAUDIOFILE=" + sound, leak_suppressions(scratch)}),
+            scratch.file("stdout.txt"), scratch.file("stderr.txt"));
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   // The key labelled M, where ';' is on a US keyboard; then the key labelled A (Q's place),
@@ -810,8 +810,7 @@ TEST_F(WindowUnderOpenbox, AClosedWindowIsPartOfTheKeyRecording) {
   ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
   const std::string recorded = contents(keys);
   EXPECT_NE(recorded.find("\nend@"), std::string::npos) << recorded;
-  EXPECT_NE(recorded.find("# console: standard output redirected"), std::string::npos)
-      << recorded;
+  EXPECT_NE(recorded.find("# console: standard output redirected"), std::string::npos) << recorded;
 
   const std::string replayed = scratch.file("replayed.jsonl");
   const pid_t headless =

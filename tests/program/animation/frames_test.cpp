@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "machine/machine.h"
 #include "program/animation/test_module.h"
 #include "program/lifetime/program.h"
-#include "machine/machine.h"
 
 namespace drops::animation {
 namespace {

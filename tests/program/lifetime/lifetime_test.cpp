@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "program/animation/test_module.h"
 #include "program/lifetime/error_report.h"
 #include "program/lifetime/messages.h"
 #include "program/lifetime/program.h"
 #include "program/lifetime/system_error.h"
 #include "program/numeric/runtime_error.h"
-#include "machine/machine.h"
 
 namespace drops::lifetime {
 namespace {

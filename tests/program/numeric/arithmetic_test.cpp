@@ -3,9 +3,9 @@
 
 #include <functional>
 
+#include "machine/machine.h"
 #include "program/numeric/arithmetic.h"
 #include "program/numeric/runtime_error.h"
-#include "machine/machine.h"
 
 namespace drops::numeric {
 namespace {

@@ -6,9 +6,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "machine/machine.h"
 #include "program/numeric/arithmetic.h"
 #include "program/numeric/counted_loop.h"
-#include "machine/machine.h"
 
 namespace drops::numeric {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/machine.h"
 #include "program/numeric/arithmetic.h"
 #include "program/numeric/random_source.h"
-#include "machine/machine.h"
 
 namespace drops::numeric {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
 #include "machine/recording_host.h"
+#include "program/numeric/runtime_error.h"
 #include "program/screen/console_setup.h"
 #include "program/screen/screen.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "program/animation/drop_sprite.h"
 #include "machine/machine.h"
+#include "program/animation/drop_sprite.h"
 #include "program/screen/image_block.h"
 #include "program/screen/screen.h"
 

@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
+#include "program/numeric/runtime_error.h"
 #include "program/screen/graphics_plane.h"
 #include "program/screen/image_block.h"
 
@@ -115,7 +115,7 @@ class CallLog {
 };
 
 inline machine::MachineConfig machine_config(bool sixteen_colours = true,
-                                              std::vector<std::string> environment = {}) {
+                                             std::vector<std::string> environment = {}) {
   machine::MachineConfig config;
   config.sixteen_colours = sixteen_colours;
   config.environment = std::move(environment);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
+#include "program/numeric/runtime_error.h"
 #include "program/screen/strings.h"
 
 namespace drops::screen {

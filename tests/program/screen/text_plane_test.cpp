@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "program/numeric/runtime_error.h"
 #include "machine/machine.h"
 #include "machine/recording_host.h"
+#include "program/numeric/runtime_error.h"
 #include "program/screen/screen.h"
 #include "program/screen/text_plane.h"
 

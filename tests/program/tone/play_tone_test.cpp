@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "program/numeric/runtime_error.h"
 #include "play_tone_error.h"
+#include "program/numeric/runtime_error.h"
 #include "tone_fixture.h"
 
 namespace drops::tone {
