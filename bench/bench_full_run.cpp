@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole run in this process at full speed with no outputs, and the floors that
 // bench/run holds every figure against: plain memsets of as many pages as the run clears
 // (and plain copies of the block rows it draws), the physical floor (zeroing only the rows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics BIOS's longest calls: a fill of the whole screen, a full clear, and the
 // block row writes of one falling drop.
 #include <benchmark/benchmark.h>

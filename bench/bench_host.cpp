@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's per-run work: rendering the beeper (it must stay far ahead of real time for
 // the audio callback), formatting trace lines, and saving a screenshot.
 #include <benchmark/benchmark.h>

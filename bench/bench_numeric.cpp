@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost on the host of the program's pacing loop: the 200-pass delay at every fall
 // position, charged into a machine whose refreshes keep falling due.
 #include <benchmark/benchmark.h>

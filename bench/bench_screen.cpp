@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen services at full speed: a drop put, a whole-screen clear, a fill of the whole
 // plane and a ring.
 #include <benchmark/benchmark.h>

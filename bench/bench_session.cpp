@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole run through the C API: in one advance, and stepped one display refresh at a
 // time (every refresh a hand-over to the program's stack and back); and one hand-over of
 // the program's stack on its own.

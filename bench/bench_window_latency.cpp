@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's landing-to-tone latency: a tone's delay from its virtual time, paced at
 // speed 1 as the window paces, to SDL's audio device taking its first sample, plus the one
 // buffer a sound card holds before it plays. Uses SDL's "disk" driver, which takes a buffer

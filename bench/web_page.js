@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench/web's browser half: time to the first frame over a few fresh loads, then the CPU
 // time of every Chromium process over a stretch at speed 1, for the page and for an empty
 // one. Run by bench/web.

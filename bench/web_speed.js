@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench/web's speed half: the whole run (--keys '') in the WebAssembly build under Node,
 // unpaced, stopped every 17.7 ms of virtual time as the page stops it at each refresh.
 "use strict";

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The core's layers, the same in every build (native, cross and the browser's): the
 # emulated machine (src/machine), the ported program (src/program) and the session with
 # the C API behind include/drops/drops.h (src/session), with the text plane's glyphs.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Microsoft's Shift-JIS (CP932) for the console's text, compiled in from glibc's character
 # map (the `locales` package): drops_cp932_converter turns it into generated/cp932_table.cpp,
 # so that static, musl and Windows builds convert exactly as a glibc build does, without

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The text plane's glyphs, compiled in from the Shinonome bitmap fonts (xfonts-shinonome):
 # pcf2bdf turns each PCF font into BDF (it reads gzip-compressed files itself), and
 # drops_font_converter turns the two BDF files into generated/font_table.cpp.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The core as a library for other programs: libdrops.so, whose only exported symbols are
 # the C API's functions (drops/drops.h, DROPS_API), with the header, a pkg-config file and a
 # Python module over it (python/drops.py, ctypes). Its objects are the core's sources

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the POSIX-threads variant,
 # whose libstdc++ has std::thread and std::mutex). DROPS_WINDOWS_PREFIX is the folder of the
 # libraries built for Windows (scripts/windows).

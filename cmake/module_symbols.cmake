@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes OUT, a linker dynamic list of every symbol that the modules in MODULES (files,
 # separated by |) leave undefined: those of them that the program defines are what it exports.
 set(symbols)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The program's optional parts as shared modules that it loads only when a run needs them
 # (src/host/outputs/modules.h): the window (SDL2) and the MP4 writer (libavcodec). A module
 # is built beside the program and installed in <libdir>/drops; its calls into the program

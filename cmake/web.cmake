@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The browser's build, made by Emscripten's toolchain (emcmake cmake): the same layers and
 # font table as the native build, linked into drops.js and drops.wasm, with the page's own
 # files copied beside them into ${DROPS_WEB_SITE}.

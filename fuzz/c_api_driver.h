@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C API (drops/drops.h) driven by random sequences of well-formed calls, as a front end
 // makes them: runs created on every machine the configuration allows (and refused on
 // others), keys scheduled and pressed (from the key table by USB usage, or any key the

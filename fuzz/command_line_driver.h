@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher's command line parsed from arbitrary bytes: NUL-separated arguments after a
 // first byte that says whether standard input and output are terminals. The parse must
 // end in one of its three ways (run, print and exit 0, refuse with exit 2) with texts and

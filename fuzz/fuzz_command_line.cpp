@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer entry: see command_line_driver.h for what a run checks.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer entry: see graphics_services_driver.h for what a run checks.
 #include <cstddef>
 #include <cstdint>

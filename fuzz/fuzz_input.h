@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzzer's bytes read as the arguments of a run: integers, Singles, coordinates and
 // short strings, with the values that matter (the plane's edges, ties, specials) more
 // likely than a uniform draw would make them. Reading past the end gives zeros, so every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer entry: see key_stream_driver.h for what a run checks.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run of the graphics and block services made from arbitrary bytes: point and angle
 // setters with any values, lines, circles, fills, captures and draws of arrays with any
 // contents, clears. Each call either works or raises one of the RuntimeErrors that its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The --keys script parser on arbitrary text. A good script gives one key per item, in
 // time order (and the end item after them all), each a key the keyboard has and the
 // parser's tables allow, written back as the same key; a bad one gives no keys and says

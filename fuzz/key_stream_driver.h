@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run of the keyboard poll and the MS-DOS console made from arbitrary bytes. Redirected:
 // the bytes are standard input, and read_key must give them back in order, one byte or a
 // Shift-JIS pair at a time, then the end of the input. On the console: key strokes of any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every key stroke made from a fuzzer's bytes must be, whoever made it: one the
 // keyboard has (a character, a pair only after a Shift-JIS lead byte, F1..F10, an editing
 // key). Anything else aborts, for the fuzzer to report.

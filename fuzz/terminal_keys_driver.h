@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal key decoder on arbitrary bytes, cut into reads as a terminal delivers
 // them. Every key stroke it gives is one the keyboard has (a character, a pair only after
 // a Shift-JIS lead byte, F1..F10, an editing key); no read gives more strokes than it has

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A run of drops on its emulated PC-98, from Python: the core's C API (libdrops) through
 ctypes, with the standard library alone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher: the command line into a machine and a front end, the program run on them,
 // and the program's exit code.
 #include <cerrno>

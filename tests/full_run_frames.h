@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every display refresh of the whole run with an untouched keyboard (to the stop at the
 // 395th landing), as the text of tests/expected/full_run.frames.txt: a line for each
 // refresh with the hash of its composed frame, a line for each change of the beeper, and a

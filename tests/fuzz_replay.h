@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the committed inputs of a fuzz target through the same run the fuzzer makes, one
 // child process per input, so that a fault names its input.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a new user does from a clean copy of the sources: `scripts/run --version`, then
 # `cmake --install build --prefix P`; the installed program then records an MP4. The copy
 # holds the files git tracks (as they are in the working tree) and no build folder.

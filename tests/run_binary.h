@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built drops binary with arguments and optional standard input, capturing its
 // standard output, standard error and exit status.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every test program, and every program it starts, keeps what a window remembers between
 // runs in a folder of this process's own, removed at its exit: never in the state of whoever
 // runs the tests, and never what another test left (a test of that state gives its own).

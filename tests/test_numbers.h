@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixed sequence of pseudo-random numbers, for tests that try many cases of one kind: the
 // same on every machine and in every run (a 64-bit linear congruential generator, its upper
 // bits).

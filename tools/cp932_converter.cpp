@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns glibc's character map of Microsoft's Shift-JIS (WINDOWS-31J, also called CP932;
 // /usr/share/i18n/charmaps/WINDOWS-31J.gz from Debian's `locales`) into the C++ tables that
 // src/host/terminal/cp932_table.h declares.

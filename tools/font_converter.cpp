@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns two BDF bitmap fonts (an 8 x 16 JIS X 0201 set and a 16 x 16 JIS X 0208 set) into
 // the C++ glyph tables that src/machine/font.h declares.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the program's icon (host/window/window_icon.h) as an RGBA PNG of each size asked
 // for: icon_maker FOLDER SIZE... makes FOLDER/SIZExSIZE/apps/drops.png.
 #include <png.h>

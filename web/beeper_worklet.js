@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays the beeper's samples that the page made from virtual time: 16-bit samples come in
 // by the port and go out in order. What cannot be played in time is dropped (the queue
 // never grows past a fifth of a second), so the sound never drifts behind the picture;

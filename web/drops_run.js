@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run of drops in the WebAssembly build (drops.wasm, through its loader drops.js), driven
 // as drops/drops.h says: advance in virtual time, take the frame, the samples and the trace,
 // press keys. The program's stack is suspended at a display refresh by Asyncify; this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KeyboardEvent.code (a key's physical position) to its USB HID usage (keyboard page 07h),
 // the numbers the key table of the core is keyed by, as the window's scancodes are.
 (function (root) {

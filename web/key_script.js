@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key scripts as the native program reads them (drops --keys SCRIPT, --keys @FILE), for the
 // page's ?keys= links and its key files: items KEY@SECONDS in time order split by commas
 // (a file: by commas or line ends, comments from a '#' opening a line or after a blank),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's front end, a loop over the core's session (drops/drops.h): each wake at the
 // next refresh due advances the run to the player's paced target (its speed, fast-forward,
 // at most real time at the key prompt, the seeks), presents the frame and plays the sound;

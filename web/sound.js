@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's sound: the beeper's samples played in order, with a word for each state it is
 // in. An AudioWorklet where the browser has one (a secure context: https or localhost);
 // elsewhere (plain http on a LAN) AudioBufferSourceNodes scheduled one after another. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's service worker: every file of the page kept in a cache, so that the page
 // starts offline after one visit. A kept file answers at once and is fetched again behind
 // it for the next visit (a new build shows on the visit after it is served).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the MP4 figures: the frames of a whole run (as `drops --headless --keys ''
 // --record-video` records them) encoded in this process as one libx264 stream with the
 // recording's settings, on one thread, each frame converted only where it changed. Writes

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The C API through which a front end drives a run of drops: create a run on an emulated
    machine, advance it in virtual time (paced by the wall clock, or not), take the frame of
    the last display refresh, the beeper's samples and the trace, press keys, use the

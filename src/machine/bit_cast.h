@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // std::bit_cast for the standard libraries that lack it (the web build's): the object
 // representation of one trivially copyable value read as another type of the same size.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's one time base: cycles of the nominal CPU, with timed events riding on it.
 #pragma once
 

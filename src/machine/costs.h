@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each operation of the emulated machine costs, in cycles of the nominal 8 MHz CPU.
 // These figures alone decide how fast the animation runs; the README states them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display: a vertical refresh at 56.42 Hz that scans page 0 of the graphics and the
 // text plane out into a frame for the host.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MS-DOS (interrupt 21h) apart from the console: version, memory, environment, interrupt
 // vectors, Ctrl+C checking, device information of the standard handles and termination.
 // The console functions are in dos_console.h.

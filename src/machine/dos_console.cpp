@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/dos_console.h"
 
 #include <algorithm>

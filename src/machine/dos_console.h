@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MS-DOS console (interrupt 21h functions 02h, 06h, 07h, 08h, 0Ch and 3Fh on handle
 // 0, and the fast output of interrupt 29h): key strokes become bytes through the
 // function-key table; output goes onto the text plane at the hardware cursor, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The glyphs of the text plane: the 8 x 16 single-byte (ANK) set and the 16 x 16 kanji set
 // indexed by JIS code, as the PC-98's character generator holds them. The tables are
 // compiled in from bitmap fonts at build time (library drops_font).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One scanned-out picture of the display: 640 x 400 colour indices and the colours they show,
 // and what changed in it since the display's frame before.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics BIOS's state calls: initialise, screen mode, view, colours, palette and the
 // single-pixel calls. Drawing lives in graphics_bios_draw/circle/fill/block.cpp.
 #include "machine/graphics_bios.h"

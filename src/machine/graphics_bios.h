@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC-98 graphics BIOS (software interrupts A0h to AFh) over two pages of four bit
 // planes. Each call takes its parameter block as a struct; the caller's buffers are spans
 // standing for the memory that the block's segment and offset address.

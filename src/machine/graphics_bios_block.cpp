@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block read (ABh) and block write (ACh): rows of pixels as a 4-byte header (width in
 // pixels, height; little-endian words) and, per row, one segment of ceil(width / 8) bytes
 // per colour bit, leftmost pixel in the most significant bit.

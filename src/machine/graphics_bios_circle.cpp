@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Circle or arc (A8h): an integer midpoint circle (a midpoint ellipse when the two radii
 // differ); an arc is the run of the outline's pixels from the one nearest the start point
 // counter-clockwise on the screen to the one nearest the end point.

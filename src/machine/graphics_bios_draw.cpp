@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clear (A5h) and line or box (A7h): Bresenham lines and filled boxes drawn in row bands.
 #include <algorithm>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fill (A9h): a scanline span fill over 4-connected pixels. Pixels already reached are
 // marked in a bitmap, so the fill passes through pixels that already have the paint
 // colour and always ends. Scratch memory is allocated once, sized by the plane.

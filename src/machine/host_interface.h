@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the emulated machine tells its host front end, and what it asks of it. Every hook
 // does nothing by default; the window and headless front ends override what they use.
 #pragma once

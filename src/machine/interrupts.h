@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interrupt vector table, the CPU's interrupt flag and the master interrupt controller.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard: keys pressed by the host (now, or at a scheduled virtual time) go into the
 // BIOS type-ahead buffer; the shift state byte (0000:053Ah) tells GRPH and CTRL held; the
 // function-key table of interrupt DCh says what the console makes of function and editing

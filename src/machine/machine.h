@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated PC-98 under MS-DOS: one object owning every device and the clock that ties
 // them together. A test builds a fresh one in a line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated machine's settings, as the launcher chooses them.
 #pragma once
 

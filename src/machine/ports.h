@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Port I/O (IN and OUT): each access charges its cost and reaches the device that
 // answers at that port. The master interrupt controller answers at 00h and 02h, the text
 // display controller at 60h and 62h, the interval timer and system ports at 37h, 42h,

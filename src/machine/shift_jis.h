@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shift-JIS byte classes and the JIS code that text memory holds for a two-byte character.
 #pragma once
 

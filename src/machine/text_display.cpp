@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/text_display.h"
 
 #include <algorithm>

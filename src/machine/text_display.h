@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text memory (segments A000h codes, A200h attributes), the text display controller
 // (ports 60h/62h) and the display BIOS functions of interrupt 18h.
 #pragma once

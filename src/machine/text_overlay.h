@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the text plane over a scanned-out frame: 80 cells of 8 x 16 pixels per row (rows
 // 16 pixels high in 25-line mode, 20 in 20-line mode, the glyph at the top). A cell shows
 // its glyph's strokes in the attribute's colour with the graphics between them; a space

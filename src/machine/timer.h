@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interval timer (counter 0 at ports 71h/77h, counter 1 at 3FDBh/3FDFh), system ports
 // 37h and 42h, and the beeper they drive. Port I/O reaches it through machine/ports.h,
 // which charges each access.

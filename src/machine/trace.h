@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Events the program reports for the trace; the host decides whether and how to write them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beeper as sound: from its changes (on/off and pitch, each at its virtual time) to
 // 16-bit mono samples at 48 kHz, a band-limited square wave of timer clock / divisor Hz
 // while it is on. Rendering is incremental: each call makes the samples up to a virtual

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C API (drops/drops.h) over the session and the key table.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/hotkeys.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The front ends' own keys and what each does, one table for the window, the page and the
 // terminal: in the window and on the page, combinations the program never reads (Alt+Enter,
 // and Ctrl+Alt with a key, Pause alone too) by physical position (USB HID usages, as in

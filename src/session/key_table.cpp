@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/key_table.h"
 
 #include <array>

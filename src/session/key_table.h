@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys of a host keyboard by physical position, as USB HID usages (keyboard page 07h;
 // SDL's scancodes have the same numbers, and a browser's KeyboardEvent.code names the same
 // positions), and what each types on the PC-98 keyboard. Every front end maps its keys with

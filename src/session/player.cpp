@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/player.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every front end's player shares: the speed steps, the fast-forward speed, the
 // volume curve, the sound resampled for the speed, and the pacing of virtual time by wall
 // time. One table or function each, so that the window, the terminal and the page behave

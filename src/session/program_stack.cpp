@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/program_stack.h"
 
 #ifdef __EMSCRIPTEN__

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A function run on a stack of its own, left at any point (suspend) and entered again
 // where it was left (resume): the program's blocking thread of control, driven step by
 // step by the session. Natively the stack is a fiber (Boost.Context) that the caller

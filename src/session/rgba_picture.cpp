@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/rgba_picture.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A frame as 640 x 400 RGBA bytes (each pixel R, G, B, 255 in memory order), kept up to
 // date from the frames a front end is given: only the rows that differ from the last one
 // (of those the frame says changed since it) are converted (a falling drop or a clear changes a

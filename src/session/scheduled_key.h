@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A key of the PC-98 keyboard pressed at a virtual time: a script's (--keys), or one a
 // person typed, kept for replays.
 #pragma once

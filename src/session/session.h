@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one door into a run: every front end (the window, the terminal, the page through the
 // C API) is a loop over a Session: take the input, advance the session to the paced
 // target, present the frame, play the samples. The session owns the machine and the

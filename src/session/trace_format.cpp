@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/trace_format.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event trace's lines as JSON: "t" (virtual microseconds) and "ev" first, then the
 // event's fields in their order. Every front end (the trace file, the browser's build)
 // writes its lines with this code, so that their traces are byte for byte the same.

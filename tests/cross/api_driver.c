@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The whole run through the C API alone, as any front end drives it: the keyboard's
    script used up at once (no key ever comes), standard output redirected, the trace on.
    Advances the run 100 ms of virtual time at a time and writes the trace to TRACE_FILE;

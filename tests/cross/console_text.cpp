@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes how the console's text conversion (host/terminal/console_encoding) reads every
 // byte and every pair of bytes of Shift-JIS, and how it writes every Unicode character
 // back, a line each. The cross checks build it for other machines and C libraries (a

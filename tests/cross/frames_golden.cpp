@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the text of the frame golden (tests/expected/full_run.frames.txt) for the core it
 // is built with: every refresh of the whole run, the beeper's changes and what the run
 // left behind (tests/full_run_frames.h). The cross checks build it with other compilers

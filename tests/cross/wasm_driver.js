@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tests/cross/api_driver.c for the WebAssembly build (build-web/site, from scripts/web):
 // the same whole run through the C API, the same stops, the trace written to TRACE_FILE
 // and the same summary on standard output, hashed the same way.

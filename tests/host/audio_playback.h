@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays the beeper through the window's sound path in real time, as the window does, and
 // measures how long a tone takes from its virtual time to the audio device. Shared by the
 // audio tests and the latency benchmark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readable key strokes in test failures.
 #pragma once
 

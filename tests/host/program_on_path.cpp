@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/program_on_path.h"
 
 #include <sys/stat.h>

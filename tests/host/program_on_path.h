@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a program on the PATH: the tests find ffmpeg and ffprobe with it (the program
 // itself runs none).
 #pragma once

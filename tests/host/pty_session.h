@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal for a test, with a program started in a session of its own whose
 // controlling terminal it is; what the program writes is read from the other side.
 #pragma once

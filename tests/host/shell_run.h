@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a shell script for a test, with $DROPS naming the built binary: for what only a
 // shell says simply (another user by setpriv, limits by ulimit, runs in the background).
 // Its standard error goes with its standard output, and its input is empty.

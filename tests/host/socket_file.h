@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Unix-domain socket bound at a path, for tests of what cannot be an output file.
 #pragma once
 

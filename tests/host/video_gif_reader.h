@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a GIF animation back for tests: its images, their delays, and the picture shown
 // at any time, replayed as a viewer does (each image drawn over the ones before it).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built drops (and ffmpeg's tools) for the recording tests: with a chosen
 // environment, standard input from /dev/null, and the outputs kept.
 #pragma once

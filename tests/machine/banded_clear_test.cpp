@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A clear runs in bands of 16 rows, each charged after it is drawn; bands that no timed
 // event can fall inside are drawn together. A refresh inside the clear must see exactly the
 // bands up to the one whose charge reached it, whatever the refresh's own work costs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display composes only the rows that may have changed, and each frame says which
 // changed since the one before: a consumer that takes every k-th frame and copies just
 // the rows changed since the frame it took last keeps the whole picture.

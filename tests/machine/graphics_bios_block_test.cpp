@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block rows: the read's header and plane segments, the write's drawing modes, round trips,
 // the 8-colour planes and the bounds of the caller's buffer.
 #include <algorithm>

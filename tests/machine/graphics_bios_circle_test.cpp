@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Circles, arcs cut by their end points (counter-clockwise on the screen), radius lines
 // and ellipses of the circle call.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines (with style patterns), box outlines and filled boxes of the line call.
 #include <cstdlib>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fill call: odd shapes filled completely, 4-connectivity through diagonal outlines,
 // the view, seeds on the border and pixels already of the paint colour.
 #include <deque>

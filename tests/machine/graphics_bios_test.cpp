@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics BIOS's state: pages, display switch, view, palette, colour planes, clears
 // in bands and what each call costs.
 #include <vector>

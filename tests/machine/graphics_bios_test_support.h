@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the graphics BIOS tests: a fresh machine and pixel sets of page 0.
 #pragma once
 

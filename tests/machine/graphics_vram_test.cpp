@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Graphics VRAM's writers against a plain model of the pages, pixel by pixel: clears skip
 // the rows that hold no set bit, and must still leave every byte as the model has it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that keeps what the machine gives it (console bytes, standard output, trace
 // events) and feeds a fixed redirected standard input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/text_overlay.h"
 
 #include <gtest/gtest.h>

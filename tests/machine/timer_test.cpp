@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interval timer, the beeper and the interrupt controller as programs reach them
 // through their ports.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python module (python/drops.py) over libdrops: the whole run from Python against the
 trace golden, steps, frames, samples and keys, and the library's exported symbols. Run by
 ctest with the build folder first on PYTHONPATH:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/beeper_renderer.h"
 
 #include <algorithm>

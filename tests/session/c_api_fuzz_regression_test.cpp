@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every committed input of the C API fuzz target replayed through the same calls the
 // fuzzer makes, in this build: each must end normally (a fault aborts it).
 #include <gtest/gtest.h>

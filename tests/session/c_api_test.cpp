@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run driven through the C API as the browser's page drives it: step by step in virtual
 // time, with keys pressed between steps, the frame and samples taken at each stop.
 #include "drops/drops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture a stop gives, kept up to date row by row, against the whole screen composed
 // and converted afresh at the same stop.
 #include "session/rgba_picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session as every front end drives it: the player's tables, pacing, seeks (stretches
 // after a seek equal the whole run's; every seek bounded by the run's end), the end.
 #include "session/session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace's number form made without std::to_chars (the web build's) against
 // std::to_chars itself, so that both builds write the same trace.
 #include "session/trace_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's beeper worklet, run in Node on a simulated audio clock: chunks of samples come
 // at each refresh of the run at its speed, each up to 10 ms late as timers are, and once
 // the sound has started no render quantum goes silent for want of samples.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in Debian's headless Chromium and Firefox ESR, loaded from a local server: the
 // prompt on the bottom row, the magenta drop falling, no sound before a click and the
 // beeper after it, the window's controls, Esc ending the run after the cycle; the picture

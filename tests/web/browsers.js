@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browsers the page's tests run in, headless, driven by puppeteer-core (no browser of
 // its own is fetched): Debian's Chromium (over the DevTools protocol) and Debian's Firefox
 // ESR (over WebDriver BiDi, with a null audio device so that sound runs without one).

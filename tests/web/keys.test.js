@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's keys: KeyboardEvent.code through hid_usages.js to the core's key table (the
 // window's), in the WebAssembly build.
 "use strict";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static file server on the loopback address for the page's tests and benchmark: the
 // built site's files with their types, nothing else.
 "use strict";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program in the WebAssembly build, with an untouched keyboard whose script is
 // used up (--keys ''), standard output redirected: its trace is the native run's golden,
 // line for line. Run by scripts/test-web after scripts/web:

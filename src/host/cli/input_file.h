@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small text file a person names or keeps (the settings file, a --keys script), read only
 // when it is something a text can come from: a regular file (or, where asked, a pipe) no
 // larger than a limit, never a folder, a device, a socket or a link that leads nowhere.

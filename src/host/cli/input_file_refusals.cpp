@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/cli/input_file_refusals.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What read_input_file says of a file it refuses, the same on every system (each system's
 // side of read_input_file uses these).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows side of reading a small input file: the path is opened once (without waiting
 // and without reading, as a query), and only a regular file, or a pipe where allowed, is
 // read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/cli/key_script.h"
 
 #include <algorithm>

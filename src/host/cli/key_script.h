@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The --keys option: a keyboard played from a script of keys at virtual times, in place of
 // the window, the terminal or standard input.
 //

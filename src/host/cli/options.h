@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher's command line: what the emulated machine is, which front end runs it, and
 // what the run writes. Parsing is pure: the caller prints the texts and exits.
 #pragma once

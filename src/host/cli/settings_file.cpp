@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/cli/settings_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file, $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf;
 // %APPDATA%\drops\drops.conf on Windows):
 // lines of `key = value` for the window's options a user sets once (scale, fullscreen,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/cli/shown_value.h"
 
 #include "host/terminal/shown_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A value from the command line as a message shows it: in quotes, shown as all outside
 // text is (host/terminal/shown_text.h: control characters, newlines and invalid UTF-8 as
 // \xHH), and cut after a length that fits a line.

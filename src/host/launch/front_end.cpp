@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/launch/front_end.h"
 
 #include <cstdio>

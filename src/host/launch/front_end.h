@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice of front end for a run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/mp4/h264_segments.h"
 
 #include <malloc.h>

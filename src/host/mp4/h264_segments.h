@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The H.264 stream of an MP4 recording, made by several libx264 encoders at once, each on
 // a thread of its own and each on one contiguous segment of 564 frames: exactly the frames
 // between two key frames of one stream with the same settings, so the segments joined in

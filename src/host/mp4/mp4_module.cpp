@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of the MP4 module (drops-mp4.so), which the program loads only for an .mp4
 // recording, so that no other run loads libavcodec and the libraries it pulls in.
 #include "host/mp4/mp4_writer.h"

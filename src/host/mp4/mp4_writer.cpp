@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/mp4/mp4_writer.h"
 
 #include <sys/prctl.h>

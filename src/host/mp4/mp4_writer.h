@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MP4 recordings made in this process by libavcodec and libavformat: the frames as one
 // H.264 stream (libx264, see H264Segments) and the beeper as AAC, muxed into the target's
 // AtomicFile as they come. Nothing but the file is written, and no other process runs.

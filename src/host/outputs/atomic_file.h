@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output files written whole or not at all. A regular file (or a new one) is written to an
 // unnamed temporary in the target's folder (O_TMPFILE; a hidden named one where the file
 // system has no unnamed files), which is synced and given the target's name only when the

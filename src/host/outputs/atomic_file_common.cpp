@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the output files do the same on every system: their writes and the first failure,
 // the commit that a failure noted before turns into an abandon, and the process giving
 // up every output. Each system's side opens, commits and abandons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows side of the output files: a temporary in the target's folder, marked to be
 // deleted when its handle closes (so that a process ended by any means leaves nothing),
 // unmarked once it is complete and flushed, and given the target's name by ReplaceFileW

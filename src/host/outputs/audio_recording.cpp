@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/audio_recording.h"
 
 namespace drops::host {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --record-audio: the beeper rendered from virtual time into a WAV file as the run goes.
 #pragma once
 

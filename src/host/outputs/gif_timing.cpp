@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/gif_timing.h"
 
 #include "machine/display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time line of a GIF recording. GIF delays are whole centiseconds, and viewers
 // (browsers, ffmpeg) show an image with a delay below 2 cs for 10 cs instead, so a display
 // refreshing 56.42 times a second cannot be shown frame by frame at its pace. The GIF is

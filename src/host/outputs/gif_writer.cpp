@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/gif_writer.h"
 
 #include <gif_lib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF recordings through giflib: 640 x 400, the frame's 24 colours (in a map of 32), the
 // screen every 2 cs (see gif_timing.h), so that the delays add up to the recording's length.
 // A frame equal to the one shown before lengthens that one's image; any other frame is an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's optional parts, each a shared module loaded only when a run needs it (the
 // window with SDL2, the MP4 writer with libavcodec), so that a run without them starts
 // without their libraries. A module is found beside the executable (the build folder) or

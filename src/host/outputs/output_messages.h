@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the output files' messages name what they are about, the same on every system: a
 // path is outside text, which may hold anything but a NUL, shown by the one rule for such
 // text; "-" is standard output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/png.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files of indexed pictures, written whole or not at all.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many processors this process may keep busy at once: those its affinity mask lets it
 // run on (taskset), no more than its cgroup's CPU quota allows (a container's --cpus).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/screenshots.h"
 
 #include <algorithm>

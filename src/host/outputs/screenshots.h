@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots at virtual times: the screen as shown at time T is the frame of the last
 // display refresh at or before T (a time before the first refresh takes the first frame).
 #pragma once

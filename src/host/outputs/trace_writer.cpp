@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/trace_writer.h"
 
 namespace drops::host {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event trace as JSON Lines: one event a line, "t" (virtual microseconds) and "ev"
 // first, then the event's fields in their order.
 #pragma once

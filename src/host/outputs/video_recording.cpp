@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/video_recording.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --record-video: the screen as shown at every display refresh, for the run's virtual time,
 // as an MP4 (with the beeper as its sound; made by the MP4 module, see modules.h) or a
 // GIF. Frame k of a recording is the screen shown at virtual time k / 56.42 s: the frame

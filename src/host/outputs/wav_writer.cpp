@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/wav_writer.h"
 
 #include <cerrno>

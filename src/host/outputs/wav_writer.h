@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 16-bit PCM mono WAV files, streamed: the header's sizes are filled in when the writer
 // finishes, and the file appears whole then or not at all.
 #pragma once

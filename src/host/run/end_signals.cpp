@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/run/end_signals.h"
 
 #include "host/outputs/atomic_file.h"

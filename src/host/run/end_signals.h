@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT (on Windows Ctrl+C, Ctrl+Break and closing the
 // console; see host/system/end_requests.h) end a run the way closing the window does: the handler
 // only notes the signal, and the front end asks the machine to end at its next refresh, so the

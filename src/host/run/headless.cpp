@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/run/headless.h"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless front end: no window and no audio device. Keys come from a --keys script,
 // from the terminal when standard input is one, or not at all when standard input is
 // redirected (the program then reads its bytes). Unthrottled unless --speed says otherwise.

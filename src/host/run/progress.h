@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line of progress on a terminal for a headless run that writes files: virtual time
 // done, drop cycles done and the speed against wall time, rewritten in place a few times a
 // second of wall time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recording of what the session shows: the video (MP4 or GIF), the sound (WAV), or both,
 // as one recorder attached to the session. --record-video and --record-audio are one, from
 // the run's first shown refresh; the window's recording hotkey starts another at any time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/run/run_host.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every front end does for a run: the output files (trace, screenshots, audio, video),
 // the console on the host's standard input and output, the end signals, --record-keys, and
 // the loop over the session that the headless and window front ends each write their own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/run/standard_descriptors.h"
 
 #include "host/system/streams.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's standard input, output and error as descriptors 0, 1 and 2, whatever the
 // caller left open: a run started with one of them closed would otherwise get it back as
 // the first file it opens (the trace, a temporary, a pipe), and the console's text would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/system/desktop.h"
 
 namespace drops::host::system {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/system/end_requests.h"
 
 #include <array>

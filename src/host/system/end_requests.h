@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ways a person or the system asks the process to end, given to one handler as signal
 // numbers. POSIX: SIGINT, SIGTERM, SIGHUP and SIGQUIT, with SIGPIPE ignored (a closed
 // output pipe is an error on the write). Windows: Ctrl+C and Ctrl+Break as SIGINT; closing

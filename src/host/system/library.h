@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a shared library and finding its symbols (dlopen; LoadLibraryExW on Windows).
 #pragma once
 

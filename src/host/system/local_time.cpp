@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/system/local_time.h"
 
 namespace drops::host::system {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local calendar time of a moment, thread-safe (localtime_r; localtime_s on Windows).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/system/paths.h"
 
 namespace drops::host::system {

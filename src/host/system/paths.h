@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths as the host's file functions take them: the program keeps paths in UTF-8, which
 // POSIX takes as they are and Windows as UTF-16.
 #pragma once

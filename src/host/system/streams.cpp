@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/system/streams.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's standard streams and the text written to them, as the host's system gives
 // them: what kind of file each is, closed ones opened on the null device, and writes that
 // go whole. On Windows the console's text goes out in UTF-16 (WriteConsoleW), so that the

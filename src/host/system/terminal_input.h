@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal as the keyboard of a headless run: its raw mode, and what is typed read
 // without waiting, as the bytes an xterm sends (a Windows console's key events, read with
 // ReadConsoleInputW, are written as those bytes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/system/terminal_input.h"
 
 #include <io.h>

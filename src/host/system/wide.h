@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 and UTF-16 for the Windows sides of the seams (the Windows API speaks UTF-16).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/system/wide.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/terminal/console_encoding.h"
 
 #include <algorithm>

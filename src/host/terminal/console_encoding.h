@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated MS-DOS console writes Shift-JIS; the host's terminal speaks UTF-8. Both
 // directions use Microsoft's Shift-JIS (CP932), converted exactly as glibc's iconv does
 // with its "CP932" table but from the program's own copy of that table (cp932_table.h),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated console's bytes on the host's standard output: Shift-JIS converted to UTF-8
 // (or left as they are with --console-encoding shift-jis). As the view of the console
 // screen it also drops the console's escape sequences (ESC [ ... final byte), which would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Microsoft's Shift-JIS (CP932) in both directions, generated at build time from glibc's
 // character map (cmake/cp932.cmake, tools/cp932_converter.cpp), so that every build
 // converts the console's text the same way whatever its C library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from outside the program (file names, option values, keys, a library's message) as
 // a terminal may be shown it: every control character (C0, DEL, C1, and the marks that
 // reorder or break a line) and every byte that is not part of valid UTF-8 written as \xHH,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from the terminal for a headless run: standard input in raw mode (no echo, no line
 // editing; Ctrl+C still interrupts), read without waiting and decoded into key strokes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/window/audio_output.h"
 
 #include "session/player.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beeper's samples played through an SDL audio device. The front end puts samples in
 // as it makes them (from virtual time); the device's callback only takes what was made,
 // and plays silence when nothing is there or while muted. A small, near-constant lead of

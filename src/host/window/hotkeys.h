@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's own keys: the front ends' hotkey table (session/hotkeys.h) read through SDL's
 // key events. A hotkey goes by the character the user's layout puts on the key (SDL's key
 // code), as its name says ("Ctrl+Alt+M" is the key labelled M, on AZERTY too); one whose

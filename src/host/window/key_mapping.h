@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keys: SDL scancodes (physical positions, US layout) with the modifiers held
 // become the PC-98 keys the program reads (the combinations the program never reads are
 // the host's own: window/hotkeys.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The on-screen display: short messages over the picture (paused, speed 4x, volume 60 %,
 // screenshot saved to NAME) and, while paused or seeking, where the run stands. It is
 // drawn into the window only, never into the emulated screen, so screenshots and

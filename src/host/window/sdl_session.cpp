@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/window/sdl_session.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL initialised for the window's lifetime: video and events always, audio when it can
 // be. SDL's own SIGINT/SIGTERM handlers are left out: the run's end signals are ours.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window front end: the emulated screen in an SDL window, the beeper on the audio
 // device, the window's keys as the PC-98 keyboard. Virtual time follows wall time at
 // --speed (1 by default) by sleeping between refreshes; the newest frame is shown at most

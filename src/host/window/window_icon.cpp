@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/window/window_icon.h"
 
 #include <SDL_surface.h>

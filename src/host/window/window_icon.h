@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon, a magenta drop with a highlight, drawn at any size: the window's own
 // icon, and the PNG files installed for the desktop (tools/icon_maker).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the 640 x 400 picture goes in the window: square pixels, the largest whole
 // multiple that fits, centred, the rest black. A window smaller than the picture shows it
 // at 1x, centred and cropped (x or y is then negative).

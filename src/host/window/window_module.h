@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as a module of its own (drops-window.so, see host/outputs/modules.h): the
 // program loads it, and SDL2 with it, only when a run wants a window.
 #pragma once

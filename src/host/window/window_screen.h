@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on the desktop and the emulated screen in it: a window titled "drops"
 // showing 640 x 400 frames with square pixels, whole-number scaled, nearest-neighbour,
 // centred on black; resizable, and fullscreen on the desktop's own mode when asked.

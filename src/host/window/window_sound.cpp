@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/window/window_sound.h"
 
 namespace drops::host {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's sound: the samples the session plays (the beeper, resampled for the speed)
 // handed to the audio device, at the volume and mute the window sets.
 #pragma once

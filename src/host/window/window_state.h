@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window remembers between runs, as players do: the volume, mute, fullscreen, the
 // window's scale and position. Kept in $XDG_STATE_HOME/drops/window.state (or
 // ~/.local/state/drops/window.state), one "key = value" a line, written by the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the module TEST's calls return to: the addresses its error report names.
 #pragma once
 

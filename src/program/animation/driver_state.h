@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's variables, in the order it declares them; start-up sets them all to zero.
 #pragma once
 

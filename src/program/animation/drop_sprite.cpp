@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/animation/drop_sprite.h"
 
 #include "program/screen/drawing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop shape: drawn once at the top centre of the plane, captured into drop_image,
 // painted over with colour 0 and captured again into blank_image.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/animation/fall_and_splash.h"
 
 #include "program/numeric/counted_loop.h"

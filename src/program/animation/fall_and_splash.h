@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One fall-and-splash cycle: a drop falls with a random step and jitter, a tone sounds
 // as it lands, and four splashes of five rings flash near the bottom.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/animation/test_module.h"
 
 #include "program/animation/driver_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver module TEST: the program's own statements, from the first to end_program.
 #pragma once
 

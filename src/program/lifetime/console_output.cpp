@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/lifetime/console_output.h"
 
 #include "machine/dos_console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text written by the lifetime code goes to the console byte by byte through MS-DOS.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `end_program`: the program's orderly way out, called by the driver on Esc.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/lifetime/error_report.h"
 
 #include "program/lifetime/messages.h"

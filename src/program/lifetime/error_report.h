@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report of a run-time error: its message, the module and the address of the call.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program's own interrupt handlers sit in its code.
 #pragma once
 

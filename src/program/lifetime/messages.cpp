@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message table: every text as the console shows it (Shift-JIS bytes) and as
 // UTF-8 for the trace. Generated once; edit both forms together.
 #include "program/lifetime/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts of the run-time error stop, the start-up check and the key prompt.
 #pragma once
 

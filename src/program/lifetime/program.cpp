@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/lifetime/program.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on a machine: start-up, the driver, and the ways out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's services and their data as start-up prepares them, and the driver's
 // call in progress, which the error report names.
 #pragma once

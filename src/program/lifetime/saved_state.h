@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What start-up takes over from the system, kept so that every way out can give it back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fatal error of the system level (R6000 and the like): reported and ended at once, with
 // exit code 255, without giving anything back.
 #pragma once

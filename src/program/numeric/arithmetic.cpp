@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/numeric/arithmetic.h"
 
 #include "machine/machine.h"

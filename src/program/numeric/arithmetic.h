@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver's arithmetic: every Single operation it writes, charged to the machine at
 // the cost of the software routine that does it, then done exactly by the pure functions.
 #pragma once

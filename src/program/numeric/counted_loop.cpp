@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/numeric/counted_loop.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counted loop `for variable = start to limit [step s]`, one statement at a time:
 //   for (UnitStepLoop loop(math, delay_counter, one, limit); loop.test(); loop.next()) {}
 // The start is stored first; the test comes before every pass, the first one included;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/numeric/random_source.h"
 
 #include "machine/machine.h"

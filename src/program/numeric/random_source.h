@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's random numbers: a 24-bit linear congruential generator that starts from
 // the same state on every run and is never reseeded, scaled to a Single in [0, 1).
 #pragma once

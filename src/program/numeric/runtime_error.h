@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A numbered run-time error: thrown by the service that meets a bad argument or state and
 // caught once, by the run-time error stop, which reports it and ends the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Binary32 arithmetic on the bit patterns alone: integer significands, one rounding per
 // operation, no floating-point instruction and no wider floating intermediate.
 #include "program/numeric/single.h"

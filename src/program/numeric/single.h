@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Single-precision reals with the program's exact rules: every operation rounds to the
 // nearest binary32 value (ties to even) with no wider intermediate, zero and subnormal
 // operands read as zero, results below the smallest normal are +0, overflow is error 6.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/screen/console_setup.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console and keyboard set-up made before the program's first statement, and its
 // undoing at the end.
 #pragma once

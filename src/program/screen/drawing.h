@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines, boxes, circles, arcs and flood fills on the graphics plane, each taking its
 // points from the plane's point slots and handing the pixels to one graphics BIOS call.
 #pragma once

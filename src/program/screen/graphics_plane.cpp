@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/screen/graphics_plane.h"
 
 #include "machine/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics plane as the program sees it: colours, palette, viewport, last point,
 // point slots and pending circle options, over the graphics BIOS.
 #pragma once

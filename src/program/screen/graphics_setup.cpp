@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics plane's set-up at start-up, the once-per-run work of the first operation,
 // and the reset at the end of the program.
 #include "machine/machine.h"

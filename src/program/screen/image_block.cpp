@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/screen/image_block.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image blocks: a rectangle of the graphics plane captured into an array of 16-bit words
 // and drawn back anywhere. Format from the start element: width in pixels, height (16-bit
 // little-endian words), then per row four plane segments of ceil(width / 8) bytes.

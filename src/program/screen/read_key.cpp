@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/screen/read_key.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard poll: one pending key as a string, or the empty string; never waits.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/screen/screen.h"
 
 #include "machine/machine.h"

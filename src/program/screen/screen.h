@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both planes together, and the once-per-run work of the first operation on either.
 #pragma once
 

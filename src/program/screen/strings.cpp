@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/screen/strings.h"
 
 #include <algorithm>

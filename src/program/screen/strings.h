@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte strings with a 16-bit length, the temporaries that string services return, and the
 // operations that consume them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/screen/text_plane.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text plane as the program sees it: 80 columns by R rows over the graphics, the
 // text window, the cursor and the soft-key label flag.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/tone/note_record.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A note of the tone queue, and how play_tone turns a frequency and a count of duration
 // units into one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/machine.h"
 #include "machine/ports.h"
 #include "program/tone/tone_player.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tone handler, on every timer interrupt while the player is active. It acknowledges
 // its interrupt only at its end, so it never runs twice at once.
 #include "machine/machine.h"

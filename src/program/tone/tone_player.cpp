@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/tone/tone_player.h"
 
 #include "machine/machine.h"

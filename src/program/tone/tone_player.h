@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Queued beeper tones: play_tone puts a note into the tone queue and returns; the tone
 // handler, on the timer interrupt at about 600 ticks a second, sounds the notes one after
 // another and gives the timer back to the system when the queue runs dry.

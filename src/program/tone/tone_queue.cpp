@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/tone/tone_queue.h"
 
 namespace drops::tone {

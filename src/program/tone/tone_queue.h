@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tone queue: a ring of 192 bytes holding 5-byte note records back to back (a record
 // may wrap round the end), with the count of bytes held.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps that play_tone, stop_tones and the tone handler share.
 #pragma once
 

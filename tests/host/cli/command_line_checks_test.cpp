@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the command line refuses before a run for the sake of the files and the terminal:
 // empty values, one file for two outputs, a folder as standard input; and how a refused
 // value is shown (control characters escaped, long values cut).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key recordings: every key a keyboard can get is written so that --keys reads it back as
 // the same key at the same clock cycle; a script file that cannot be one is refused by
 // name, and a mistake in one by its line.

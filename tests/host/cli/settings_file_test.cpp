@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: what a line may say, where the file is, that the command line wins,
 // that only a window run reads it, and that what it cannot be is refused by name.
 #include "host/cli/settings_file.h"

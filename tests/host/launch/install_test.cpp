@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cmake --install into a fresh prefix: the program and its modules, its manual page with
 // every option, the desktop entry and its icon.
 #include <gtest/gtest.h>
@@ -43,7 +44,10 @@ TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
   // Every option of --help is in the manual page (as roff writes it: \- for each dash).
   const std::string manual = testing::file_text(prefix + "/share/man/man6/drops.6");
   ASSERT_FALSE(manual.empty());
-  EXPECT_TRUE(manual.starts_with(".TH DROPS 6 ")) << manual.substr(0, 40);
+  // Its title line comes first, after its comment lines (.\").
+  std::size_t title = 0;
+  while (manual.compare(title, 3, ".\\\"") == 0) title = manual.find('\n', title) + 1;
+  EXPECT_EQ(manual.compare(title, 12, ".TH DROPS 6 "), 0) << manual.substr(0, 80);
   const testing::Finished help = testing::run_to_end({binary, "--help"}, scratch.file("help"));
   // Every line fits a terminal of 100 columns.
   for (const std::string& line : testing::lines_of(help.out)) {

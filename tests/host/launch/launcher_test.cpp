@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program run as a script would run it.
 #include <signal.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window and the MP4 writer are modules that the program loads only when a run needs
 // them: the libraries each run loads, as the dynamic loader tells (LD_DEBUG=libs), and a
 // program found without its modules.

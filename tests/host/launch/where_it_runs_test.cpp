@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program where people run it, outside a test harness: outputs that are links,
 // devices, FIFOs or standard output; a run killed outright; standard input from a device,
 // a folder or a file; a full standard output; a display that cannot be reached; a socket

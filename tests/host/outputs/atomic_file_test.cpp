@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/atomic_file.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output paths of every kind: a regular or new file is replaced whole at commit, a link is
 // followed and stays a link, a device, a FIFO or "-" takes the bytes as a stream and stays
 // what it is, and what cannot be written is refused before anything is.

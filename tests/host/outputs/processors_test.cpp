@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/outputs/processors.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures of the text plane over the graphics, compared with committed PNGs: the prompt on
 // row 25 of an otherwise empty screen, and the error report with its Japanese message.
 #include <gtest/gtest.h>

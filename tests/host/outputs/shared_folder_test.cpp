@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output files in a folder others share, through the real binary: another user (by
 // setpriv) who takes temporary names first, or whose file sits in a sticky folder, and a
 // file replaced with its mode, owner and group, or refused for its other names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --record-video end to end: the built program's MP4 and GIF files checked with ffprobe,
 // ffmpeg and giflib against the run's length, its screenshots and its sound. The program
 // itself runs no ffmpeg: its PATH has none.

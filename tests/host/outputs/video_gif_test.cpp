@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF recordings: the 2-cs time line, changed rectangles, and files read back with giflib.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame time line every recording shares, the formats by name, and finding ffmpeg.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults from outside: SIGINT, SIGTERM and SIGHUP at any moment of a run, standard output
 // closed or a pipe without a reader during the error report, no display. Every one ends
 // cleanly: exit status 0, the terminal as it was, every output file whole and nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs that meet a limit or a careless caller, through the real binary: memory that runs
 // out (ulimit -v in a subshell), a disk that fills up (a small tmpfs), names and values
 // that hold terminal controls or invalid UTF-8, and a version of MS-DOS too old.

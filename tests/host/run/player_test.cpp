@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's controls through the real binary, headless: --start-at shows the same run
 // from its target on, a recorded key session replays exactly, and the settings file.
 #include <algorithm>

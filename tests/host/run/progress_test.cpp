@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line: its text, how often it is rewritten, and when a run shows it.
 #include <fcntl.h>
 #include <pty.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX side of the system seams: the kinds of standard streams, whole writes and their
 // errors, the terminal's width, the end requests' handler and its nesting, and libraries.
 #include <fcntl.h>

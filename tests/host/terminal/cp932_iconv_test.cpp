@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own CP932 conversion against glibc's iconv "CP932", which the console's
 // text went through before: every byte and every pair of bytes fed as a stream, random
 // streams in random chunks, and every Unicode character (and ill-formed UTF-8) back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every committed input of the terminal key decoder's fuzz target replayed through the
 // same run the fuzzer makes, in this build: each run must end normally (a fault aborts
 // it). The inputs are the seeds under fuzz/corpus/terminal_keys/ and whatever the fuzzer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's controls from the terminal of a headless paced run: F11 pauses (the run's
 // time stands still), Ctrl+Shift+F11 goes back to the start by a replay.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program on a pseudo-terminal as a person runs it: the key prompt at --speed max
 // waits in wall time (its recording grows no faster than the clock), the progress line
 // never overwrites the console's text, and a run in the background of its shell leaves

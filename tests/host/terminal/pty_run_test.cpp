@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program run on a pseudo-terminal: its keys come from the terminal in raw mode, and
 // the terminal's settings are back as they were however the run ends.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's own keys: each control on its combination, none on a key the program reads,
 // and every hotkey named for --help.
 #include "host/window/hotkeys.h"

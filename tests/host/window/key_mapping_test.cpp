@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keys, from scancode and modifiers to the bytes read_key gives the program.
 #include "host/window/key_mapping.h"
 

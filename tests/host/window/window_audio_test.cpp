@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's sound: the lead of samples kept for the device, and a tone's way from its
 // virtual time to the device, measured with SDL's file-writing audio driver.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the picture sits in windows of various sizes, and the window's starting scale.
 #include "host/window/window_layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's options on the command line.
 #include <gtest/gtest.h>
 

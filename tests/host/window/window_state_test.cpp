@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window remembers: its file's lines, read back, and where the file is.
 #include "host/window/window_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a real X server (Xvfb): the picture as the desktop shows it, keys sent to
 // the window, and resizing. Skipped when Xvfb, xdotool or ffmpeg is missing.
 #include <fcntl.h>

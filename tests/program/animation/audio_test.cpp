@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beeper as recorded: the tone of cycle 1 in the WAV of a run that ends after it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run is a pure function of its inputs: the same trace, audio and screen on every run,
 // at every pace, from every build.
 //

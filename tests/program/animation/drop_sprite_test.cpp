@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop sprite: the calls in order, the two captured blocks, and the picture of the
 // drop compared with tests/expected/drop.png (DROPS_UPDATE_EXPECTED=1 writes it anew).
 #include "program/animation/drop_sprite.h"

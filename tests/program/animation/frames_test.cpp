@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the display shows during cycle 1: every splash ring in some refresh frame, and the
 // drop at its fall positions.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every display refresh of the whole run with an untouched keyboard (to the stop at the
 // 395th landing): a hash of each composed frame and every change of the beeper, compared
 // as text with tests/expected/full_run.frames.txt. Runs in both configurations that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program run headless through the built binary: its trace, its report and its
 // ways out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and the ways out: everything start-up takes over comes back, the report and
 // the key prompt, the environment variable, the fatal errors.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The charged arithmetic: each operation charges its own cost and gives the pure result.
 #include <gtest/gtest.h>
 

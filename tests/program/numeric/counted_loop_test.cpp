@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counted loops: both test forms, the values the counter takes, what the loops charge, and
 // the fast empty loop against the same loop run pass by pass.
 #include <gtest/gtest.h>

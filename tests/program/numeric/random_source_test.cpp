@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed random sequence: its first values, the draws the animation's fixed stop
 // depends on, and one whole period.
 #include <gtest/gtest.h>

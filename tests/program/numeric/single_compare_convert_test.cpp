@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparison as real numbers and conversion to integers, with their errors.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer arithmetic against the host's binary32 arithmetic (round to nearest, ties to
 // even) on millions of operands, with the program's zero, underflow and overflow rules
 // applied to the host's results.

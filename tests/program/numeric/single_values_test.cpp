@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Worked values of the Single arithmetic: rounding, the zero and subnormal rules, overflow,
 // division by zero and operands with exponent field 255.
 #include <gtest/gtest.h>

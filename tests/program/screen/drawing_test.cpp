@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // draw_line, draw_circle and paint_region: the calls they make and the pixels they leave.
 #include "program/screen/drawing.h"
 

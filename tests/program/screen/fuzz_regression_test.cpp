@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every committed input of the graphics-services and key-stream fuzz targets replayed
 // through the same runs the fuzzer makes, in this build: each run must end normally (a
 // fault aborts it). The inputs are the seeds under fuzz/corpus/ and whatever the fuzzer

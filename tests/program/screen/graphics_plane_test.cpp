@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour arguments, the point slots, taking a point and the circle options.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plane's set-up at start-up, the first operation, clear_screen and the end.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // get_block and put_block: sizes, bounds, errors that leave everything untouched, the
 // action codes, and the one row buffer.
 #include "program/screen/image_block.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // put_block draws its rows in one pass when no timed event can fall inside it; a refresh
 // that falls inside must still see exactly the rows drawn so far, at the same cycle, as
 // with one BIOS call per row (the path taken whenever someone watches the calls).

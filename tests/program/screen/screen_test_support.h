@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the screen service tests: a fresh machine with a plane, and a log of
 // the graphics BIOS calls written as short readable lines.
 #pragma once

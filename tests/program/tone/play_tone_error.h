@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time error number a call raises, or 0 when it returns.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What play_tone queues for a frequency and a duration, and what it refuses.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A machine with the tone services set up as start-up leaves them, and a host that
 // records the beeper and the trace.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tones as the beeper plays them: when notes start and stop, how calls wait for each
 // other, and how the timer is given back.
 #include <gtest/gtest.h>
