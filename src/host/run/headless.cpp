@@ -58,6 +58,9 @@ void HeadlessHost::take_terminal_keys(session::Session& session) {
 void HeadlessHost::loop(session::Session& session) {
   for (;;) {
     end_if_signalled(session);
+    // Ctrl+Z: the terminal as it was for the shell, the process stopped; after fg, raw
+    // mode again and the status drawn anew.
+    if (terminal_ && terminal_->suspend_if_asked([&] { take_status_off(); })) take_status_off();
     if (terminal_) take_terminal_keys(session);
     const std::int64_t wall = wall_clock_us();
     machine::Cycles target = session.paced_target(wall);

@@ -123,6 +123,10 @@ void RunHost::show_player_status(const session::Session& session) {
     progress_->update(session.position(), ProgressLine::WallClock::now());
 }
 
+void RunHost::take_status_off() {
+  if (progress_) progress_->clear();
+}
+
 void RunHost::on_refresh(const session::Moment& moment) {
   if (moment.held_back) {
     if (progress_ && !player_status_ && console_.at_line_start()) {

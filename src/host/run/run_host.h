@@ -77,6 +77,9 @@ class RunHost : public session::Recorder {
   void show_progress_on_terminal(bool always = false);
   // The line says where the player stands (a run a person controls from the terminal).
   void show_player_status(const session::Session& session);
+  // Takes the progress or status line off the terminal (a suspended run); the next
+  // update draws it again at once.
+  void take_status_off();
 
  private:
   void write_keys(const std::vector<session::ScheduledKey>& live_keys, machine::Cycles end,

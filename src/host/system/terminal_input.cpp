@@ -2,6 +2,7 @@
 #include "host/system/terminal_input.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,30 @@ namespace {
 int g_terminal_fd = -1;
 termios g_saved_settings{};
 
+// Ctrl+Z (SIGTSTP) while raw mode is on is only noted: the loop suspends where it can take
+// its status line off the terminal first. SIGCONT after any stop is noted too, for the
+// loop to take the terminal back and redraw.
+volatile sig_atomic_t g_suspend_requested = 0;
+volatile sig_atomic_t g_continued = 0;
+bool g_watching = false;
+struct sigaction g_previous_stop {};
+struct sigaction g_previous_continue {};
+
+void on_stop_request(int /*signal*/) {
+  g_suspend_requested = 1;
+}
+void on_continue(int /*signal*/) {
+  g_continued = 1;
+}
+
+void install(int signal_number, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // a wait returns early, for the loop to look
+  sigaction(signal_number, &action, previous);
+}
+
 }  // namespace
 
 bool enter_raw_mode(int fd) {
@@ -26,13 +51,14 @@ bool enter_raw_mode(int fd) {
   if (foreground > 0 && foreground != getpgrp()) return false;
   const termios saved = settings;
   // Every byte as it is typed, unechoed: Return gives CR, Ctrl+S, Ctrl+Q and Ctrl+V are
-  // keys. Ctrl+C still sends SIGINT as the way out; Ctrl+\ and Ctrl+Z would end or stop
-  // the run with the terminal left raw, so they become keys too.
+  // keys. Ctrl+C still sends SIGINT as the way out, and Ctrl+Z suspends the run as in every
+  // terminal program (see watch_suspend); Ctrl+\ would end the run with the terminal left
+  // raw, so it becomes a key, and so does Ctrl+Z where nothing watches for its stop.
   settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
   settings.c_lflag |= ISIG;
   settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   settings.c_cc[VQUIT] = _POSIX_VDISABLE;
-  settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+  if (!g_watching) settings.c_cc[VSUSP] = _POSIX_VDISABLE;
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &settings) != 0) return false;
@@ -43,6 +69,56 @@ bool enter_raw_mode(int fd) {
 
 void leave_raw_mode() noexcept {
   if (g_terminal_fd >= 0) tcsetattr(g_terminal_fd, TCSANOW, &g_saved_settings);
+}
+
+bool watch_suspend() {
+  if (g_watching) return true;
+  struct sigaction current {};
+  // A shell without job control ignores SIGTSTP for its children: nothing to watch.
+  if (sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+  g_suspend_requested = 0;
+  g_continued = 0;
+  install(SIGTSTP, on_stop_request, &g_previous_stop);
+  install(SIGCONT, on_continue, &g_previous_continue);
+  g_watching = true;
+  return true;
+}
+
+void unwatch_suspend() {
+  if (!g_watching) return;
+  sigaction(SIGTSTP, &g_previous_stop, nullptr);
+  sigaction(SIGCONT, &g_previous_continue, nullptr);
+  g_watching = false;
+}
+
+bool take_suspend_request() {
+  const bool requested = g_suspend_requested != 0;
+  g_suspend_requested = 0;
+  return requested;
+}
+
+bool take_continued() {
+  const bool continued = g_continued != 0;
+  g_continued = 0;
+  return continued;
+}
+
+void stop_process() {
+  // SIGTSTP's own action: the process stops here and goes on after SIGCONT. (A process
+  // group that no shell controls is not stopped by it: the call returns at once.)
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction watching {};
+  sigaction(SIGTSTP, &stop, &watching);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigset_t before{};
+  sigprocmask(SIG_UNBLOCK, &only, &before);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &watching, nullptr);
 }
 
 TerminalRead read_terminal(int fd, std::string& bytes) {

@@ -172,4 +172,17 @@ void wait_for_terminal(int fd, int milliseconds) {
   }
 }
 
+// A console has no job control: Ctrl+Z is a key.
+bool watch_suspend() {
+  return false;
+}
+void unwatch_suspend() {}
+bool take_suspend_request() {
+  return false;
+}
+bool take_continued() {
+  return false;
+}
+void stop_process() {}
+
 }  // namespace drops::host::system

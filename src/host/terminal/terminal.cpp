@@ -236,8 +236,13 @@ std::vector<KeyStroke> decode_terminal_keys(std::span<const std::uint8_t> bytes)
   return TerminalKeyDecoder{}.feed(bytes);
 }
 
-TerminalRawMode::TerminalRawMode(int fd) {
-  if (g_raw_mode_active || !system::enter_raw_mode(fd)) return;
+TerminalRawMode::TerminalRawMode(int fd) : fd_(fd) {
+  if (g_raw_mode_active) return;
+  const bool watching = system::watch_suspend();
+  if (!system::enter_raw_mode(fd)) {
+    if (watching) system::unwatch_suspend();
+    return;
+  }
   static const bool registered = std::atexit(restore_at_exit) == 0;
   (void)registered;
   g_raw_mode_active = 1;
@@ -245,7 +250,29 @@ TerminalRawMode::TerminalRawMode(int fd) {
 }
 
 TerminalRawMode::~TerminalRawMode() {
-  if (active_) restore_terminal();
+  if (!active_) return;
+  restore_terminal();
+  system::unwatch_suspend();
+}
+
+void TerminalRawMode::suspend() {
+  if (!active_ || suspended_) return;
+  restore_terminal();
+  suspended_ = true;
+}
+
+bool TerminalRawMode::resume() {
+  if (!active_) return false;
+  // Entered again even when not suspended: after a SIGSTOP the shell may have put its own
+  // settings on the terminal.
+  if (g_raw_mode_active) restore_terminal();
+  if (!system::enter_raw_mode(fd_)) {
+    suspended_ = true;
+    return false;
+  }
+  g_raw_mode_active = 1;
+  suspended_ = false;
+  return true;
 }
 
 void restore_terminal() noexcept {
@@ -258,7 +285,8 @@ TerminalKeySource::TerminalKeySource(int fd) : fd_(fd), raw_mode_(fd) {}
 
 std::vector<KeyStroke> TerminalKeySource::read_available() {
   std::vector<KeyStroke> strokes;
-  if (!active() || ended_) return strokes;
+  // Suspended and continued in the background: a read would stop the process again.
+  if (!active() || ended_ || waiting_for_foreground_) return strokes;
   std::string bytes;
   for (;;) {
     const system::TerminalRead read = system::read_terminal(fd_, bytes);
@@ -274,8 +302,25 @@ std::vector<KeyStroke> TerminalKeySource::read_available() {
 }
 
 void TerminalKeySource::wait_for_input(int milliseconds) const {
-  if (!active() || ended_) return;
+  if (!active() || ended_ || waiting_for_foreground_) return;
   system::wait_for_terminal(fd_, milliseconds);
+}
+
+bool TerminalKeySource::suspend_if_asked(const std::function<void()>& before_stop) {
+  if (!active()) return false;
+  bool went_on = false;
+  if (system::take_suspend_request()) {
+    before_stop();
+    raw_mode_.suspend();
+    system::stop_process();
+    went_on = true;
+  }
+  went_on = system::take_continued() || went_on;
+  if (went_on || waiting_for_foreground_) {
+    // In the background the terminal is the shell's: tried again at the next call.
+    waiting_for_foreground_ = !raw_mode_.resume();
+  }
+  return went_on;
 }
 
 void TerminalKeySource::pump(machine::Keyboard& keyboard) {

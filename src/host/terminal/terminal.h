@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ std::vector<machine::KeyStroke> decode_terminal_keys(std::span<const std::uint8_
 // Puts the terminal on `fd` in raw mode for the object's lifetime; does nothing when `fd`
 // is not a terminal, the process is not in its foreground group, or another
 // TerminalRawMode is active. The settings are also restored
-// at exit() and by restore_terminal().
+// at exit() and by restore_terminal(). Ctrl+Z suspends, as in every terminal program
+// (TerminalKeySource::suspend_if_asked).
 class TerminalRawMode {
  public:
   explicit TerminalRawMode(int fd);
@@ -51,9 +53,16 @@ class TerminalRawMode {
   TerminalRawMode& operator=(const TerminalRawMode&) = delete;
 
   bool active() const { return active_; }
+  // The terminal's own settings back for a while (a suspended run), then raw mode again.
+  // resume() is false, and is to be called again later, while the process is in the
+  // background of its shell (the terminal is the foreground's).
+  void suspend();
+  bool resume();
 
  private:
+  int fd_;
   bool active_ = false;
+  bool suspended_ = false;
 };
 
 // Gives the terminal its saved settings back. Async-signal-safe: a SIGINT or SIGTERM
@@ -78,12 +87,18 @@ class TerminalKeySource {
   void wait_for_input(int milliseconds) const;
   // The same, pressed on the keyboard.
   void pump(machine::Keyboard& keyboard);
+  // After Ctrl+Z or SIGTSTP: `before_stop` runs (the caller's status line taken off), the
+  // terminal gets its own settings back and the process stops; once it goes on, raw mode
+  // again. True when the process went on after a stop (this one, or one it was not asked
+  // for, such as SIGSTOP): the caller draws its status again.
+  bool suspend_if_asked(const std::function<void()>& before_stop);
 
  private:
   int fd_;
   TerminalRawMode raw_mode_;
   TerminalKeyDecoder decoder_;
   bool ended_ = false;
+  bool waiting_for_foreground_ = false;  // suspended, then continued in the background
 };
 
 }  // namespace drops::host
