@@ -141,7 +141,8 @@ TEST_F(PseudoTerminal, RawModeKeepsSigintAndIsUndoneAtTheEnd) {
     EXPECT_TRUE(now.c_lflag & ISIG);
     EXPECT_FALSE(now.c_iflag & ICRNL);
     EXPECT_EQ(now.c_cc[VINTR], original_.c_cc[VINTR]);
-    EXPECT_EQ(now.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(now.c_cc[VSUSP], original_.c_cc[VSUSP]);  // Ctrl+Z suspends the run
+    EXPECT_EQ(now.c_cc[VQUIT], _POSIX_VDISABLE);
     EXPECT_EQ(now.c_oflag, original_.c_oflag);  // output still turns LF into CR LF
     // Only one raw mode at a time: a second one leaves the first one's saved settings.
     TerminalRawMode second(terminal_);
