@@ -11,6 +11,11 @@ namespace {
 
 constexpr const char* kToLineStart = "\r";
 constexpr const char* kEraseToLineEnd = "\033[K";
+// To the line below the cursor and back, with the cursor where it was: down and up once
+// first (at the bottom the screen scrolls, and the line below exists), then the cursor
+// saved, down a line; the cursor restored after.
+constexpr const char* kToLineBelow = "\033D\033M\0337\033D\r";
+constexpr const char* kBackFromLineBelow = "\0338";
 
 }  // namespace
 
@@ -51,8 +56,9 @@ void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {
   const int columns = system::terminal_columns(fd_);
   const std::string line =
       player_.empty() ? text(now, cycles_, wall_seconds) : player_text(now, cycles_, player_);
-  std::string shown(kToLineStart);
+  std::string shown(below_ ? kToLineBelow : kToLineStart);
   shown.append(fit(line, columns)).append(kEraseToLineEnd);
+  if (below_) shown.append(kBackFromLineBelow);
   write(shown);
 }
 
@@ -60,7 +66,8 @@ void ProgressLine::clear() {
   if (!shown_) return;
   shown_ = false;
   written_ = false;  // back at the next update
-  write(std::string(kToLineStart) + kEraseToLineEnd);
+  write(below_ ? std::string(kToLineBelow) + kEraseToLineEnd + kBackFromLineBelow
+               : std::string(kToLineStart) + kEraseToLineEnd);
 }
 
 void ProgressLine::break_line() {

@@ -26,6 +26,12 @@ class ProgressLine {
     cycles_ = static_cast<std::uint64_t>(cycle);
     player_ = std::move(state);
   }
+  // Whether the line stands below the cursor's line rather than on it: the console's own
+  // line is unfinished (a prompt waiting for a key), and the cursor stays at its end.
+  void set_below(bool below) {
+    if (below != below_) clear();
+    below_ = below;
+  }
   // Rewrites the line when it was last written long enough ago (or never).
   void update(machine::Cycles now, WallClock::time_point wall);
   // Takes the line off the terminal before other text is written there; the next update
@@ -55,6 +61,7 @@ class ProgressLine {
   WallClock::time_point start_;
   WallClock::time_point last_{};
   bool shown_ = false;  // the line is on the terminal now
+  bool below_ = false;  // see set_below
   bool written_ = false;
   std::uint64_t cycles_ = 0;
   std::string player_;  // the player's state, for a run a person controls

@@ -77,6 +77,7 @@ void RunHost::run(session::Session& session) {
   }
   if (!recording_.empty()) session.add_recorder(&recording_);
   session.add_recorder(this);
+  session_ = &session;
   session.watch_end_flag(&EndSignals::flag());
   session.set_stdin_reader([](std::uint8_t& byte) {
     for (;;) {
@@ -118,9 +119,9 @@ void RunHost::show_player_status(const session::Session& session) {
     state = "speed " + session::speed_text(session.pace());
   }
   progress_->set_player(session.cycle_number(), state);
-  // Kept off the console's unfinished line, such as the key prompt.
-  if (console_.at_line_start())
-    progress_->update(session.position(), ProgressLine::WallClock::now());
+  // Kept off the console's unfinished line, such as the key prompt: below it then.
+  progress_->set_below(!console_.at_line_start());
+  progress_->update(session.position(), ProgressLine::WallClock::now());
 }
 
 void RunHost::take_status_off() {
@@ -153,6 +154,14 @@ void RunHost::on_seek_landed(session::SeekLanding how, const session::Moment& mo
     ended_before_target_ = true;
     return;
   }
+  if (moment.now <= console_shown_until_) {
+    console_replay_until_ = console_shown_until_;
+    // The prompt a seek back left behind is ended, for the status line to show below it.
+    if (player_status_ && !stdout_is_output_) {
+      if (progress_) progress_->clear();
+      console_.end_line();
+    }
+  }
   if (trace_) {
     trace_->write({machine::cycles_to_microseconds(moment.now),
                    "seek",
@@ -167,6 +176,12 @@ void RunHost::on_seek_landed(session::SeekLanding how, const session::Moment& mo
 }
 
 void RunHost::on_console_output(std::span<const std::uint8_t> bytes) {
+  // After a seek back, the text of the stretch already shown is on the terminal: not
+  // written a second time (the report at the run's end would be).
+  const machine::Cycles now = session_ ? session_->now() : 0;
+  if (console_replay_until_ && now <= *console_replay_until_) return;
+  console_replay_until_.reset();
+  console_shown_until_ = std::max(console_shown_until_, now);
   if (progress_) progress_->clear();
   if (!stdout_is_output_) console_.write(bytes);
 }

@@ -101,6 +101,11 @@ class RunHost : public session::Recorder {
   std::optional<machine::Cycles> end_requested_at_;  // when the host ended the session  // a seek
                                                      // had not reached its target at the end
   std::vector<std::string> errors_;
+  const session::Session* session_ = nullptr;  // the session run() runs
+  // The console's text is written once for each stretch of the run: the latest time text
+  // was written at, and after a seek back, the time until which it is not written again.
+  machine::Cycles console_shown_until_ = 0;
+  std::optional<machine::Cycles> console_replay_until_;
 };
 
 }  // namespace drops::host

@@ -25,6 +25,11 @@ class ConsoleStream {
   // The error of a write that failed, 0 when none did. A reader that went away (a closed
   // pipe) is no failure: the output ends there.
   int failure() const { return failure_; }
+  // Ends the line the text written so far leaves unfinished (a prompt that a seek back
+  // left behind), for what comes next to start on a line of its own.
+  void end_line() {
+    if (!at_line_start_) put("\n");
+  }
   // Whether the text written so far ends a line (or there is none).
   bool at_line_start() const { return at_line_start_; }
 

@@ -186,5 +186,60 @@ TEST_F(PtyPlayer, ASeekPastTheEndLandsAtTheReportAndThePromptAnswers) {
   }
 }
 
+// At the key prompt after the report the player's keys say what they did: the status line
+// stands below the prompt (paused, waiting for a key); a seek back ends the prompt's line,
+// and the report already on the terminal is not written a second time.
+TEST(PtyPromptPlayer, TheStatusShowsBelowThePromptAndASeekBackWritesNoReportAgain) {
+  testing::PtySession pty;
+  ASSERT_TRUE(pty.open());
+  pty.start_drops({"--headless", "--speed", "4", "--start-at", "800"});
+  ASSERT_TRUE(pty.wait_until_raw(10s));
+  ASSERT_TRUE(pty.wait_for_text(kPrompt, 20s)) << "the prompt never showed";
+  const std::size_t at_prompt = pty.seen().size();
+  auto type = [&](const std::string& bytes) {
+    ASSERT_EQ(::write(pty.master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  };
+  auto since = [&](std::size_t from) { return pty.seen().substr(from); };
+  auto wait_after = [&](std::size_t from, const std::string& text) {
+    for (const auto until = Clock::now() + 5s;
+         pty.seen().find(text, from) == std::string::npos && Clock::now() < until;) {
+      pty.read_once(50);
+    }
+    return pty.seen().find(text, from) != std::string::npos;
+  };
+  EXPECT_TRUE(wait_after(at_prompt, ", waiting for a key")) << since(at_prompt);
+  type("\x1b[23~");  // F11
+  EXPECT_TRUE(wait_after(at_prompt, ", paused")) << since(at_prompt);
+  // Drawn on the line below, the cursor back at the prompt's end after it.
+  const std::string below = since(at_prompt);
+  EXPECT_NE(below.find("\x1b"
+                       "7\x1b"
+                       "D\r"),
+            std::string::npos)
+      << below;
+  EXPECT_NE(below.find("\x1b"
+                       "8"),
+            std::string::npos)
+      << below;
+
+  type("\x1b[23~");  // F11: on again
+  std::size_t mark = pty.seen().size();
+  type("\x1b[23;5~");  // Ctrl+F11: 10 s back, before the report
+  EXPECT_TRUE(wait_after(mark, "\n")) << "the prompt's line was not ended";
+  EXPECT_TRUE(wait_after(mark, ", speed 4x")) << since(mark);
+  // At 4x the 10 s are replayed in 2.5 s: the run stands at the prompt again.
+  EXPECT_TRUE(wait_after(mark, ", waiting for a key")) << since(mark);
+  pty.read_for(4s);
+  EXPECT_EQ(since(mark).find("(ERR=5)"), std::string::npos) << "the report was written again";
+  EXPECT_EQ(since(mark).find(kPrompt), std::string::npos) << "the prompt was written again";
+
+  mark = pty.seen().size();
+  type("\x1b[23;6~");  // Ctrl+Shift+F11: from the start
+  EXPECT_TRUE(wait_after(mark, "drops: 0.")) << since(mark);
+  pty.signal(SIGTERM);
+  EXPECT_EQ(pty.wait_exit(10s), 0);
+}
+
 }  // namespace
 }  // namespace drops::host
