@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -30,19 +31,35 @@ using testing::ScratchFolder;
 const std::string kPrompt = "何かキーを押してください";
 
 // The lines a terminal shows for `bytes`: CR back to the line's start, LF to the next
-// line, ESC [ K erases to the line's end, other escape sequences do nothing; text
-// overwrites what it is written over (a byte for a column is enough to see an overwrite).
+// line, ESC [ K erases to the line's end, ESC D and ESC M a line down and up in the same
+// column, ESC 7 and ESC 8 save and restore the cursor, other escape sequences do nothing;
+// text overwrites what it is written over (a byte for a column is enough to see an
+// overwrite).
 std::vector<std::string> screen_lines(const std::string& bytes) {
   std::vector<std::string> lines(1);
-  std::size_t column = 0;
+  std::size_t row = 0, column = 0, saved_row = 0, saved_column = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    std::string& line = lines.back();
+    std::string& line = lines[row];
     if (c == '\r') {
       column = 0;
-    } else if (c == '\n') {
-      lines.emplace_back();
-      column = 0;
+    } else if (c == '\n' || (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == 'D')) {
+      if (++row == lines.size()) lines.emplace_back();
+      if (c == '\n') column = 0;
+      i += c == '\n' ? 0 : 1;
+    } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+      row -= row > 0 ? 1 : 0;
+      ++i;
+    } else if (c == '\x1b' && i + 1 < bytes.size() &&
+               (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
+      if (bytes[i + 1] == '7') {
+        saved_row = row;
+        saved_column = column;
+      } else {
+        row = saved_row;
+        column = saved_column;
+      }
+      ++i;
     } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       std::size_t end = i + 2;
       while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
@@ -52,6 +69,7 @@ std::vector<std::string> screen_lines(const std::string& bytes) {
       if (column < line.size()) {
         line[column] = c;
       } else {
+        line.resize(column, ' ');
         line.push_back(c);
       }
       ++column;
@@ -104,9 +122,11 @@ TEST_F(PtyPrompt, AtSpeedMaxThePromptWaitsInWallTimeAndNothingOverwritesTheRepor
   EXPECT_GT(length, error_at);
   EXPECT_LE(length - error_at, waited + 1.0) << "the WAV ran ahead of the clock at the prompt";
 
-  // No progress line at the prompt, and the report and the prompt read whole.
-  EXPECT_EQ(while_waiting.find("drops:"), std::string::npos) << while_waiting;
-  const std::vector<std::string> shown = screen_lines(pty_.seen());
+  // At the prompt the status line stands below it, and the report and the prompt read
+  // whole.
+  EXPECT_NE(while_waiting.find("waiting for a key"), std::string::npos) << while_waiting;
+  const std::vector<std::string> shown =
+      screen_lines(pty_.seen().substr(0, at_prompt) + while_waiting);
   auto shows = [&](const std::string& text) {
     for (const std::string& line : shown) {
       if (line == text) return true;
@@ -116,6 +136,10 @@ TEST_F(PtyPrompt, AtSpeedMaxThePromptWaitsInWallTimeAndNothingOverwritesTheRepor
   EXPECT_TRUE(shows("module=TEST     at address 0E2A:025B"))
       << pty_.seen().substr(pty_.seen().size() / 2);
   EXPECT_TRUE(shows(kPrompt)) << pty_.seen().substr(pty_.seen().size() / 2);
+  const auto prompt = std::ranges::find(shown, kPrompt);
+  ASSERT_TRUE(prompt != shown.end() && prompt + 1 != shown.end());
+  EXPECT_TRUE(prompt[1].starts_with("drops: ") && prompt[1].ends_with(", waiting for a key"))
+      << prompt[1];
 }
 
 TEST_F(PtyPrompt, ARunInTheBackgroundOfItsShellLeavesTheTerminalAlone) {
