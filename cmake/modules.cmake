@@ -62,8 +62,10 @@ else()
 endif()
 
 # The launcher lists the window's hotkeys in --help: their table (no SDL call, only its
-# key codes) is part of the program too.
-target_sources(drops PRIVATE ${CMAKE_SOURCE_DIR}/src/host/window/hotkeys.cpp)
+# key codes) is part of the program too, and so is what the window remembers between runs
+# (no SDL either), which --show-settings shows.
+target_sources(drops PRIVATE ${CMAKE_SOURCE_DIR}/src/host/window/hotkeys.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/window/window_state.cpp)
 target_include_directories(drops PRIVATE
   $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
 

@@ -19,6 +19,7 @@
 #include "host/run/standard_descriptors.h"
 #include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
+#include "host/window/window_state.h"
 #include "session/hotkeys.h"
 #include "session/session.h"
 
@@ -47,6 +48,15 @@ host::LauncherTexts launcher_texts() {
   host::LauncherTexts texts;
   texts.hotkeys_help = session::hotkey_help();
   texts.settings_path = host::user_settings_path();
+  // What the window remembers, for --show-settings (a run in a window reads it itself).
+  texts.remembered.path = host::user_window_state_path();
+  if (!texts.remembered.path.empty()) {
+    const host::WindowState state = host::load_window_state(texts.remembered.path);
+    texts.remembered.scale = state.scale;
+    texts.remembered.fullscreen = state.fullscreen;
+    texts.remembered.volume = state.volume;
+    texts.remembered.mute = state.mute;
+  }
   return texts;  // the parser reads the file only when the run uses it
 }
 

@@ -11,6 +11,8 @@
 // speed, Ctrl+Alt+F fast forward while held, Ctrl+Alt+R back to the start.
 (function () {
   "use strict";
+  // A script of the page that could not be loaded has said so (index.html): nothing starts.
+  if (window.dropsLoadFailure) return;
 
   const ESCAPE_USAGE = 0x29;
   const SPACE_USAGE = 0x2c;
@@ -26,6 +28,14 @@
   const params = new URLSearchParams(location.search);
   const tracing = params.has("trace");
   const embedded = params.get("embed") === "1";
+  // In another page's frame the focus stays that page's until the frame is clicked.
+  const framed = (() => {
+    try {
+      return window.top !== window.self;
+    } catch {
+      return true;
+    }
+  })();
 
   const app = document.getElementById("app");
   const stage = document.getElementById("stage");
@@ -44,6 +54,7 @@
   const image = pictureContext.createImageData(640, 400);
   const WHOLE_PICTURE = { x: 0, y: 0, width: 640, height: 400 };
   const status = document.getElementById("status");
+  const notice = document.getElementById("notice");
   const message = document.getElementById("message");
   const soundNote = document.getElementById("sound-note");
   const endedPanel = document.getElementById("ended");
@@ -145,6 +156,8 @@
     notes.push(`?t=${text} is not a time in seconds (such as 712): the run starts at 0.`);
     return null;
   })();
+  // ?paused=1: the run stands still once it is there (a link copied while paused).
+  const startPaused = params.get("paused") === "1";
   const machine = machineFromAddress();
 
   const sound = new PageSound((state, note) => {
@@ -157,7 +170,9 @@
 
   // --- the run ---------------------------------------------------------------------------
 
-  function startRun() {
+  // `from`: the time in seconds the run starts at (the address's ?t= when the page opens;
+  // Run again starts from 0).
+  function startRun(from = null, pausedThere = false) {
     if (run) run.destroy();
     run = new DropsRun(module, { ...machine, trace: tracing, keysClosed: script !== null });
     // A replay: the script's keys and no other (a wait for another key ends the run), and
@@ -173,7 +188,8 @@
     buttons.pause.setAttribute("aria-pressed", "false");
     buttons.pause.textContent = "Pause";
     run.setSpeed(speed);
-    if (startAt !== null) run.seekTo(startAt * 1e6);
+    if (from !== null) run.seekTo(Math.round(from * 1e6));
+    if (pausedThere) run.setPaused(true);
     endedPanel.hidden = true;
     setButtonsForRun(true);
     sound.setPaused(false);
@@ -243,6 +259,8 @@
 
   function tick(once = false) {
     const now = performance.now();
+    // A change of the device pixel ratio that no event reported (another monitor): refit.
+    if ((window.devicePixelRatio || 1) !== layout.ratio) fit();
     if (run && !run.ended) {
       run.advance(run.pacedTargetUs(now));
       // A seek goes on within the wake's budget (control comes back each virtual minute).
@@ -456,13 +474,18 @@
 
   // A link that replays this run to this moment: its keys, its machine, its speed, and
   // ?t= at its time now.
+  // The keys go in the fragment (#keys=), which no server sees and none limits; ?t= is
+  // the time to the microsecond, and ?paused=1 a run copied while paused.
   function momentLink() {
     const link = new URL(location.href);
     link.hash = "";
-    for (const name of ["keys", "t", "trace"]) link.searchParams.delete(name);
+    for (const name of ["keys", "t", "trace", "paused"]) link.searchParams.delete(name);
     const keys = runKeys();
-    if (keys.length || runEnd() !== null) link.searchParams.set("keys", dropsKeyScript.formatKeyScript(keys, runEnd()));
-    if (run) link.searchParams.set("t", String(Math.floor(run.timeUs / 1e3) / 1e3));
+    if (run) link.searchParams.set("t", String(Math.floor(run.timeUs) / 1e6));
+    if (run && paused && !run.ended) link.searchParams.set("paused", "1");
+    if (keys.length || runEnd() !== null) {
+      link.hash = new URLSearchParams({ keys: dropsKeyScript.formatKeyScript(keys, runEnd()) }).toString();
+    }
     return link.href;
   }
 
@@ -552,6 +575,8 @@
 
   // The page's own keys answer wherever the focus is; the program's only while the
   // picture has it.
+  // Seen before the picture's own listener (capture): a hotkey never reaches the program,
+  // as in the window.
   window.addEventListener("keydown", (event) => {
     sound.start();
     held(event);
@@ -560,7 +585,7 @@
       event.preventDefault();
       if (!event.repeat) action();
     }
-  });
+  }, { capture: true });
   canvas.addEventListener("keydown", (event) => {
     if (event.defaultPrevented || event.code === "Tab") return;
     const usage = hidUsageOf(event.code);
@@ -608,7 +633,7 @@
   });
   buttons.fullscreen.addEventListener("click", toggleFullscreen);
   buttons.again.addEventListener("click", () => {
-    startRun();
+    startRun(0);
     canvas.focus({ preventScroll: true, focusVisible: false });
   });
   document.getElementById("copy-link").addEventListener("click", copyLink);
@@ -670,23 +695,50 @@
   say(notes.join(" "));
   fit();
   watchPixelRatio();
-  canvas.focus({ preventScroll: true, focusVisible: false });
+  if (!framed) canvas.focus({ preventScroll: true, focusVisible: false });
+  // The controls wait for the program; a page that cannot start keeps them disabled.
+  const controls = [...document.querySelectorAll("#app button, #bar button, #bar select, #bar input")]
+    .filter((control) => control.id !== "keys" && control.id !== "again");
+  for (const control of controls) control.disabled = true;
+  function cannotStart(text) {
+    status.textContent = text;
+    notice.textContent = text;
+    notice.setAttribute("role", "alert");
+    notice.hidden = false;
+    for (const control of controls) control.disabled = true;
+  }
   if (location.protocol === "file:") {
-    status.textContent = "drops cannot start from a file: serve this folder over http " +
-      "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/";
+    cannotStart("drops cannot start from a file: serve this folder over http " +
+      "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/");
     return;
   }
   if ("serviceWorker" in navigator && !params.has("no-offline")) {
     navigator.serviceWorker.register("sw.js").catch(() => {});
   }
-  createDropsModule().then((instance) => {
+  // Why the program could not start, in words: its file missing, or not a program this
+  // browser runs.
+  async function whyNoStart() {
+    try {
+      const answer = await fetch("drops.wasm", { method: "HEAD", cache: "no-store" });
+      if (!answer.ok) return `drops.wasm could not be loaded (the server answered ${answer.status})`;
+    } catch {
+      return "drops.wasm could not be loaded (no answer from the server)";
+    }
+    return typeof WebAssembly === "object" ? "drops.wasm is damaged (it is no WebAssembly this browser can run)"
+                                             : "this browser has no WebAssembly";
+  }
+  new Promise((resolve) => resolve(createDropsModule())).then((instance) => {
     module = instance;
     speeds = speedSteps(module);
     fillSpeeds();
     applyGain();
-    startRun();
+    for (const control of controls) control.disabled = false;
+    notice.hidden = true;
+    startRun(startAt, startPaused);
     schedule(performance.now());
-  }).catch((error) => {
-    status.textContent = `drops could not start: ${error.message || error}`;
+  }).catch(async (error) => {
+    console.error("drops:", error);
+    cannotStart(`drops could not start: ${await whyNoStart()}. Reload the page; if this stays, ` +
+                "the site is missing that file or has a broken copy of it.");
   });
 })();

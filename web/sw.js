@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The page's service worker: every file of the page kept in a cache, so that the page
-// starts offline after one visit. A kept file answers at once and is fetched again behind
-// it for the next visit (a new build shows on the visit after it is served).
+// starts offline after one visit. Each file is asked of the server first, past the
+// browser's HTTP cache (revalidated, so a changed site shows on the next load); the kept
+// copy answers when the server cannot be reached.
 "use strict";
 const CACHE = "drops-page";
 const FILES = ["./", "index.html", "page.css", "page.js", "sound.js", "key_script.js", "drops_run.js", "hid_usages.js",
                "beeper_worklet.js", "drops.js", "drops.wasm", "drops.svg", "manifest.webmanifest"];
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: "no-cache" }))))
+    .then(() => self.skipWaiting()));
 });
 self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
 
@@ -19,16 +22,17 @@ self.addEventListener("fetch", (event) => {
   const key = request.url.split(/[?#]/)[0];
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    const kept = await cache.match(key);
-    const fresh = fetch(request).then(async (response) => {
+    try {
+      // A navigation's request cannot be given other options: asked anew by its address.
+      const response = await (request.mode === "navigate" ? fetch(request.url, { cache: "no-cache" })
+                                                          : fetch(request, { cache: "no-cache" }));
       if (response.ok) await cache.put(key, response.clone());
       return response;
-    });
-    if (kept) {
-      // Kept: answered at once, and brought up to date for the next visit.
-      event.waitUntil(fresh.catch(() => {}));
-      return kept;
+    } catch (error) {
+      // Offline, or the server gone: the kept copy.
+      const kept = await cache.match(key);
+      if (kept) return kept;
+      throw error;
     }
-    return fresh;
   })());
 });

@@ -298,6 +298,8 @@ for (const name of only) {
       const screens = [
         { width: 360, height: 640, deviceScaleFactor: 3, hasTouch: true, isMobile: true, phone: true },
         { width: 390, height: 844, deviceScaleFactor: 3, phone: true },
+        // A phone held sideways: the picture takes its height, the bar below.
+        { width: 640, height: 360, deviceScaleFactor: 2, hasTouch: true, isMobile: true, landscape: true },
         { width: 800, height: 450, deviceScaleFactor: 1 },
         { width: 1366, height: 768, deviceScaleFactor: 1 },
         { width: 2560, height: 1440, deviceScaleFactor: 2 },
@@ -319,6 +321,9 @@ for (const name of only) {
         assert.ok(rect.left >= 0 && rect.top >= 0 && rect.right <= view.width + 0.01 &&
                   rect.bottom <= view.height + 0.01, `${what}: inside ${JSON.stringify(rect)}`);
         if (screen.phone) assert.ok(rect.width >= 0.9 * view.width, `${what}: ${rect.width} wide`);
+        if (screen.landscape && state.touch) {
+          assert.ok(rect.height >= 0.9 * Math.min(view.width, view.height), `${what}: ${rect.height} high`);
+        }
         if (state.layout.whole) {
           await page.evaluate(() => document.activeElement.blur());  // no focus ring over it
           const shot = await page.screenshot({ encoding: "base64",
@@ -577,16 +582,195 @@ for (const name of only) {
         fs.rmSync(scratch, { recursive: true, force: true });
       }
 
-      await page.close();
+      await closePage(page);
+    });
 
-      // The link to this moment: the keys so far and ?t= now.
-      page = await open("?no-offline");
+    // In another page's frame: the host keeps its focus until the frame is clicked, and
+    // the key row over the picture takes clicks.
+    test("embedded: the host keeps its focus, the key row clicks in small and large frames", async () => {
+      const host = await session.browser.newPage();
+      pages.push(host);
+      await host.setViewport({ width: 1000, height: 700, deviceScaleFactor: 1 });
+      for (const [width, height] of [[320, 200], [800, 450]]) {
+        const what = `a ${width}x${height} frame`;
+        await host.setContent(`<body style="margin:0"><input id="host"><iframe src="${server.url}?embed=1&no-offline"
+          width="${width}" height="${height}" style="border:0;display:block" allow="fullscreen"></iframe></body>`);
+        await host.focus("#host");
+        const frame = await (await host.$("iframe")).contentFrame();
+        await frame.waitForFunction(() => window.dropsPage && window.dropsPage.state.frame > 0, { timeout: 20000 });
+        await pause(200);
+        assert.strictEqual(await host.evaluate(() => document.activeElement.id), "host", `${what}: the host's focus`);
+        assert.strictEqual(await frame.evaluate(() => document.hasFocus()), false, `${what}: the frame unfocused`);
+        await host.keyboard.press("PageDown");
+        assert.doesNotMatch(await frame.evaluate(() => window.dropsPage.keyRecording()), /\n[^#\n][^\n]*@/,
+                            `${what}: no key reached the frame`);
+        // Every button of the key row is what a click at its centre meets.
+        const covered = await frame.evaluate(() => [...document.querySelectorAll("#keyrow button")].map((button) => {
+          const box = button.getBoundingClientRect();
+          const at = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+          return at === button ? null : `${button.id} under ${at && (at.id || at.tagName)}`;
+        }).filter((seen) => seen !== null));
+        assert.deepStrictEqual(covered, [], what);
+        await frame.click("#pause");
+        await frame.waitForFunction(() => window.dropsPage.state.paused, { timeout: 5000 });
+        await frame.click("#pause");
+        await frame.waitForFunction(() => !window.dropsPage.state.paused, { timeout: 5000 });
+      }
+      await closePage(host);
+    });
+
+    // At 1366 x 768, before any sound: a note goes at the first click, and nothing moves
+    // under the pointer (that first click is the control's).
+    test("the bar: the first click on a control is the control's", async () => {
+      const laptop = { width: 1366, height: 768, deviceScaleFactor: 1 };
+      const places = (page) => page.$$eval("#bar button, #bar select, #bar input, #keyrow button", (all) =>
+        all.map((control) => [control.id, JSON.stringify(control.getBoundingClientRect())]));
+      let page = await open("?no-offline", laptop);
+      assert.strictEqual(await page.$eval("#sound-note", (note) => note.getAttribute("aria-live")), "polite");
+      const before = await places(page);
+      await page.click("#screen");
+      await pause(500);  // the sound starting (or saying it could not), its note gone or changed
+      assert.deepStrictEqual(await places(page), before);
+      await page.close();
+      const clicked = {
+        keys: (p) => p.$eval("#keys", (button) => button.getAttribute("aria-expanded") === "true"),
+        mute: async (p) => (await stateOf(p)).muted,
+        "copy-link": async (p) => /link/.test(await textOf(p, "#message")),
+      };
+      for (const [id, done] of Object.entries(clicked)) {
+        page = await open("?no-offline", laptop);
+        await page.click(`#${id}`);
+        await pause(300);
+        assert.ok(await done(page), `the first click on #${id}`);
+        await page.close();
+      }
+      assert.deepStrictEqual(errors, []);
+    });
+
+    test("the page's own keys never reach the program, nor its saved keys", async () => {
+      const page = await open("?no-offline");
+      await page.focus("#screen");
+      // Each with what it does, seen before the next (from what earlier tests left
+      // remembered).
+      const first = await stateOf(page);
+      const up = Math.min(100, first.volume + 10);
+      const steps = [["KeyP", (s) => s.paused], ["KeyP", (s) => !s.paused],
+                     ["Equal", (s) => s.speed === first.speed * 2], ["Minus", (s) => s.speed === first.speed],
+                     ["KeyM", (s) => s.muted !== first.muted], ["KeyM", (s) => s.muted === first.muted],
+                     ["Digit0", (s) => s.volume === up], ["Digit9", (s) => s.volume === up - 10]];
+      for (const [code, done] of steps) {
+        await page.keyboard.down("Control");
+        await page.keyboard.down("Alt");
+        await page.keyboard.press(code);
+        await page.keyboard.up("Alt");
+        await page.keyboard.up("Control");
+        await waitFor(page, `Ctrl+Alt+${code}`, done, 5);
+      }
+      await page.keyboard.press("Pause");
+      await waitFor(page, "Pause", (s) => s.paused, 5);
+      await page.keyboard.press("Pause");
+      await waitFor(page, "Pause again", (s) => !s.paused, 5);
+      const recording = await page.evaluate(() => window.dropsPage.keyRecording());
+      assert.deepStrictEqual(recording.split("\n").filter((line) => line !== "" && !line.startsWith("#")), [],
+                             recording);
+      await closePage(page);
+    });
+
+    test("links: the keys in the fragment, the time to the microsecond, paused where copied paused", async () => {
+      let page = await open("?no-offline&speed=4");
       await page.focus("#screen");
       await page.keyboard.press("KeyZ");
-      const link = new URL(await page.evaluate(() => window.dropsPage.momentLink()));
-      assert.match(link.searchParams.get("keys"), /^z@[\d.]+$/);
-      assert.ok(Number(link.searchParams.get("t")) > 0);
+      await waitFor(page, "two seconds", (s) => s.timeUs > 2e6, 10);
+      await page.click("#pause");
+      const { link, timeUs } = await page.evaluate(() => ({ link: window.dropsPage.momentLink(),
+                                                            timeUs: window.dropsPage.state.timeUs }));
+      const url = new URL(link);
+      assert.ok(!url.searchParams.has("keys"), link);
+      assert.match(new URLSearchParams(url.hash.slice(1)).get("keys"), /^z@[\d.]+$/, link);
+      assert.strictEqual(url.searchParams.get("t"), String(Math.floor(timeUs) / 1e6), link);
+      assert.strictEqual(url.searchParams.get("paused"), "1", link);
+      await page.close();
+      page = await open(`${url.search}${url.hash}`);
+      const opened = await waitFor(page, "the moment", (s) => !s.seeking && s.timeUs >= Math.floor(timeUs), 10);
+      assert.ok(opened.paused, "opened paused");
+      assert.ok(opened.timeUs - timeUs < 40e3, `${opened.timeUs} for ${timeUs}`);
+      assert.match(await page.evaluate(() => window.dropsPage.keyRecording()), /\nz@/);
+      await page.close();
+
+      // Run again starts from 0, not from the address's ?t=.
+      page = await open("?no-offline&t=711&speed=16");
+      await waitFor(page, "the prompt", (s) => s.runState === "prompt", 10);
+      await page.click("#anykey");
+      await waitFor(page, "the end", (s) => s.ended, 10);
+      await page.click("#again");
+      await waitFor(page, "a new run from the start", (s) => !s.ended && s.timeUs > 0 && s.timeUs < 5e6, 10);
       await closePage(page);
+    });
+
+    // A file of the site missing (or the program's broken): a clear message where the
+    // picture would be, and no control that could not work.
+    test("a missing or broken file: a clear message and disabled controls", async () => {
+      const cases = [
+        ...["hid_usages.js", "drops_run.js", "sound.js", "key_script.js", "drops.js", "page.js", "drops.wasm"]
+          .map((file) => ({ what: `${file} missing`, missing: [file], file })),
+        { what: "drops.wasm broken", replaced: { "drops.wasm": "not a program" }, file: "drops.wasm" },
+        { what: "drops.wasm missing, embedded", missing: ["drops.wasm"], file: "drops.wasm", embed: true },
+      ];
+      for (const c of cases) {
+        const own = await serve(site, c);
+        const page = await session.browser.newPage();
+        pages.push(page);
+        page.on("console", () => {});
+        await page.goto(`${own.url}?no-offline${c.embed ? "&embed=1" : ""}`);
+        await page.waitForFunction(() => /could not start/.test(document.getElementById("notice").textContent),
+                                   { timeout: 15000 }).catch(() => {});
+        const seen = await page.evaluate(() => {
+          const notice = document.getElementById("notice");
+          const box = notice.getBoundingClientRect();
+          return {
+            text: notice.textContent, shown: !notice.hidden && box.width > 0 && box.height > 0,
+            enabled: [...document.querySelectorAll("button, select, input")]
+              .filter((control) => !control.disabled && control.id !== "keys" && control.offsetParent !== null)
+              .map((control) => control.id),
+          };
+        });
+        assert.match(seen.text, new RegExp(`could not start: ${c.file.replace(".", "\\.")}`), c.what);
+        assert.doesNotMatch(seen.text, /Aborted|RuntimeError/, c.what);
+        assert.ok(seen.shown, `${c.what}: the message shown`);
+        assert.deepStrictEqual(seen.enabled, [], `${c.what}: controls enabled`);
+        await page.close();
+        await own.close();
+      }
+    });
+
+    test("a changed site shows on the next load, through the service worker", async () => {
+      const copy = fs.mkdtempSync(path.join(os.tmpdir(), "drops-web-site-"));
+      try {
+        fs.cpSync(site, copy, { recursive: true });
+        const own = await serve(copy);
+        const page = await session.browser.newPage();
+        pages.push(page);
+        await page.goto(own.url);
+        await page.evaluate(async () => {
+          await navigator.serviceWorker.ready;
+          for (let i = 0; i < 100 && !navigator.serviceWorker.controller; ++i) await new Promise((r) => setTimeout(r, 50));
+        });
+        await waitFor(page, "the run", (s) => s.frame > 0, 20);
+        const index = path.join(copy, "index.html");
+        fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("<title>drops</title>", "<title>drops, changed</title>"));
+        await page.reload();
+        await waitFor(page, "the run again", (s) => s.frame > 0, 20);
+        assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), "served by the worker");
+        assert.strictEqual(await page.title(), "drops, changed");
+        await page.evaluate(async () => {
+          for (const registration of await navigator.serviceWorker.getRegistrations()) await registration.unregister();
+        });
+        await page.close();
+        await own.close();
+      } finally {
+        fs.rmSync(copy, { recursive: true, force: true });
+      }
+      assert.deepStrictEqual(errors, []);
     });
 
     test("offline: after one visit the page starts without its server", async () => {

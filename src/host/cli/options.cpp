@@ -445,7 +445,8 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
 }
 
 // --show-settings: each setting's value for this run and where it comes from.
-std::string shown_settings(const CLI::App& app, const Options& options, const SettingsUse& use) {
+std::string shown_settings(const CLI::App& app, const Options& options, const SettingsUse& use,
+                           const RememberedWindow& remembered) {
   auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
   auto speed_text = [](double speed) {
     return speed == kUnthrottled ? std::string("max") : fmt::format("{}", speed);
@@ -460,13 +461,28 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
                 : use.headless ? "max"
                                : "1"},
   };
+  // A run in a window takes what the window remembers where nothing else says.
+  auto remembered_value = [&](std::string_view key) -> std::optional<std::string> {
+    if (use.headless) return std::nullopt;
+    if (key == "scale" && remembered.scale) return std::to_string(*remembered.scale);
+    if (key == "fullscreen" && remembered.fullscreen) return flag(*remembered.fullscreen);
+    if (key == "volume" && remembered.volume) return std::to_string(*remembered.volume);
+    if (key == "mute" && remembered.mute) return flag(*remembered.mute);
+    return std::nullopt;
+  };
   std::string text = "settings file: " + use.state + "\n";
-  for (const auto& [key, value] : values) {
+  for (auto [key, value] : values) {
     const std::string option = "--" + std::string(key);
     const auto origin = use.origin.find(std::string(key));
-    const std::string from = app.count(option) > 0        ? "the command line"
-                             : origin != use.origin.end() ? origin->second
-                                                          : "default";
+    std::string from = app.count(option) > 0        ? "the command line"
+                       : origin != use.origin.end() ? origin->second
+                                                    : "default";
+    if (from == "default") {
+      if (const std::optional<std::string> last = remembered_value(key)) {
+        value = *last;
+        from = remembered.path + " (the window as last left)";
+      }
+    }
     text += fmt::format("  {:<11} {:<22} {}\n", key, value, from);
   }
   return text;
@@ -557,7 +573,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       }
     }
     if (raw.show_settings) {
-      result.out_text = shown_settings(app, result.options, settings);
+      result.out_text = shown_settings(app, result.options, settings, texts.remembered);
     } else {
       result.run = true;
     }

@@ -63,6 +63,16 @@ struct HostSetting {
 };
 
 // What the launcher reads for the parser, so that parsing stays pure.
+// What the window remembers from its last run (its state file), which a run in a window
+// takes where the command line and the settings file say nothing: for --show-settings.
+struct RememberedWindow {
+  std::string path;
+  std::optional<int> scale;
+  std::optional<bool> fullscreen;
+  std::optional<int> volume;
+  std::optional<bool> mute;
+};
+
 struct LauncherTexts {
   // The settings file's path, read only when the run uses the file (a run in a window
   // without --no-config); empty when there is none. When settings_text is given, it is the
@@ -70,6 +80,7 @@ struct LauncherTexts {
   std::string settings_path;
   std::optional<std::string> settings_text;
   std::string hotkeys_help;  // the window's hotkeys, for --help
+  RememberedWindow remembered;
 };
 
 struct ParsedCommandLine {

@@ -182,6 +182,25 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  volume      100                    default\n"
             "  mute        false                  default\n"
             "  speed       max                    default\n");
+  // What the window remembers stands where nothing else says, as a run in a window takes
+  // it; a headless run takes none of it.
+  texts.remembered = {.path = "/home/u/.local/state/drops/window.state",
+                      .scale = 2,
+                      .fullscreen = true,
+                      .volume = 30,
+                      .mute = false};
+  EXPECT_EQ(
+      parse_command_line({"--show-settings", "--volume", "40"}, with_display(), texts).out_text,
+      "settings file: /home/u/.config/drops/drops.conf (read)\n"
+      "  scale       2                      /home/u/.local/state/drops/window.state (the "
+      "window as last left)\n"
+      "  fullscreen  true                   /home/u/.local/state/drops/window.state (the "
+      "window as last left)\n"
+      "  volume      40                     the command line\n"
+      "  mute        true                   /home/u/.config/drops/drops.conf:3\n"
+      "  speed       2                      /home/u/.config/drops/drops.conf:2\n");
+  EXPECT_EQ(parse_command_line({"--show-settings", "--headless"}, with_display(), texts).out_text,
+            headless.out_text);
   // A file it would refuse is refused here too.
   texts.settings_text = "speed = 0\n";
   EXPECT_EQ(parse_command_line({"--show-settings"}, with_display(), texts).exit_code,
