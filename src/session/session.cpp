@@ -307,10 +307,24 @@ double Session::pace() const {
 }
 
 void Session::set_paused(bool paused) {
+  paused_for_focus_ = false;
   if (paused == paused_) return;
   paused_ = paused;
   step_ = false;
   pacer_.restart();
+}
+
+bool Session::set_focused(bool focused) {
+  if (!focused && pause_on_focus_loss_ && !paused_) {
+    set_paused(true);
+    paused_for_focus_ = true;
+    return true;
+  }
+  if (focused && paused_for_focus_) {
+    set_paused(false);
+    return true;
+  }
+  return false;
 }
 
 void Session::step() {

@@ -197,6 +197,12 @@ class Session final : private machine::HostInterface {
   // --- The player.
   bool paused() const { return paused_; }
   void set_paused(bool paused);
+  // The front end's window or tab lost the focus, or has it again. With
+  // pause_on_focus_loss the run pauses while the focus is away and goes on when it comes
+  // back, unless a person paused or went on meanwhile (which is theirs to keep). True
+  // when the call paused or went on.
+  bool set_focused(bool focused);
+  void set_pause_on_focus_loss(bool on) { pause_on_focus_loss_ = on; }
   // One refresh forward, staying paused (pauses when running).
   void step();
   // The chosen speed, and the pace now (fast-forward while held).
@@ -295,6 +301,8 @@ class Session final : private machine::HostInterface {
   // The player.
   Pacer pacer_;
   bool paused_ = false;
+  bool pause_on_focus_loss_ = false;
+  bool paused_for_focus_ = false;  // the pause is set_focused(false)'s
   bool step_ = false;
   double speed_;
   bool fast_forward_ = false;

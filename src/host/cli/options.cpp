@@ -46,6 +46,7 @@ struct RawOptions {
   std::optional<std::string> scale;
   bool fullscreen = false;
   bool mute = false;
+  bool pause_on_focus_loss = false;
   std::optional<std::string> volume;
   std::optional<std::string> start_at;
   std::optional<std::string> record_keys;
@@ -283,6 +284,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   if (raw.scale) options.window_scale = window_scale(*raw.scale);
   options.fullscreen = raw.fullscreen;
   options.mute = raw.mute;
+  options.pause_on_focus_loss = raw.pause_on_focus_loss;
   if (raw.volume) options.volume = volume(*raw.volume);
   if (raw.start_at) options.start_at = seconds("--start-at", *raw.start_at);
   if (raw.record_keys) {
@@ -339,6 +341,8 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->type_name("N");
   app.add_flag("--fullscreen", raw.fullscreen, "Start the window fullscreen (Alt+Enter toggles)");
   app.add_flag("--mute", raw.mute, "Start with the sound off (Ctrl+Alt+M toggles)");
+  app.add_flag("--pause-on-focus-loss", raw.pause_on_focus_loss,
+               "Pause while another window has the focus, and go on when it comes back");
   app.add_option("--volume", raw.volume, "Sound volume in percent (default 100)")
       ->type_name("0..100");
   app.add_option("--start-at", raw.start_at,
@@ -417,13 +421,16 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
     if (app.count(option) > 0) continue;  // the command line wins
     const std::string where = fmt::format("{}:{}", texts.settings_path, setting.line);
     try {
-      if (setting.key == "fullscreen" || setting.key == "mute") {
+      if (setting.key == "fullscreen" || setting.key == "mute" ||
+          setting.key == "pause-on-focus-loss") {
         const std::optional<bool> flag = setting_flag(setting.value);
         if (!flag) {
           throw Refusal{
               fmt::format("{} is not one of {}", shown_value(setting.value), setting_flag_words())};
         }
-        (setting.key == "mute" ? raw.mute : raw.fullscreen) = *flag;
+        (setting.key == "mute"         ? raw.mute
+         : setting.key == "fullscreen" ? raw.fullscreen
+                                       : raw.pause_on_focus_loss) = *flag;
       } else if (setting.key == "scale") {
         window_scale(setting.value);
         raw.scale = setting.value;
@@ -460,6 +467,7 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
       {"speed", options.speed  ? speed_text(*options.speed)
                 : use.headless ? "max"
                                : "1"},
+      {"pause-on-focus-loss", flag(options.pause_on_focus_loss)},
   };
   // A run in a window takes what the window remembers where nothing else says.
   auto remembered_value = [&](std::string_view key) -> std::optional<std::string> {
@@ -483,7 +491,7 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
         from = remembered.path + " (the window as last left)";
       }
     }
-    text += fmt::format("  {:<11} {:<22} {}\n", key, value, from);
+    text += fmt::format("  {:<19} {:<22} {}\n", key, value, from);
   }
   return text;
 }
@@ -498,6 +506,7 @@ Options without_settings_file(Options options) {
     if (key == "volume") options.volume = defaults.volume;
     if (key == "mute") options.mute = defaults.mute;
     if (key == "speed") options.speed = defaults.speed;
+    if (key == "pause-on-focus-loss") options.pause_on_focus_loss = defaults.pause_on_focus_loss;
   }
   options.from_settings_file.clear();
   return options;
@@ -529,7 +538,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n"
 #endif
       "  window (a headless run reads none of it): lines of key = value for scale,\n"
-      "  fullscreen, volume, mute and speed, '#' starting a comment; a yes/no value is\n"
+      "  fullscreen, volume, mute, speed and pause-on-focus-loss, '#' starting a comment;\n"
+      "  a yes/no value is\n"
       "  " +
       setting_flag_words() +
       " (in any case); the command line wins,\n"

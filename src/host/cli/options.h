@@ -38,9 +38,10 @@ struct Options {
   int window_scale = 0;                     // --scale: 0 for the largest that fits
   bool fullscreen = false;
   bool mute = false;
-  int volume = 100;              // --volume: percent
-  machine::Cycles start_at = 0;  // --start-at: the run is shown from this virtual time
-  std::string record_keys_path;  // --record-keys: empty for none
+  bool pause_on_focus_loss = false;  // the window pauses while another has the focus
+  int volume = 100;                  // --volume: percent
+  machine::Cycles start_at = 0;      // --start-at: the run is shown from this virtual time
+  std::string record_keys_path;      // --record-keys: empty for none
   // The settings the settings file gave (its keys: "speed", "mute", ...), which only a
   // window takes.
   std::vector<std::string> from_settings_file;

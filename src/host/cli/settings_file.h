@@ -2,9 +2,9 @@
 // The settings file, $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf;
 // %APPDATA%\drops\drops.conf on Windows):
 // lines of `key = value` for the window's options a user sets once (scale, fullscreen,
-// volume, mute, speed); '#' starts a comment that runs to the line's end, and a UTF-8 byte
-// order mark may open the file. The command line wins over it; a headless run reads none of
-// it, so that what a headless run does never depends on a person's own settings.
+// volume, mute, speed, pause-on-focus-loss); '#' starts a comment that runs to the line's end, and
+// a UTF-8 byte order mark may open the file. The command line wins over it; a headless run reads
+// none of it, so that what a headless run does never depends on a person's own settings.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +28,8 @@ struct SettingsParse {
 };
 
 // The keys the file may set.
-inline constexpr std::string_view kSettingKeys[] = {"scale", "fullscreen", "volume", "mute",
-                                                    "speed"};
+inline constexpr std::string_view kSettingKeys[] = {"scale", "fullscreen", "volume",
+                                                    "mute",  "speed",      "pause-on-focus-loss"};
 
 // Reads the file's text: every line empty, a comment, or `key = value` with a known key.
 SettingsParse parse_settings(std::string_view text);

@@ -77,6 +77,8 @@ using session::speed_text;
 // The longest the loop waits for an event before it looks at the run again: a hotkey
 // answers within it at every speed.
 constexpr auto kLongestWait = 10ms;
+// Fullscreen, the pointer is hidden once it has not moved for this long.
+constexpr auto kPointerIdle = 1s;
 // An unthrottled run gives the loop back control after this much virtual time.
 constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond / 50;
 
@@ -126,7 +128,10 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   host->sound_.set_muted(left_to_state("mute") && state.mute ? *state.mute : options.mute);
   host->sound_.set_volume(left_to_state("volume") && state.volume ? *state.volume : options.volume);
   // An unthrottled run is too fast to be heard: no device.
-  if (!std::isfinite(options.speed.value_or(1.0))) return host;
+  if (!std::isfinite(options.speed.value_or(1.0))) {
+    host->silent_reason_ = "no sound at full speed";
+    return host;
+  }
   std::string audio_error;
   bool audio = false;
   {
@@ -136,6 +141,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   if (!host->sound_.playing()) host->sdl_.close_audio();
   if (!audio) {
     report("no audio device (" + audio_error + "); running silent");
+    host->silent_reason_ = "no sound device: nothing plays";
   }
   return host;
 }
@@ -179,8 +185,11 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
 }
 
 void WindowHost::loop(session::Session& session) {
+  session.set_pause_on_focus_loss(options().pause_on_focus_loss);
+  pointer_moved_ = WallClock::now();
   for (;;) {
     handle_events(session);
+    hide_idle_pointer();
     end_if_signalled(session);
     machine::Cycles target = session.paced_target(wall_clock_us());
     if (target == machine::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
@@ -189,12 +198,15 @@ void WindowHost::loop(session::Session& session) {
     sound_.play_ahead(session.sound_ahead());
     if (const std::optional<session::SeekLanding> landing = session.take_landing()) {
       const std::string at = format_seconds(session.now());
+      // Which jump it was, and where it landed.
+      const std::string jump = seek_said_.empty() ? "" : seek_said_ + ": ";
+      seek_said_.clear();
       switch (*landing) {
         case session::SeekLanding::kTarget:
-          osd_.say("at " + at + " s", WallClock::now());
+          osd_.say(jump + "at " + at + " s", WallClock::now());
           break;
         case session::SeekLanding::kAwaitingKey:
-          osd_.say("at " + at + " s: the run's end, waiting for a key", WallClock::now());
+          osd_.say(jump + "at " + at + " s: the run's end, waiting for a key", WallClock::now());
           break;
         case session::SeekLanding::kRunEnded:
           osd_.say("the run ended at " + at + " s", WallClock::now());
@@ -220,6 +232,18 @@ void WindowHost::loop(session::Session& session) {
     if (SDL_WaitEventTimeout(&event, static_cast<int>((wait + 999) / 1000))) {
       handle(event, session);
     }
+  }
+}
+
+void WindowHost::hide_idle_pointer() {
+  if (!screen_) return;
+  const bool fullscreen = screen_->fullscreen();
+  if (!fullscreen && pointer_hidden_) {
+    SDL_ShowCursor(SDL_ENABLE);
+    pointer_hidden_ = false;
+  } else if (fullscreen && !pointer_hidden_ && WallClock::now() - pointer_moved_ >= kPointerIdle) {
+    SDL_ShowCursor(SDL_DISABLE);
+    pointer_hidden_ = true;
   }
 }
 
@@ -275,11 +299,28 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
         session.request_end();
       }
       break;
+    case SDL_MOUSEMOTION:
+      pointer_moved_ = WallClock::now();
+      if (pointer_hidden_) {
+        SDL_ShowCursor(SDL_ENABLE);
+        pointer_hidden_ = false;
+      }
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         handle(quit, session);
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                 event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        // --pause-on-focus-loss: paused while another window has the focus.
+        const bool focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        if (session.set_focused(focused)) {
+          osd_.say(focused ? "playing" : "paused while the window is not in focus",
+                   WallClock::now());
+          last_status_ = {};
+        }
+        screen_->redraw();
       } else {
         screen_->redraw();
       }
@@ -321,18 +362,25 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
   last_status_ = {};
   if (const std::optional<std::string> said = session::perform(session, hotkey)) {
     osd_.say(*said, wall_now);
+    // A seek's landing says which jump it was.
+    seek_said_ = session.seeking() ? *said : "";
     return;
   }
   switch (hotkey) {
     case HostHotkey::kToggleFullscreen:
       screen_->toggle_fullscreen();
+      pointer_moved_ = wall_now;
+      osd_.say(screen_->fullscreen() ? "fullscreen (Alt+Enter for a window)" : "in a window",
+               wall_now);
       break;
     case HostHotkey::kScreenshot:
       save_screenshot();
       break;
     case HostHotkey::kToggleMute:
       sound_.set_muted(!sound_.muted());
-      osd_.say(sound_.muted() ? "muted" : "sound on", wall_now);
+      osd_.say(std::string(sound_.muted() ? "muted" : "sound on") +
+                   (silent_reason_.empty() ? "" : " (" + silent_reason_ + ")"),
+               wall_now);
       break;
     case HostHotkey::kVolumeDown:
     case HostHotkey::kVolumeUp: {
@@ -340,7 +388,9 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
           hotkey == HostHotkey::kVolumeUp ? session::kVolumeStep : -session::kVolumeStep;
       sound_.set_volume(std::clamp(sound_.volume() + step, 0, 100));
       if (sound_.muted()) sound_.set_muted(false);
-      osd_.say(fmt::format("volume {} %", sound_.volume()), wall_now);
+      osd_.say(fmt::format("volume {} %", sound_.volume()) +
+                   (silent_reason_.empty() ? "" : " (" + silent_reason_ + ")"),
+               wall_now);
       break;
     }
     case HostHotkey::kToggleRecording:

@@ -64,6 +64,12 @@ class WindowHost : public RunHost {
   WallClock::time_point last_status_{};
   bool end_asked_ = false;
   std::uint64_t shown_picture_ = ~std::uint64_t{0};
+  // Fullscreen, the pointer goes after a while without movement, and comes back with it.
+  void hide_idle_pointer();
+  WallClock::time_point pointer_moved_{};
+  bool pointer_hidden_ = false;
+  std::string seek_said_;      // what the seek under way is ("10 s back"), for its landing
+  std::string silent_reason_;  // why no sound plays ("no sound device"), empty when it does
   WallClock::duration present_interval_{};
   WallClock::time_point next_present_{};  // when the next frame may be shown
 };

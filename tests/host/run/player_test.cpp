@@ -122,7 +122,7 @@ TEST(SettingsFile, ABadLineIsRefusedByNumberAndNoConfigSkipsIt) {
   // The command line's own --speed wins over the bad line's.
   run = drops::testing::run_drops({"--show-settings", "--speed", "max"}, nullptr, environment);
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_NE(run.out.find("scale       2 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("scale               2 "), std::string::npos) << run.out;
   run = drops::testing::run_drops({"--show-settings", "--no-config"}, nullptr, environment);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   // A headless run reads none of it.
