@@ -51,7 +51,11 @@ endfunction()
 
 # The window also uses parts of the front ends' door (session/: the key and hotkey tables) that
 # the program itself never calls, so it carries its own copy of those (they hold no state).
-drops_module(drops_window_module drops-window host/window SDL2::SDL2)
+if(X11_FOUND)
+  drops_module(drops_window_module drops-window host/window SDL2::SDL2 X11::X11)
+else()
+  drops_module(drops_window_module drops-window host/window SDL2::SDL2)
+endif()
 target_sources(drops_window_module PRIVATE ${CMAKE_SOURCE_DIR}/src/session/key_table.cpp
   ${CMAKE_SOURCE_DIR}/src/session/hotkeys.cpp)
 if(LIBAV_FOUND)

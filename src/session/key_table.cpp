@@ -34,6 +34,10 @@ constexpr std::array kCharacterKeys = {
     CharacterKey{hid::kRightBracket, ']', '}'},
     CharacterKey{hid::kBackslash, '\\', '|'},
     CharacterKey{hid::kNonUsBackslash, '\\', '|'},
+    // A Japanese keyboard's ¥ and ろ keys are the PC-98's ¥ (5Ch, which its font draws as
+    // the yen sign) and _ keys, at the same places.
+    CharacterKey{hid::kInternational3, '\\', '|'},
+    CharacterKey{hid::kInternational1, '_', '_'},
     CharacterKey{hid::kSemicolon, ';', ':'},
     CharacterKey{hid::kApostrophe, '\'', '"'},
     CharacterKey{hid::kGrave, '`', '~'},

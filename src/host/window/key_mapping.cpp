@@ -24,6 +24,8 @@ static_assert(SDL_SCANCODE_F1 == session::hid::kF1 && SDL_SCANCODE_F10 == sessio
 static_assert(SDL_SCANCODE_INSERT == session::hid::kInsert && SDL_SCANCODE_UP == session::hid::kUp);
 static_assert(SDL_SCANCODE_KP_DIVIDE == session::hid::kKeypadDivide &&
               SDL_SCANCODE_KP_PERIOD == session::hid::kKeypadPeriod);
+static_assert(SDL_SCANCODE_INTERNATIONAL1 == session::hid::kInternational1 &&
+              SDL_SCANCODE_INTERNATIONAL3 == session::hid::kInternational3);
 static_assert(SDL_SCANCODE_NONUSBACKSLASH == session::hid::kNonUsBackslash &&
               SDL_SCANCODE_KP_EQUALS == session::hid::kKeypadEquals &&
               SDL_SCANCODE_KP_COMMA == session::hid::kKeypadComma);

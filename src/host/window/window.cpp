@@ -24,6 +24,7 @@
 #include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
 #include "host/window/key_mapping.h"
+#include "host/window/number_row.h"
 #include "host/window/window_state.h"
 #include "machine/machine.h"
 #include "session/player.h"
@@ -31,6 +32,18 @@
 namespace drops::host {
 
 namespace {
+
+// The layout as the hotkeys look it up: the number row as the X server has it, the rest as
+// SDL has it (hotkeys.h's LayoutLookup is a plain function).
+const NumberRow* g_number_row = nullptr;
+SDL_Scancode layout_lookup(SDL_Keycode character) {
+  if (g_number_row) {
+    if (const SDL_Scancode key = g_number_row->key_of(character); key != SDL_SCANCODE_UNKNOWN) {
+      return key;
+    }
+  }
+  return SDL_GetScancodeFromKey(character);
+}
 
 // A message on standard error, shown as untrusted text is (names and system messages).
 void report(const std::string& message) {
@@ -186,6 +199,8 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
 
 void WindowHost::loop(session::Session& session) {
   session.set_pause_on_focus_loss(options().pause_on_focus_loss);
+  number_row_.read();
+  g_number_row = &number_row_;
   pointer_moved_ = WallClock::now();
   for (;;) {
     handle_events(session);
@@ -325,24 +340,32 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
         screen_->redraw();
       }
       break;
+    case SDL_KEYMAPCHANGED:
+      number_row_.read();
+      break;
     case SDL_KEYUP:
       // Fast-forward lasts while its key is held, whatever is let go of first.
-      if (session.fast_forward() && is_hotkey_key(event.key.keysym.scancode, event.key.keysym.sym,
-                                                  HostHotkey::kFastForward)) {
+      if (session.fast_forward() &&
+          is_hotkey_key(event.key.keysym.scancode,
+                        number_row_.character(event.key.keysym.scancode, event.key.keysym.sym),
+                        HostHotkey::kFastForward, layout_lookup)) {
         session.set_fast_forward(false);
         osd_.say("speed " + speed_text(session.pace()), WallClock::now());
       }
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
+      // The character the layout puts on the key (SDL says a digit for the whole number
+      // row: on AZERTY "-" is the 6 key's).
+      const SDL_Keycode character = number_row_.character(key.scancode, key.sym);
       // F while fast-forward is held is the control's own, also once Ctrl and Alt are let
       // go before it: its repeats are no key of the program's.
       if (session.fast_forward() &&
-          is_hotkey_key(key.scancode, key.sym, HostHotkey::kFastForward)) {
+          is_hotkey_key(key.scancode, character, HostHotkey::kFastForward, layout_lookup)) {
         break;
       }
       if (const std::optional<HostHotkey> hotkey =
-              host_hotkey_for(key.scancode, key.sym, key.mod)) {
+              host_hotkey_for(key.scancode, character, key.mod, layout_lookup)) {
         if (!event.key.repeat) use_hotkey(*hotkey, session);
         break;
       }

@@ -13,6 +13,7 @@
 #include "host/run/run_host.h"
 #include "host/window/hotkeys.h"
 #include "host/window/key_mapping.h"
+#include "host/window/number_row.h"
 #include "host/window/osd.h"
 #include "host/window/sdl_session.h"
 #include "host/window/window_screen.h"
@@ -57,6 +58,7 @@ class WindowHost : public RunHost {
   WindowSound sound_;
   Osd osd_;
   TypedText typed_text_;
+  NumberRow number_row_;  // the layout's characters on the keys 1..0
   // The recording started from the window (Ctrl+Alt+V).
   std::string state_path_;  // what the window remembers between runs (window_state.h)
   std::unique_ptr<Recording> recording_;

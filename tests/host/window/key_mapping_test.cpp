@@ -99,6 +99,11 @@ TEST_F(KeyMappingTest, KeysGiveTheKeyTableStrings) {
       {SDL_SCANCODE_HOME, KMOD_NONE, bytes({0x00, 0x47})},
       {SDL_SCANCODE_HOME, KMOD_LSHIFT, bytes({0x00, 0x47})},
       {SDL_SCANCODE_END, KMOD_NONE, bytes({0x00, 0x4F})},  // HELP
+      // A Japanese keyboard's ¥ and ろ: the PC-98's ¥ (5Ch) and _.
+      {SDL_SCANCODE_INTERNATIONAL3, KMOD_NONE, "\\"},
+      {SDL_SCANCODE_INTERNATIONAL3, KMOD_LSHIFT, "|"},
+      {SDL_SCANCODE_INTERNATIONAL1, KMOD_NONE, "_"},
+      {SDL_SCANCODE_INTERNATIONAL1, KMOD_LSHIFT, "_"},
       // CTRL makes control codes; GRPH drops Esc and editing keys, keeps letters.
       {SDL_SCANCODE_A, KMOD_LCTRL, "\x01"},
       {SDL_SCANCODE_LEFTBRACKET, KMOD_RCTRL, "\x1b"},

@@ -729,6 +729,42 @@ TEST_F(WindowUnderXvfb, OnAzertyCtrlAltMMutesAndCtrlAltWithAnotherKeyIsTheProgra
   tool({"setxkbmap", "us"});
 }
 
+// Hotkeys go by the label on the key: on AZERTY "-" is the 6 key, which SDL reports as 6.
+// A Japanese keyboard's ¥ and ろ are the PC-98's ¥ and _ keys.
+TEST_F(WindowUnderXvfb, OnAzertyMinusHalvesTheSpeedAndJapanesesYenAndRoAreThePc98s) {
+  if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  tool({"setxkbmap", "fr"});
+  std::string keys = scratch.file("keys-fr.txt");
+  start_drops({"--speed", "1", "--record-keys", keys}, scratch.file("stdout.txt"));
+  std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+minus"});
+  std::string title;
+  for (const Clock::time_point until = Clock::now() + 10s;
+       title.find("1/2x") == std::string::npos && Clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+    title = tool({"xdotool", "getwindowname", window}, true);
+  }
+  EXPECT_NE(title.find("1/2x"), std::string::npos) << title;
+  tool({"xdotool", "key", "--window", window, "Escape"});
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  EXPECT_EQ(recorded_keys(keys), (std::vector<std::string>{"esc"}));
+
+  tool({"setxkbmap", "jp"});
+  keys = scratch.file("keys-jp.txt");
+  start_drops({"--speed", "2", "--record-keys", keys}, scratch.file("stdout.txt"));
+  window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  // ¥ (the key left of Backspace) and ろ (the key left of the right Shift).
+  for (const char* press : {"yen", "backslash", "Escape"}) {
+    std::this_thread::sleep_for(200ms);
+    tool({"xdotool", "key", "--window", window, press});
+  }
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  EXPECT_EQ(recorded_keys(keys), (std::vector<std::string>{"\\", "_", "esc"}));
+  tool({"setxkbmap", "us"});
+}
+
 // A desktop as people have it: a window manager that frames the window with a title bar.
 class WindowUnderOpenbox : public WindowUnderXvfb {
  protected:
@@ -848,6 +884,49 @@ TEST(WindowWithoutADisplay, ADisplaySdlCannotOpenRunsHeadlessSayingSoOnce) {
   const std::string said = contents(err);
   EXPECT_EQ(said.find("no window ("), said.rfind("drops: ") + 7) << said;
   EXPECT_NE(said.find("running headless"), std::string::npos) << said;
+}
+
+// --pause-on-focus-loss: paused while another window has the focus, on again when the
+// focus comes back; without it the run goes on.
+TEST_F(WindowUnderOpenbox, PauseOnFocusLossPausesWhileAnotherWindowHasTheFocus) {
+  for (const bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen ? "--pause-on-focus-loss" : "without it");
+    std::vector<std::string> arguments{"--speed", "1", "--keys", "", "--duration", "60"};
+    if (chosen) arguments.emplace_back("--pause-on-focus-loss");
+    start_drops(arguments, "");
+    const pid_t first = drops_;
+    const std::string window = find_window();
+    ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+    wait_for_the_run(window);
+    tool({"xdotool", "windowactivate", "--sync", window}, true);
+    // A second window takes the focus.
+    const pid_t second =
+        spawn({DROPS_BINARY, "--speed", "1", "--keys", "", "--duration", "60", "--no-config"},
+              environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}));
+    auto title_has = [&](const std::string& text, bool wanted) {
+      std::string title;
+      for (const Clock::time_point until = Clock::now() + 10s; Clock::now() < until;) {
+        title = tool({"xdotool", "getwindowname", window}, true);
+        if ((title.find(text) != std::string::npos) == wanted) return true;
+        std::this_thread::sleep_for(50ms);
+      }
+      ADD_FAILURE() << "title: " << title;
+      return false;
+    };
+    if (chosen) {
+      EXPECT_TRUE(title_has("paused", true));
+    } else {
+      std::this_thread::sleep_for(1500ms);
+      EXPECT_TRUE(title_has("paused", false));
+    }
+    ::kill(second, SIGTERM);
+    wait_for(second, 30s);
+    tool({"xdotool", "windowactivate", "--sync", window}, true);
+    EXPECT_TRUE(title_has("paused", false));
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+  }
 }
 
 }  // namespace
