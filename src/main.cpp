@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The launcher: the command line into a machine and a front end, the program run on them,
 // and the program's exit code.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,11 @@ int launch(int argc, char** argv) {
     return kExitHostFailure;
   }
   say(stderr, command.err_text);
+  if (command.exit_code == host::kExitCommandLineRefused) {
+    // Started from the desktop, the message is also shown where the person can see it.
+    const bool headless = std::ranges::find(arguments, "--headless") != arguments.end();
+    host::show_refusal_on_desktop(command.err_text, headless);
+  }
   if (!command.run) return command.exit_code;
 
   const std::unique_ptr<host::RunHost> front_end = host::make_front_end(command.options);

@@ -7,6 +7,7 @@
 #include "host/outputs/modules.h"
 #include "host/run/headless.h"
 #include "host/system/desktop.h"
+#include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
 #include "host/window/window_module.h"
 
@@ -29,6 +30,19 @@ bool display_available() {
     if (value && *value) return true;
   }
   return false;
+}
+
+void show_refusal_on_desktop(const std::string& text, bool headless) {
+  if (headless || text.empty() || !display_available()) return;
+  const system::StreamKind errors = system::stream_kind(2);
+  if (errors == system::StreamKind::kTerminal || errors == system::StreamKind::kFile ||
+      errors == system::StreamKind::kPipe) {
+    return;
+  }
+  std::string error;
+  const auto show =
+      reinterpret_cast<ShowMessage>(module_symbol(kWindowModule, kShowMessage, error));
+  if (show) show("drops", text);
 }
 
 std::unique_ptr<RunHost> make_front_end(Options& options) {

@@ -14,4 +14,9 @@ namespace drops::host {
 using OpenWindow = RunHost* (*)(const Options& options, std::string& error);
 inline constexpr const char* kOpenWindow = "drops_open_window";
 
+// Shows `text` in a message box of the desktop with `title`, until it is closed; false when
+// none can be shown.
+using ShowMessage = bool (*)(const std::string& title, const std::string& text);
+inline constexpr const char* kShowMessage = "drops_show_message";
+
 }  // namespace drops::host

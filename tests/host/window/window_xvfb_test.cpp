@@ -765,6 +765,33 @@ TEST_F(WindowUnderXvfb, OnAzertyMinusHalvesTheSpeedAndJapanesesYenAndRoAreThePc9
   tool({"setxkbmap", "us"});
 }
 
+// Started from a desktop launcher (standard error the null device), a refused settings
+// file is also said in a message box, which Return closes; the run exits with status 2.
+TEST_F(WindowUnderXvfb, ARefusedSettingsFileFromTheDesktopIsShownInAMessageBox) {
+  const std::string config = scratch.file("config");
+  std::filesystem::create_directories(config + "/drops");
+  std::ofstream(config + "/drops/drops.conf") << "speed = 0\n";
+  drops_ = spawn({DROPS_BINARY},
+                 environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                   "XDG_CONFIG_HOME=" + config, leak_suppressions(scratch)}));
+  // The box is titled "drops" (xdotool's search by name does not list it).
+  std::string box;
+  for (const Clock::time_point until = Clock::now() + 20s; box.empty() && Clock::now() < until;) {
+    std::istringstream windows(tool({"xdotool", "search", "--classname", ".*"}, true));
+    for (std::string window; std::getline(windows, window);) {
+      if (tool({"xdotool", "getwindowname", window}, true) == "drops\n") box = window;
+    }
+    if (box.empty()) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_FALSE(box.empty()) << "no message box";
+  std::this_thread::sleep_for(500ms);
+  int status = 0;
+  EXPECT_EQ(::waitpid(drops_, &status, WNOHANG), 0) << "it waits for the box to be closed";
+  tool({"xdotool", "windowfocus", box}, true);
+  tool({"xdotool", "key", "Return"});
+  EXPECT_EQ(wait_for_drops(20s), std::optional<int>(2));
+}
+
 // A desktop as people have it: a window manager that frames the window with a title bar.
 class WindowUnderOpenbox : public WindowUnderXvfb {
  protected:
