@@ -792,6 +792,44 @@ TEST_F(WindowUnderXvfb, ARefusedSettingsFileFromTheDesktopIsShownInAMessageBox) 
   EXPECT_EQ(wait_for_drops(20s), std::optional<int>(2));
 }
 
+// Fullscreen, the pointer goes once it has not moved for a second, and comes back when it
+// moves.
+TEST_F(WindowUnderXvfb, FullscreenThePointerHidesAfterASecondWithoutMovement) {
+  start_drops({"--fullscreen", "--speed", "1", "--keys", "", "--duration", "60"}, "");
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  std::this_thread::sleep_for(1s);  // fullscreen (without a window manager, as large as
+                                    // it may be) and running
+  // A place near the window's left edge, where the picture stays black.
+  const Rect where = geometry(window);
+  const int x = where.x + 30, y = where.y + where.height / 2;
+  // Whether the pointer is drawn there.
+  auto pointer_shown = [&] {
+    std::vector<std::vector<machine::Rgb>> shots;
+    for (const char* draw : {"1", "0"}) {
+      const std::string png = scratch.file(std::string("pointer-") + draw + ".png");
+      tool({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", draw,
+            "-video_size", "48x48", "-i",
+            display_ + "+" + std::to_string(x - 16) + "," + std::to_string(y - 16), "-frames:v",
+            "1", png});
+      Capture capture;
+      std::string error;
+      EXPECT_TRUE(read_png_rgb(png, capture.width, capture.height, capture.pixels, error)) << error;
+      shots.push_back(capture.pixels);
+    }
+    return shots[0] != shots[1];
+  };
+  tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+  EXPECT_TRUE(pointer_shown()) << "the pointer right after it moved";
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(pointer_shown()) << "the pointer after a second and a half without movement";
+  tool({"xdotool", "mousemove", std::to_string(x + 4), std::to_string(y + 4)});
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(pointer_shown()) << "the pointer once it moved again";
+  ::kill(drops_, SIGTERM);
+  EXPECT_EQ(wait_for_drops(30s), std::optional<int>(0));
+}
+
 // A desktop as people have it: a window manager that frames the window with a title bar.
 class WindowUnderOpenbox : public WindowUnderXvfb {
  protected:
