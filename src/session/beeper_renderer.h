@@ -5,6 +5,7 @@
 // time, from where the last call stopped.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -32,7 +33,15 @@ class BeeperRenderer {
 
  private:
   void apply(const machine::BeeperChange& change);
-  std::int16_t next_value();
+  // `count` samples of the present tone (or silence) into `out`, with no change among them.
+  void render_stretch(std::int16_t* out, std::uint64_t count);
+  // One sample on: the phase less its whole periods. Below one period a sample (every
+  // audible pitch) that is at most one period, taken off exactly; the same value as the
+  // general floor, without its cost on every sample of a silence.
+  void advance_phase() {
+    phase_ += phase_step_;
+    if (phase_ >= 1.0) phase_ = phase_step_ < 1.0 ? phase_ - 1.0 : phase_ - std::floor(phase_);
+  }
 
   std::uint32_t timer_clock_hz_;
   std::deque<machine::BeeperChange> changes_;
