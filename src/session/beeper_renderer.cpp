@@ -99,11 +99,28 @@ void BeeperRenderer::render_stretch(std::int16_t* out, std::uint64_t count) {
   }
 }
 
+void BeeperRenderer::add(const machine::BeeperChange& change) {
+  changes_.push_back(change);
+  // What is older than `most_untaken_` goes by unheard, its phase kept, so that the samples
+  // after it are those of a run whose sound was taken.
+  if (change.time > most_untaken_) {
+    const machine::Cycles oldest_kept = change.time - most_untaken_;
+    if (!sample_at_or_after(next_sample_, oldest_kept)) go_until(oldest_kept, nullptr);
+  }
+}
+
 void BeeperRenderer::render_until(machine::Cycles until, std::vector<std::int16_t>& out) {
+  go_until(until, &out);
+}
+
+void BeeperRenderer::go_until(machine::Cycles until, std::vector<std::int16_t>* out) {
   const std::uint64_t end = samples_before(until);
   if (next_sample_ >= end) return;
-  std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(end - next_sample_));
+  std::size_t at = 0;
+  if (out) {
+    at = out->size();
+    out->resize(at + static_cast<std::size_t>(end - next_sample_));
+  }
   while (next_sample_ < end) {
     while (!changes_.empty() && sample_at_or_after(next_sample_, changes_.front().time)) {
       apply(changes_.front());
@@ -112,8 +129,14 @@ void BeeperRenderer::render_until(machine::Cycles until, std::vector<std::int16_
     // The stretch up to the next change's first sample, or to the end.
     std::uint64_t stop = end;
     if (!changes_.empty()) stop = std::min(stop, samples_before(changes_.front().time));
-    render_stretch(out.data() + at, stop - next_sample_);
-    at += static_cast<std::size_t>(stop - next_sample_);
+    const std::uint64_t count = stop - next_sample_;
+    if (out) {
+      render_stretch(out->data() + at, count);
+      at += static_cast<std::size_t>(count);
+    } else {
+      for (std::uint64_t n = 0; n < count; ++n) advance_phase();
+      dropped_ += count;
+    }
     next_sample_ = stop;
   }
 }

@@ -154,6 +154,28 @@ TEST(BeeperRenderer, GivesTheSamplesOfThePlainSumWhateverTheStretchLengths) {
   }
 }
 
+TEST(BeeperRenderer, SoundNobodyTakesIsDroppedOldestFirstAndWhatIsKeptIsExact) {
+  // A note every 50 ms for 20 s, never taken by one renderer that keeps 1 s, all taken by
+  // another: the first holds about 1 s of changes, and its last second is the other's.
+  const machine::Cycles keep = seconds_to_cycles(1);
+  BeeperRenderer forgetful(kClock, keep), attentive(kClock);
+  std::vector<std::int16_t> all, kept;
+  const machine::Cycles end = seconds_to_cycles(20);
+  for (machine::Cycles time = 0; time < end; time += seconds_to_cycles(0.05)) {
+    const BeeperChange change{time, (time / seconds_to_cycles(0.05)) % 2 == 0,
+                              static_cast<std::uint16_t>(1000 + time % 7919)};
+    forgetful.add(change);
+    attentive.add(change);
+    attentive.render_until(time, all);
+    EXPECT_LE(forgetful.changes_waiting(), 21u);
+  }
+  attentive.render_until(end, all);
+  forgetful.render_until(end, kept);
+  EXPECT_EQ(forgetful.samples_dropped() + kept.size(), all.size());
+  EXPECT_GE(kept.size(), 48'000u);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.end() - kept.size()));
+}
+
 TEST(BeeperRenderer, SampleCountFollowsVirtualTime) {
   EXPECT_EQ(BeeperRenderer::samples_before(0), 0u);
   EXPECT_EQ(BeeperRenderer::samples_before(1), 1u);    // sample 0 is at time 0
