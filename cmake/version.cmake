@@ -24,6 +24,7 @@ add_compile_definitions(DROPS_VERSION="${PROJECT_VERSION}")
 # A file of the sources with @PROJECT_VERSION@ and @DROPS_RELEASE_DATE@ put in (and no
 # other @...@ touched: the manual's key syntax has its own), rewritten only when it changes.
 function(drops_versioned_file source output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} text)
   string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" text "${text}")
   string(REPLACE "@DROPS_RELEASE_DATE@" "${DROPS_RELEASE_DATE}" text "${text}")
