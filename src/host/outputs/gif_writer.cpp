@@ -31,36 +31,6 @@ int write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
   return file->write({bytes, static_cast<std::size_t>(count)}) ? count : 0;
 }
 
-static_assert(std::endian::native == std::endian::little,
-              "rows are compared as little-endian words");
-
-// The first x below `end` at which two rows differ, or `end`; eight bytes at a time.
-int first_difference(const std::uint8_t* a, const std::uint8_t* b, int end) {
-  int x = 0;
-  for (; x + 8 <= end; x += 8) {
-    std::uint64_t wa, wb;
-    std::memcpy(&wa, a + x, 8);
-    std::memcpy(&wb, b + x, 8);
-    if (wa != wb) return x + __builtin_ctzll(wa ^ wb) / 8;  // little-endian: low byte first
-  }
-  while (x < end && a[x] == b[x]) ++x;
-  return x;
-}
-
-// The last x above `start` at which two rows of kScreenWidth differ, or `start`.
-int last_difference(const std::uint8_t* a, const std::uint8_t* b, int start) {
-  int x = kScreenWidth;  // one past the bytes still to look at
-  for (; x - 8 > start; x -= 8) {
-    std::uint64_t wa, wb;
-    std::memcpy(&wa, a + x - 8, 8);
-    std::memcpy(&wb, b + x - 8, 8);
-    if (wa != wb) return x - 1 - __builtin_clzll(wa ^ wb) / 8;
-  }
-  for (--x; x > start && a[x] == b[x]; --x) {
-  }
-  return x;
-}
-
 }  // namespace
 
 struct GifColourMap {
@@ -89,8 +59,8 @@ GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
     if (std::memcmp(row_a, row_b, kScreenWidth) == 0) continue;  // most rows: one fast compare
     top = std::min(top, y);
     bottom = y;
-    left = std::min(left, first_difference(row_a, row_b, left));
-    right = std::max(right, last_difference(row_a, row_b, right));
+    left = std::min(left, machine::first_difference(row_a, row_b, left));
+    right = std::max(right, machine::last_difference(row_a, row_b, right));
   }
   if (bottom < 0) return {};
   return {left, top, right - left + 1, bottom - top + 1};
