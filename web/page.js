@@ -707,6 +707,13 @@
     notice.hidden = false;
     for (const control of controls) control.disabled = true;
   }
+  // The about line names the version the core itself gives (drops_version).
+  function showVersion() {
+    const at = module._drops_version();
+    const version = new TextDecoder().decode(module.HEAPU8.subarray(at, module.HEAPU8.indexOf(0, at)));
+    const about = document.getElementById("about");
+    about.textContent = about.textContent.replace(/^drops\b/, `drops ${version}`);
+  }
   if (location.protocol === "file:") {
     cannotStart("drops cannot start from a file: serve this folder over http " +
       "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/");
@@ -729,6 +736,7 @@
   }
   new Promise((resolve) => resolve(createDropsModule())).then((instance) => {
     module = instance;
+    showVersion();
     speeds = speedSteps(module);
     fillSpeeds();
     applyGain();
