@@ -17,7 +17,7 @@
   const STATE = { size: 48 };
   const KEY_SIZE = 8;  // struct drops_key: seven bytes, room for eight
   const KEY_STRIDE = 7;  // in an array of them
-  const MOD = { shift: 1, capsLock: 2, alt: 4, ctrl: 8 };
+  const MOD = { shift: 1, capsLock: 2, alt: 4, ctrl: 8, kana: 16 };
   const FRAME_BYTES = 640 * 400 * 4;
 
   class DropsRun {
@@ -260,7 +260,7 @@
 
   function modifierBits(modifiers) {
     return (modifiers.shift ? MOD.shift : 0) | (modifiers.capsLock ? MOD.capsLock : 0) |
-           (modifiers.alt ? MOD.alt : 0) | (modifiers.ctrl ? MOD.ctrl : 0);
+           (modifiers.alt ? MOD.alt : 0) | (modifiers.ctrl ? MOD.ctrl : 0) | (modifiers.kana ? MOD.kana : 0);
   }
 
   DropsRun.KEY_SIZE = KEY_SIZE;

@@ -586,13 +586,23 @@
       if (!event.repeat) action();
     }
   }, { capture: true });
+  // The PC-98's カナ lock, on the Japanese keyboard's カタカナ/ひらがな key as in the window.
+  let kanaLock = false;
   canvas.addEventListener("keydown", (event) => {
     if (event.defaultPrevented || event.code === "Tab") return;
+    if (event.code === "KanaMode") {
+      if (!event.repeat) {
+        kanaLock = !kanaLock;
+        say(kanaLock ? "Kana on." : "Kana off.");
+      }
+      event.preventDefault();
+      return;
+    }
     const usage = hidUsageOf(event.code);
     if (usage === undefined) return;
     const pressed = pressForProgram(usage, {
       shift: event.shiftKey, capsLock: event.getModifierState("CapsLock"),
-      alt: event.altKey, ctrl: event.ctrlKey,
+      alt: event.altKey, ctrl: event.ctrlKey, kana: kanaLock,
     });
     // A key the program reads is not also the page's (Space and the arrows scroll it).
     if (pressed && !browsersToo(event)) event.preventDefault();

@@ -82,6 +82,7 @@ enum {
   DROPS_MOD_CAPS_LOCK = 2,
   DROPS_MOD_ALT = 4, /* GRPH */
   DROPS_MOD_CTRL = 8,
+  DROPS_MOD_KANA = 16 /* the kana lock on: keys type their half-width katakana */
 };
 
 /* What the calls say. */

@@ -172,7 +172,8 @@ int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key) {
   const drops::session::KeyModifiers held{.shift = (modifiers & DROPS_MOD_SHIFT) != 0,
                                           .caps_lock = (modifiers & DROPS_MOD_CAPS_LOCK) != 0,
                                           .alt = (modifiers & DROPS_MOD_ALT) != 0,
-                                          .ctrl = (modifiers & DROPS_MOD_CTRL) != 0};
+                                          .ctrl = (modifiers & DROPS_MOD_CTRL) != 0,
+                                          .kana = (modifiers & DROPS_MOD_KANA) != 0};
   const std::optional<KeyStroke> stroke = drops::session::key_stroke_for_usage(usage, held);
   if (!stroke) return 0;
   *key = drops_key{.key = static_cast<std::uint8_t>(stroke->key),

@@ -82,7 +82,9 @@ inline constexpr std::uint16_t kNonUsBackslash = 0x64;
 inline constexpr std::uint16_t kKeypadEquals = 0x67;
 inline constexpr std::uint16_t kKeypadComma = 0x85;
 inline constexpr std::uint16_t kInternational1 = 0x87;  // the Japanese keyboard's ろ (\ _)
+inline constexpr std::uint16_t kInternational2 = 0x88;  // the Japanese keyboard's カタカナ/ひらがな
 inline constexpr std::uint16_t kInternational3 = 0x89;  // the Japanese keyboard's ¥ (¥ |)
+inline constexpr std::uint16_t kNonUsHash = 0x32;       // the Japanese keyboard's ] (む)
 inline constexpr std::uint16_t kS = kA + ('s' - 'a');
 inline constexpr std::uint16_t kM = kA + ('m' - 'a');
 inline constexpr std::uint16_t kP = kA + ('p' - 'a');
@@ -101,11 +103,14 @@ struct KeyModifiers {
   bool caps_lock = false;
   bool alt = false;   // GRPH
   bool ctrl = false;  // CTRL
+  bool kana = false;  // the カナ lock is on
 };
 
 // The key stroke of the key at `usage` pressed with `modifiers` held: a character key
 // gives its character (its shifted form with Shift, letters also turned by Caps Lock),
-// with Alt held as GRPH and Ctrl as CTRL; nothing for keys the PC-98 keyboard lacks.
+// with Alt held as GRPH and Ctrl as CTRL; nothing for keys the PC-98 keyboard lacks. With
+// the カナ lock on, the keys that carry kana on a Japanese keyboard (the PC-98's, the
+// same places) type their half-width katakana, the small ones and 。「」、・ with Shift.
 std::optional<machine::KeyStroke> key_stroke_for_usage(std::uint16_t usage,
                                                        const KeyModifiers& modifiers);
 

@@ -32,6 +32,9 @@ test("codes map by position to the PC-98 keys of the window's table", async () =
     ["NumpadDecimal", {}, "."], ["NumpadAdd", {}, "+"], ["NumpadSubtract", {}, "-"],
     ["NumpadMultiply", {}, "*"], ["NumpadDivide", {}, "/"], ["NumpadEqual", {}, "="],
     ["NumpadComma", {}, ","],
+    // A Japanese keyboard's ¥ and ろ; with the kana lock on, the kana of the keys.
+    ["IntlYen", {}, "\\"], ["IntlRo", {}, "_"], ["KeyA", { kana: true }, "\xC1"],
+    ["Digit3", { kana: true, shift: true }, "\xA7"], ["IntlRo", { kana: true }, "\xDB"],
   ];
   for (const [code, modifiers, expected] of cases) {
     assert.strictEqual(character(code, modifiers), expected, `${code} ${JSON.stringify(modifiers)}`);

@@ -25,7 +25,9 @@ static_assert(SDL_SCANCODE_INSERT == session::hid::kInsert && SDL_SCANCODE_UP ==
 static_assert(SDL_SCANCODE_KP_DIVIDE == session::hid::kKeypadDivide &&
               SDL_SCANCODE_KP_PERIOD == session::hid::kKeypadPeriod);
 static_assert(SDL_SCANCODE_INTERNATIONAL1 == session::hid::kInternational1 &&
-              SDL_SCANCODE_INTERNATIONAL3 == session::hid::kInternational3);
+              SDL_SCANCODE_INTERNATIONAL2 == session::hid::kInternational2 &&
+              SDL_SCANCODE_INTERNATIONAL3 == session::hid::kInternational3 &&
+              SDL_SCANCODE_NONUSHASH == session::hid::kNonUsHash);
 static_assert(SDL_SCANCODE_NONUSBACKSLASH == session::hid::kNonUsBackslash &&
               SDL_SCANCODE_KP_EQUALS == session::hid::kKeypadEquals &&
               SDL_SCANCODE_KP_COMMA == session::hid::kKeypadComma);
@@ -44,11 +46,12 @@ bool ctrl_held(Uint16 modifiers) {
   return (modifiers & KMOD_CTRL) != 0;
 }
 
-std::optional<KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers) {
+std::optional<KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers, bool kana) {
   const session::KeyModifiers held{.shift = shift_held(modifiers),
                                    .caps_lock = (modifiers & KMOD_CAPS) != 0,
                                    .alt = grph_held(modifiers),
-                                   .ctrl = ctrl_held(modifiers)};
+                                   .ctrl = ctrl_held(modifiers),
+                                   .kana = kana};
   return session::key_stroke_for_usage(static_cast<std::uint16_t>(scancode), held);
 }
 

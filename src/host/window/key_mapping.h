@@ -18,8 +18,12 @@ namespace drops::host {
 
 // The key stroke of a key pressed with `modifiers` (SDL_Keymod bits) held: a character
 // key gives its character (its shifted form with Shift, letters also turned by Caps Lock),
-// with Alt held as GRPH and Ctrl as CTRL; nothing for keys the PC-98 keyboard lacks.
-std::optional<machine::KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers);
+// with Alt held as GRPH and Ctrl as CTRL, its kana with `kana` (the カナ lock on); nothing
+// for keys the PC-98 keyboard lacks.
+std::optional<machine::KeyStroke> key_stroke_for(SDL_Scancode scancode, Uint16 modifiers,
+                                                 bool kana = false);
+// The カナ key, a lock on the PC-98: the Japanese keyboard's カタカナ/ひらがな.
+inline constexpr SDL_Scancode kKanaLockKey = SDL_SCANCODE_INTERNATIONAL2;
 
 // The GRPH and CTRL keys held, from SDL_Keymod bits.
 bool grph_held(Uint16 modifiers);

@@ -369,7 +369,16 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
         if (!event.key.repeat) use_hotkey(*hotkey, session);
         break;
       }
-      if (const auto stroke = key_stroke_for(key.scancode, key.mod)) session.press_key(*stroke);
+      if (key.scancode == kKanaLockKey) {
+        if (!event.key.repeat) {
+          kana_lock_ = !kana_lock_;
+          osd_.say(kana_lock_ ? "kana on" : "kana off", WallClock::now());
+        }
+        break;
+      }
+      if (const auto stroke = key_stroke_for(key.scancode, key.mod, kana_lock_)) {
+        session.press_key(*stroke);
+      }
       break;
     }
     case SDL_TEXTINPUT:

@@ -59,6 +59,7 @@ class WindowHost : public RunHost {
   Osd osd_;
   TypedText typed_text_;
   NumberRow number_row_;  // the layout's characters on the keys 1..0
+  bool kana_lock_ = false;  // the PC-98's カナ lock (the Japanese keyboard's カタカナ/ひらがな)
   // The recording started from the window (Ctrl+Alt+V).
   std::string state_path_;  // what the window remembers between runs (window_state.h)
   std::unique_ptr<Recording> recording_;

@@ -124,6 +124,34 @@ TEST_F(KeyMappingTest, KeysGiveTheKeyTableStrings) {
   }
 }
 
+// With the カナ lock on, the kana of a Japanese keyboard at its places (JIS X 0201 codes).
+TEST(KeyMapping, TheKanaLockTypesTheKanaOfEachKey) {
+  const struct {
+    SDL_Scancode scancode;
+    Uint16 modifiers;
+    std::uint8_t character;
+  } cases[] = {
+      {SDL_SCANCODE_A, KMOD_NONE, 0xC1},               // チ
+      {SDL_SCANCODE_A, KMOD_LSHIFT, 0xC1},             // チ
+      {SDL_SCANCODE_1, KMOD_NONE, 0xC7},               // ヌ
+      {SDL_SCANCODE_3, KMOD_LSHIFT, 0xA7},             // ァ
+      {SDL_SCANCODE_0, KMOD_LSHIFT, 0xA6},             // ヲ
+      {SDL_SCANCODE_Z, KMOD_LSHIFT, 0xAF},             // ッ
+      {SDL_SCANCODE_LEFTBRACKET, KMOD_NONE, 0xDE},     // ゛
+      {SDL_SCANCODE_PERIOD, KMOD_LSHIFT, 0xA1},        // 。
+      {SDL_SCANCODE_INTERNATIONAL1, KMOD_NONE, 0xDB},  // ロ
+      {SDL_SCANCODE_INTERNATIONAL3, KMOD_NONE, 0xB0},  // ー
+      {SDL_SCANCODE_SPACE, KMOD_NONE, ' '},            // no kana: as it is
+  };
+  for (const auto& c : cases) {
+    const auto stroke = key_stroke_for(c.scancode, c.modifiers, /*kana=*/true);
+    ASSERT_TRUE(stroke) << SDL_GetScancodeName(c.scancode);
+    EXPECT_EQ(stroke->character, c.character) << SDL_GetScancodeName(c.scancode);
+  }
+  EXPECT_EQ(key_stroke_for(SDL_SCANCODE_A, KMOD_NONE, /*kana=*/false)->character, 'a');
+  EXPECT_EQ(key_stroke_for(SDL_SCANCODE_INTERNATIONAL2, KMOD_NONE, true), std::nullopt);
+}
+
 TEST(KeyMapping, AltAndCtrlHeldAreGrphAndCtrl) {
   EXPECT_TRUE(grph_held(KMOD_RALT));
   EXPECT_FALSE(grph_held(KMOD_LSHIFT | KMOD_LCTRL | KMOD_GUI));

@@ -755,13 +755,15 @@ TEST_F(WindowUnderXvfb, OnAzertyMinusHalvesTheSpeedAndJapanesesYenAndRoAreThePc9
   start_drops({"--speed", "2", "--record-keys", keys}, scratch.file("stdout.txt"));
   window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-  // ¥ (the key left of Backspace) and ろ (the key left of the right Shift).
-  for (const char* press : {"yen", "backslash", "Escape"}) {
+  // ¥ (the key left of Backspace) and ろ (the key left of the right Shift); then with the
+  // カナ lock (カタカナ/ひらがな) on, A is チ; off again, A.
+  for (const char* press :
+       {"yen", "backslash", "Hiragana_Katakana", "a", "Hiragana_Katakana", "a", "Escape"}) {
     std::this_thread::sleep_for(200ms);
     tool({"xdotool", "key", "--window", window, press});
   }
   ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
-  EXPECT_EQ(recorded_keys(keys), (std::vector<std::string>{"\\", "_", "esc"}));
+  EXPECT_EQ(recorded_keys(keys), (std::vector<std::string>{"\\", "_", "xC1", "a", "esc"}));
   tool({"setxkbmap", "us"});
 }
 
