@@ -82,6 +82,7 @@
   let speeds = [];           // the player's speed steps
   let trace = [];  // with ?trace: the run's trace lines, for tests
   let firstFrameMs = null;
+  let cannotRun = false;  // the page could not start: no sound to turn on
   let layout = { scale: 1, whole: true, width: 640, height: 400, left: 0, top: 0, ratio: 1 };
   const notes = [];  // what the address asked for that the page could not take
 
@@ -578,7 +579,7 @@
   // Seen before the picture's own listener (capture): a hotkey never reaches the program,
   // as in the window.
   window.addEventListener("keydown", (event) => {
-    sound.start();
+    if (!cannotRun) sound.start();
     held(event);
     const action = hostKey(event);
     if (action) {
@@ -617,7 +618,7 @@
       run.setHeld({});
     }
   });
-  window.addEventListener("pointerdown", () => sound.start());
+  window.addEventListener("pointerdown", () => { if (!cannotRun) sound.start(); });
 
   // The picture takes focus on a click; a tap (touch or pen) is also a key, as the
   // prompt takes any key.
@@ -715,6 +716,8 @@
     notice.textContent = text;
     notice.setAttribute("role", "alert");
     notice.hidden = false;
+    cannotRun = true;
+    soundNote.hidden = true;  // no sound to turn on
     for (const control of controls) control.disabled = true;
   }
   // The about line names the version the core itself gives (drops_version).

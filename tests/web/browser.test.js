@@ -729,6 +729,7 @@ for (const name of only) {
           const box = notice.getBoundingClientRect();
           return {
             text: notice.textContent, shown: !notice.hidden && box.width > 0 && box.height > 0,
+            soundNote: !document.getElementById("sound-note").hidden,
             enabled: [...document.querySelectorAll("button, select, input")]
               .filter((control) => !control.disabled && control.id !== "keys" && control.offsetParent !== null)
               .map((control) => control.id),
@@ -738,6 +739,7 @@ for (const name of only) {
         assert.doesNotMatch(seen.text, /Aborted|RuntimeError/, c.what);
         assert.ok(seen.shown, `${c.what}: the message shown`);
         assert.deepStrictEqual(seen.enabled, [], `${c.what}: controls enabled`);
+        assert.ok(!seen.soundNote, `${c.what}: no sound to turn on`);
         await page.close();
         await own.close();
       }
