@@ -62,6 +62,8 @@ inline drops_config config_from(FuzzInput& in, bool& valid) {
   config.trace = (choice >> 6) & 1 ? 0 : 1;
   static constexpr int kVersions[] = {500, 330, 210, 209, 200, 199, 100, 620, 1000, 2000};
   config.dos_version = kVersions[in.byte() % std::size(kVersions)];
+  // Older than 2.00 the version cannot be told: refused, as on the command line.
+  if (config.dos_version < 200) valid = false;
   if (choice & 0x80) {
     // A configuration drops does not run: refused with no run made.
     valid = false;
@@ -252,12 +254,13 @@ inline void player_call(FuzzInput& in, drops_run* run, bool& seeked) {
     case 3:
       drops_run_set_fast_forward(run, what & 8);
       break;
-    default:
-      if (drops_run_seek_to(run, static_cast<double>(in.uint32() % 40'000'000)) != DROPS_OK) {
-        api_fault("a seek refused");
-      }
+    default: {
+      // After the end a seek says there is nothing to seek in.
+      const int said = drops_run_seek_to(run, static_cast<double>(in.uint32() % 40'000'000));
+      if (said != (drops_run_ended(run) ? DROPS_IGNORED : DROPS_OK)) api_fault("a seek refused");
       seeked = true;
       break;
+    }
   }
   drops_state state{};
   if (drops_run_state(run, &state) != DROPS_OK) api_fault("no state");

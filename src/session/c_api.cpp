@@ -11,6 +11,7 @@
 #include "session/beeper_renderer.h"
 #include "session/hotkeys.h"
 #include "session/key_table.h"
+#include "session/limits.h"
 #include "session/player.h"
 #include "session/rgba_picture.h"
 #include "session/session.h"
@@ -44,6 +45,7 @@ struct drops_run {
 
   drops::session::Session session;
   Outputs outputs;
+  std::size_t scheduled_keys = 0;
   drops::session::RgbaPicture picture;
 };
 
@@ -62,26 +64,37 @@ KeyStroke stroke_of(const drops_key& key) {
           .ctrl = key.ctrl != 0};
 }
 
+namespace limits = drops::session::limits;
+// The header's copies of the table, for C callers.
+static_assert(DROPS_LATEST_TIME_US == limits::kLatestTimeMicroseconds);
+static_assert(DROPS_MOST_WALL_US == limits::kMostWallMicroseconds);
+static_assert(DROPS_MOST_KEYS == limits::kMostScheduledKeys);
+static_assert(DROPS_SLOWEST_SPEED == limits::kSlowestSpeed);
+static_assert(DROPS_FASTEST_SPEED == limits::kFastestSpeed);
+
 // Microseconds to cycles, for a time the caller has checked with time_ok; times past the
-// clock's range are never.
-constexpr double kMostMicroseconds = 1e18;  // well inside the clock's 2^64 cycles
+// latest a run takes are never (an advance past them runs to the end).
 drops::machine::Cycles cycles_of(double microseconds) {
-  if (!(microseconds < kMostMicroseconds)) return drops::machine::kNever;
+  if (!(microseconds <= limits::kLatestTimeMicroseconds)) return drops::machine::kNever;
   if (microseconds <= 0) return 0;
   return static_cast<drops::machine::Cycles>(microseconds) * drops::machine::kCyclesPerMicrosecond;
 }
 // A key's time to the cycle: the fraction of a microsecond too (a cycle is an eighth, which
 // a double holds exactly), so that a key recorded at any cycle is replayed at that cycle.
 drops::machine::Cycles key_cycles_of(double microseconds) {
-  if (!(microseconds < kMostMicroseconds)) return drops::machine::kNever;
   if (microseconds <= 0) return 0;
   return static_cast<drops::machine::Cycles>(
       std::llround(microseconds * static_cast<double>(drops::machine::kCyclesPerMicrosecond)));
 }
-// A time the API takes: a number, not below zero; +infinity only where `endless` says so.
+// A time the API takes: a number from 0 to the latest a run takes; any later one, and
+// +infinity, only where `endless` says so.
 bool time_ok(double microseconds, bool endless = false) {
   if (std::isnan(microseconds) || microseconds < 0) return false;
-  return endless || std::isfinite(microseconds);
+  return endless || microseconds <= limits::kLatestTimeMicroseconds;
+}
+// A wall-clock reading: finite, within 2^53 microseconds of zero either way.
+bool wall_ok(double wall_us) {
+  return std::fabs(wall_us) <= limits::kMostWallMicroseconds;  // false for NaN
 }
 
 // The handles given out and not yet destroyed: a call with any other pointer (null, freed,
@@ -137,10 +150,13 @@ void drops_config_default(drops_config* config) {
 
 drops_run* drops_run_create(const drops_config* config) {
   if (!config) return nullptr;
-  if (config->text_lines != 20 && config->text_lines != 25) return nullptr;
-  if (config->colours != 8 && config->colours != 16) return nullptr;
-  if (config->timer_clock_hz != 2'457'600 && config->timer_clock_hz != 1'996'800) return nullptr;
-  if (config->dos_version < 0 || config->dos_version > 25'599) return nullptr;
+  if (!limits::one_of(config->text_lines, limits::kTextLines) ||
+      !limits::one_of(config->colours, limits::kColours) ||
+      !limits::one_of(config->timer_clock_hz, limits::kTimerClocksHz) ||
+      config->dos_version < limits::kOldestDosVersion ||
+      config->dos_version > limits::kNewestDosVersion || config->dos_version % 100 > 99) {
+    return nullptr;
+  }
   drops::session::SessionConfig session;
   drops::machine::MachineConfig& machine = session.machine;
   machine.text_lines = config->text_lines;
@@ -189,7 +205,9 @@ int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers) {
 
 int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key) {
   if (!live(run) || !key_ok(key) || !time_ok(at_us)) return DROPS_ERROR;
+  if (run->scheduled_keys >= limits::kMostScheduledKeys) return DROPS_ERROR;
   run->session.schedule_key(key_cycles_of(at_us), stroke_of(*key));
+  ++run->scheduled_keys;
   return DROPS_OK;
 }
 
@@ -214,6 +232,7 @@ int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys, in
 
 int drops_run_press_key(drops_run* run, const drops_key* key) {
   if (!live(run) || !key_ok(key)) return DROPS_ERROR;
+  if (run->session.live_keys().size() >= limits::kMostScheduledKeys) return DROPS_ERROR;
   return run->session.press_key(stroke_of(*key)) ? DROPS_OK : DROPS_IGNORED;
 }
 
@@ -257,7 +276,7 @@ int drops_run_core_stopped(drops_run* run) {
 }
 
 double drops_run_paced_target_us(drops_run* run, double wall_us) {
-  if (!live(run) || !std::isfinite(wall_us)) return -1;
+  if (!live(run) || !wall_ok(wall_us)) return -1;
   const drops::machine::Cycles target =
       run->session.paced_target(static_cast<std::int64_t>(wall_us));
   if (target == drops::machine::kNever) return INFINITY;
@@ -265,7 +284,7 @@ double drops_run_paced_target_us(drops_run* run, double wall_us) {
 }
 
 double drops_run_next_refresh_wall_us(const drops_run* run, double wall_us) {
-  if (!live(run) || !std::isfinite(wall_us)) return -1;
+  if (!live(run) || !wall_ok(wall_us)) return -1;
   const std::optional<std::int64_t> due =
       run->session.wall_time_of_next_refresh(static_cast<std::int64_t>(wall_us));
   return due ? static_cast<double>(*due) : INFINITY;
@@ -290,6 +309,7 @@ int drops_run_ended(const drops_run* run) {
 
 int drops_run_exit_code(const drops_run* run) {
   if (!live(run)) return DROPS_ERROR;
+  if (!run->session.ended()) return DROPS_STILL_RUNNING;
   return run->session.exit_code();
 }
 
@@ -376,13 +396,18 @@ int drops_run_set_paused(drops_run* run, int paused) {
 }
 
 int drops_run_set_speed(drops_run* run, double speed) {
-  if (!live(run) || !(speed > 0)) return DROPS_ERROR;  // NaN and negative refused
+  // NaN refused too; +infinity is unthrottled.
+  const bool paced = speed >= limits::kSlowestSpeed && speed <= limits::kFastestSpeed;
+  if (!live(run) || (!paced && speed != INFINITY)) {
+    return DROPS_ERROR;
+  }
   run->session.set_speed(speed);
   return DROPS_OK;
 }
 
 int drops_run_seek_to(drops_run* run, double at_us) {
   if (!live(run) || !time_ok(at_us)) return DROPS_ERROR;
+  if (run->session.ended()) return DROPS_IGNORED;  // nothing left to seek in
   run->session.seek_to(cycles_of(at_us));
   return DROPS_OK;
 }
