@@ -50,6 +50,7 @@ struct ApiRunRecord {
 
 inline drops_config config_from(FuzzInput& in, bool& valid) {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   const std::uint8_t choice = in.byte();
   valid = true;

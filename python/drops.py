@@ -35,6 +35,7 @@ _MODIFIERS = {"shift": 1, "caps_lock": 2, "alt": 4, "ctrl": 8}
 
 class _Config(ctypes.Structure):
     _fields_ = [
+        ("size", ctypes.c_size_t),
         ("text_lines", ctypes.c_int),
         ("colours", ctypes.c_int),
         ("timer_clock_hz", ctypes.c_uint32),
@@ -75,7 +76,7 @@ def _load():
 def _declare(lib):
     run_p = ctypes.c_void_p
     signatures = {
-        "drops_config_default": (None, [ctypes.POINTER(_Config)]),
+        "drops_config_default": (ctypes.c_int, [ctypes.POINTER(_Config)]),
         "drops_run_create": (run_p, [ctypes.POINTER(_Config)]),
         "drops_key_for_usage": (ctypes.c_int, [ctypes.c_uint16, ctypes.c_uint32,
                                                ctypes.POINTER(_Key)]),
@@ -130,9 +131,10 @@ class Session:
 
     def __init__(self, **options):
         config = _Config()
+        config.size = ctypes.sizeof(config)
         library.drops_config_default(ctypes.byref(config))
         for name, value in options.items():
-            if name not in dict(_Config._fields_):
+            if name not in dict(_Config._fields_) or name == "size":
                 raise TypeError(f"no such option: {name!r}")
             setattr(config, name, int(value))
         self._handle = library.drops_run_create(ctypes.byref(config))

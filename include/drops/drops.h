@@ -49,7 +49,24 @@ extern "C" {
 
 typedef struct drops_run drops_run;
 
+/* A run's machine and what it keeps. It grows at its end in later versions: the caller
+   says which fields it has by setting `size` to sizeof its drops_config (as its header
+   has it) before drops_config_default and drops_run_create, which read no further.
+
+     drops_config config;
+     config.size = sizeof config;
+     drops_config_default(&config);
+     config.trace = 1;
+     run = drops_run_create(&config);
+
+   An older, smaller size (a program built against an earlier header) leaves the fields it
+   lacks at their defaults; a newer, larger one (a program built against a later header,
+   run with this library) is taken when every byte past the fields this library knows is
+   0, the value every later field has for "as before", and refused otherwise, as this
+   library could not do what those fields ask. A size below DROPS_CONFIG_SIZE_FIRST (the
+   first version's fields) or above DROPS_CONFIG_SIZE_MOST is refused. */
 typedef struct drops_config {
+  size_t size;             /* sizeof(drops_config) as the caller's header has it */
   int text_lines;          /* the console's lines at start-up: 20 or 25 */
   int colours;             /* graphics colours: 8 or 16 */
   uint32_t timer_clock_hz; /* the interval timer's clock: 2457600 or 1996800 */
@@ -62,6 +79,10 @@ typedef struct drops_config {
                               advance, and a wait for another ends the run (--keys) */
   int trace;               /* nonzero: keep the trace's lines for drops_run_take_trace */
 } drops_config;
+/* The size of the first version of drops_config, up to and with `trace`. */
+#define DROPS_CONFIG_SIZE_FIRST (offsetof(drops_config, trace) + sizeof(int))
+/* The most bytes any version of drops_config will have. */
+#define DROPS_CONFIG_SIZE_MOST 1024
 
 /* A key of the PC-98 keyboard, as drops_key_for_usage gives it. */
 enum { DROPS_KEY_CHARACTER = 0, DROPS_KEY_FUNCTION = 1 /* others: the editing keys */ };
@@ -78,28 +99,31 @@ enum {
   DROPS_MOD_SHIFT = 1,
   DROPS_MOD_CAPS_LOCK = 2,
   DROPS_MOD_ALT = 4, /* GRPH */
-  DROPS_MOD_CTRL = 8,
+  DROPS_MOD_CTRL = 8
 };
 
 /* What the calls say. */
 enum {
   DROPS_ERROR = -1, /* a bad run handle or argument: nothing was done */
   DROPS_OK = 0,
-  DROPS_IGNORED = 1, /* a good call that had nothing to do (a key while seeking) */
+  DROPS_IGNORED = 1 /* a good call that had nothing to do (a key while seeking) */
 };
 enum {
   DROPS_RUN_ENDED = 0,     /* the program has ended: drops_run_exit_code tells how */
   DROPS_RUN_SUSPENDED = 1, /* at a refresh at or after the time asked for, or where the
                               player stopped: paused, a seek's landing or slice */
-  DROPS_RUN_RESUME = 2,    /* web build: the program's stack has to run (see above) */
+  DROPS_RUN_RESUME = 2     /* web build: the program's stack has to run (see above) */
 };
 
 enum { DROPS_FRAME_WIDTH = 640, DROPS_FRAME_HEIGHT = 400, DROPS_SAMPLE_RATE_HZ = 48000 };
 
-/* The machine drops runs when no option says otherwise. */
-DROPS_API void drops_config_default(drops_config* config);
+/* The machine drops runs when no option says otherwise, in the fields `config->size` has
+   room for (any past this library's are set to 0); `size` is left as it is. DROPS_ERROR,
+   and nothing written, for a null config or a size drops_run_create refuses. */
+DROPS_API int drops_config_default(drops_config* config);
 
-/* A run that has not started yet; null when the configuration is not one drops runs. */
+/* A run that has not started yet; null when the configuration is not one drops runs (a
+   value outside its field's range, a size refused as drops_config says). */
 DROPS_API drops_run* drops_run_create(const drops_config* config);
 
 /* The key at a USB HID usage (keyboard page) pressed with DROPS_MOD_ bits held, from the
@@ -140,7 +164,7 @@ enum {
   DROPS_HOTKEY_VOLUME_DOWN,
   DROPS_HOTKEY_VOLUME_UP,
   DROPS_HOTKEY_RECORDING,
-  DROPS_HOTKEY_KEYS, /* the list of the hotkeys over the picture, or not */
+  DROPS_HOTKEY_KEYS /* the list of the hotkeys over the picture, or not */
 };
 DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
@@ -255,7 +279,7 @@ enum {
   DROPS_LANDED_NONE = 0,
   DROPS_LANDED_TARGET = 1,       /* at its time, cycle or landing */
   DROPS_LANDED_AWAITING_KEY = 2, /* the program waits for a person's key: nothing more comes */
-  DROPS_LANDED_RUN_ENDED = 3,    /* the run ended first */
+  DROPS_LANDED_RUN_ENDED = 3     /* the run ended first */
 };
 DROPS_API int drops_run_take_landing(drops_run* run);
 

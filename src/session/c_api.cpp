@@ -135,21 +135,43 @@ static_assert(hotkey_number(HostHotkey::kShowKeys) == DROPS_HOTKEY_KEYS);
 
 extern "C" {
 
-void drops_config_default(drops_config* config) {
-  if (!config) return;
+int drops_config_default(drops_config* config) {
+  if (!config || config->size < DROPS_CONFIG_SIZE_FIRST || config->size > DROPS_CONFIG_SIZE_MOST) {
+    return DROPS_ERROR;
+  }
   const drops::machine::MachineConfig machine;
-  *config = drops_config{.text_lines = machine.text_lines,
-                         .colours = machine.sixteen_colours ? 16 : 8,
-                         .timer_clock_hz = machine.timer_clock,
-                         .dos_version = machine.dos_major * 100 + machine.dos_minor,
-                         .stdin_is_console = machine.stdin_is_console ? 1 : 0,
-                         .stdout_is_console = machine.stdout_is_console ? 1 : 0,
-                         .keys_closed = 0,
-                         .trace = 0};
+  const drops_config defaults{.size = config->size,
+                              .text_lines = machine.text_lines,
+                              .colours = machine.sixteen_colours ? 16 : 8,
+                              .timer_clock_hz = machine.timer_clock,
+                              .dos_version = machine.dos_major * 100 + machine.dos_minor,
+                              .stdin_is_console = machine.stdin_is_console ? 1 : 0,
+                              .stdout_is_console = machine.stdout_is_console ? 1 : 0,
+                              .keys_closed = 0,
+                              .trace = 0};
+  // The caller's struct holds `size` bytes: as many of ours as fit, zeros past them.
+  const std::size_t size = config->size;
+  const std::size_t ours = std::min(size, sizeof defaults);
+  std::memcpy(config, &defaults, ours);
+  std::memset(reinterpret_cast<unsigned char*>(config) + ours, 0, size - ours);
+  return DROPS_OK;
 }
 
-drops_run* drops_run_create(const drops_config* config) {
-  if (!config) return nullptr;
+drops_run* drops_run_create(const drops_config* given) {
+  if (!given || given->size < DROPS_CONFIG_SIZE_FIRST || given->size > DROPS_CONFIG_SIZE_MOST) {
+    return nullptr;
+  }
+  // A later header's fields this library does not know: taken only when they are all 0.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(given);
+  for (std::size_t at = sizeof(drops_config); at < given->size; ++at) {
+    if (bytes[at] != 0) return nullptr;
+  }
+  // An earlier header's: the fields it lacks keep their defaults.
+  drops_config whole{};
+  whole.size = sizeof whole;
+  drops_config_default(&whole);
+  std::memcpy(&whole, given, std::min(given->size, sizeof whole));
+  const drops_config* config = &whole;
   if (!limits::one_of(config->text_lines, limits::kTextLines) ||
       !limits::one_of(config->colours, limits::kColours) ||
       !limits::one_of(config->timer_clock_hz, limits::kTimerClocksHz) ||

@@ -201,6 +201,7 @@ FIRST_SECONDS = r"""
 
 int main(void) {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   drops_run* run = drops_run_create(&config);
   if (!run || drops_run_advance(run, 2e6) != DROPS_RUN_SUSPENDED) return 1;

@@ -51,6 +51,7 @@ TEST(CApiLimits, MachineOptionsFollowTheCommandLinesRules) {
   };
   for (const Case& c : cases) {
     drops_config config;
+    config.size = sizeof config;
     drops_config_default(&config);
     c.set(config);
     const RunHandle run(drops_run_create(&config));
@@ -58,10 +59,48 @@ TEST(CApiLimits, MachineOptionsFollowTheCommandLinesRules) {
   }
 }
 
+// drops_config says its own size: an older, smaller one keeps the defaults of what it
+// lacks; a newer, larger one is taken when what this library does not know is all 0.
+TEST(CApiLimits, ConfigSizeSaysWhichFieldsTheCallerHas) {
+  struct Later {
+    drops_config config;
+    int added_field;  // as a later header might add
+  };
+  Later later{};
+  later.config.size = sizeof later;
+  ASSERT_EQ(drops_config_default(&later.config), DROPS_OK);
+  EXPECT_EQ(later.config.size, sizeof later);
+  EXPECT_EQ(later.added_field, 0);
+  EXPECT_EQ(later.config.text_lines, 25);
+  EXPECT_TRUE(RunHandle(drops_run_create(&later.config)));
+  later.added_field = 1;  // a field this library cannot honour
+  EXPECT_FALSE(RunHandle(drops_run_create(&later.config)));
+
+  // An earlier header without `trace`: the default (no trace) is kept, whatever lies past.
+  drops_config earlier;
+  earlier.size = sizeof earlier;
+  ASSERT_EQ(drops_config_default(&earlier), DROPS_OK);
+  earlier.size = DROPS_CONFIG_SIZE_FIRST - sizeof(int);
+  earlier.trace = 1;
+  EXPECT_FALSE(RunHandle(drops_run_create(&earlier)));  // below the first version's
+  earlier.size = DROPS_CONFIG_SIZE_FIRST;
+  EXPECT_TRUE(RunHandle(drops_run_create(&earlier)));
+
+  for (const std::size_t size :
+       {std::size_t{0}, DROPS_CONFIG_SIZE_FIRST - 1, std::size_t{DROPS_CONFIG_SIZE_MOST} + 1}) {
+    drops_config config{};
+    config.size = size;
+    EXPECT_EQ(drops_config_default(&config), DROPS_ERROR) << size;
+    EXPECT_EQ(config.text_lines, 0) << size;  // nothing written
+    EXPECT_FALSE(RunHandle(drops_run_create(&config))) << size;
+  }
+}
+
 // Each call with a value at its bound and one past it: the first does what it says, the
 // second is refused and changes nothing.
 TEST(CApiLimits, TimesSpeedsAndWallTimesAreRefusedPastTheirBounds) {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   const RunHandle run(drops_run_create(&config));
   ASSERT_TRUE(run);
@@ -125,6 +164,7 @@ TEST(CApiLimits, TimesSpeedsAndWallTimesAreRefusedPastTheirBounds) {
 
 TEST(CApiLimits, ExitCodeSaysStillRunningBeforeTheEnd) {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   config.keys_closed = 1;
   config.stdout_is_console = 0;
@@ -142,6 +182,7 @@ TEST(CApiLimits, ExitCodeSaysStillRunningBeforeTheEnd) {
 // fraction of that in a release build).
 TEST(CApiLimits, TheLatestKeyIsReachedInUnderASecond) {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   config.keys_closed = 1;
   config.stdout_is_console = 1;

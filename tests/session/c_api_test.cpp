@@ -26,6 +26,7 @@ using RunHandle = std::unique_ptr<drops_run, RunDeleter>;
 // The headless run of `drops --keys ''` with standard output redirected.
 drops_config scripted_config() {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   config.keys_closed = 1;
   config.stdout_is_console = 0;
@@ -238,6 +239,7 @@ TEST(CApi, DestroyingARunInTheMiddleUnwindsIt) {
 
 TEST(CApi, RefusesMachinesItDoesNotRun) {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   EXPECT_EQ(config.text_lines, 25);
   EXPECT_EQ(config.colours, 16);
