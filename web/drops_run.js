@@ -8,11 +8,11 @@
 
   const RUN_ENDED = 0;
   const RUN_RESUME = 2;
-  // Byte offsets in struct drops_config (its size as a 32-bit size_t, then eight 32-bit
+  // Byte offsets in struct drops_config (its size as a 32-bit size_t, then nine 32-bit
   // fields); `size` is the struct's size, which its first field says.
   const CONFIG = {
     textLines: 4, colours: 8, timerClockHz: 12, dosVersion: 16,
-    stdinIsConsole: 20, stdoutIsConsole: 24, keysClosed: 28, trace: 32, size: 36,
+    stdinIsConsole: 20, stdoutIsConsole: 24, keysClosed: 28, trace: 32, events: 36, size: 40,
   };
   // struct drops_state: six ints, then three doubles from byte 24.
   const STATE = { size: 48 };

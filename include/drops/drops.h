@@ -78,6 +78,8 @@ typedef struct drops_config {
   int keys_closed;         /* nonzero: no key comes but those scheduled before the first
                               advance, and a wait for another ends the run (--keys) */
   int trace;               /* nonzero: keep the trace's lines for drops_run_take_trace */
+  /* Added after the first version: */
+  int events; /* nonzero: keep the run's events for drops_run_take_event */
 } drops_config;
 /* The size of the first version of drops_config, up to and with `trace`. */
 #define DROPS_CONFIG_SIZE_FIRST (offsetof(drops_config, trace) + sizeof(int))
@@ -245,6 +247,35 @@ DROPS_API const int16_t* drops_run_take_sound(drops_run* run, size_t* count);
 /* The trace's lines since the last call (JSON Lines, each with its line end), when the
    configuration asked for a trace. Valid until the next call on the run. */
 DROPS_API const char* drops_run_take_trace(drops_run* run, size_t* length);
+
+/* The run's events as they happen, for a caller that counts landings or follows cycles and
+   tones without reading the trace's JSON (with `events` in the configuration; what a seek
+   passes is not shown, as in the trace). Fills `event` with the oldest event not yet taken
+   and returns 1, or returns 0 when none waits; DROPS_ERROR for a bad run or a null `event`.
+   At most DROPS_MOST_EVENTS wait: later ones are dropped until the caller takes some. The
+   whole run of drops --keys '' gives 395 cycles, 395 landings (each with its tone, the last
+   of which the program cannot play: its error and the end follow). docs/trace-format.md
+   gives the trace's events, of which these are a part. */
+enum {
+  DROPS_EVENT_CYCLE = 1,   /* an animation cycle begins: `number` from 1, `value` its fall step */
+  DROPS_EVENT_LANDING = 2, /* the drop lands: `number` from 1 */
+  DROPS_EVENT_TONE = 3,    /* the landing's tone: `number` (the landing's), `value` its
+                              frequency in Hz, `divisor` its timer divisor and `length` its
+                              length in timer ticks (both 0 for a frequency the beeper
+                              cannot play) */
+  DROPS_EVENT_ERROR = 4,   /* the program's run-time error: `number` its code */
+  DROPS_EVENT_END = 5      /* the program ended: `number` its exit code */
+};
+typedef struct drops_event {
+  int kind;     /* DROPS_EVENT_ */
+  int number;   /* as the kind says */
+  double at_us; /* virtual time, as the trace's "t" */
+  double value; /* as the kind says, else 0 */
+  int divisor;
+  int length;
+} drops_event;
+#define DROPS_MOST_EVENTS 65536
+DROPS_API int drops_run_take_event(drops_run* run, drops_event* event);
 
 /* --- The player, as the window's. */
 /* Does the player's action of a hotkey (pause, step, slower, faster, fast-forward, the

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <unordered_set>
 
 #include "drops/drops.h"
+#include "machine/bit_cast.h"
 #include "session/beeper_renderer.h"
 #include "session/hotkeys.h"
 #include "session/key_table.h"
@@ -20,23 +22,74 @@
 // A run handle: the session, with what the C API's caller takes from it (the trace's lines,
 // the beeper's samples in session time, the picture as RGBA).
 struct drops_run {
-  drops_run(drops::session::SessionConfig config, bool trace)
-      : session(std::move(config)), outputs(session.machine().config().timer_clock, trace) {
+  drops_run(drops::session::SessionConfig config, bool trace, bool events)
+      : session(std::move(config)), outputs(session.machine().config().timer_clock, trace, events) {
     session.add_recorder(&outputs);
   }
 
   // What the C API's caller takes: the trace and the beeper's samples.
   class Outputs final : public drops::session::Recorder {
    public:
-    Outputs(std::uint32_t timer_clock, bool trace) : trace_(trace), beeper(timer_clock) {}
-    bool wants_trace() const override { return trace_; }
+    Outputs(std::uint32_t timer_clock, bool trace, bool events)
+        : trace_(trace), events_(events), beeper(timer_clock) {}
+    bool wants_trace() const override { return trace_ || events_; }
     void on_trace(const drops::machine::TraceEvent& event) override {
-      drops::session::append_trace_line(lines, event);
-      lines += '\n';
+      if (trace_) {
+        drops::session::append_trace_line(lines, event);
+        lines += '\n';
+      }
+      if (events_) add_event(event);
+    }
+
+    // The trace's events a caller follows, as drops_event: a tone line is a landing and
+    // its tone (the program numbers them together).
+    void add_event(const drops::machine::TraceEvent& trace) {
+      const auto field = [&](std::string_view name) -> const drops::machine::TraceField* {
+        for (const drops::machine::TraceField& f : trace.fields) {
+          if (f.name == name) return &f;
+        }
+        return nullptr;
+      };
+      const auto integer = [&](std::string_view name) -> int {
+        const drops::machine::TraceField* f = field(name);
+        const auto* value = f ? std::get_if<std::int64_t>(&f->value) : nullptr;
+        return value ? static_cast<int>(*value) : 0;
+      };
+      drops_event event{};
+      event.at_us = static_cast<double>(trace.time_us);
+      if (trace.event == "cycle") {
+        event.kind = DROPS_EVENT_CYCLE;
+        event.number = integer("n");
+        const drops::machine::TraceField* step = field("fall_step");
+        const auto* real = step ? std::get_if<drops::machine::TraceReal32>(&step->value) : nullptr;
+        if (real) event.value = static_cast<double>(drops::bit_cast<float>(real->bits));
+      } else if (trace.event == "tone") {
+        event.kind = DROPS_EVENT_LANDING;
+        event.number = integer("n");
+        push(event);
+        event.kind = DROPS_EVENT_TONE;
+        event.value = integer("freq");
+        event.divisor = integer("divisor");
+        event.length = integer("length");
+      } else if (trace.event == "error") {
+        event.kind = DROPS_EVENT_ERROR;
+        event.number = integer("code");
+      } else if (trace.event == "end") {
+        event.kind = DROPS_EVENT_END;
+        event.number = integer("exit");
+      } else {
+        return;
+      }
+      push(event);
+    }
+    void push(const drops_event& event) {
+      if (events.size() < DROPS_MOST_EVENTS) events.push_back(event);
     }
     void on_beeper(const drops::machine::BeeperChange& change) override { beeper.add(change); }
 
     bool trace_;
+    bool events_;
+    std::deque<drops_event> events;
     std::string lines;
     std::string taken;
     drops::session::BeeperRenderer beeper;
@@ -148,7 +201,8 @@ int drops_config_default(drops_config* config) {
                               .stdin_is_console = machine.stdin_is_console ? 1 : 0,
                               .stdout_is_console = machine.stdout_is_console ? 1 : 0,
                               .keys_closed = 0,
-                              .trace = 0};
+                              .trace = 0,
+                              .events = 0};
   // The caller's struct holds `size` bytes: as many of ours as fit, zeros past them.
   const std::size_t size = config->size;
   const std::size_t ours = std::min(size, sizeof defaults);
@@ -191,7 +245,7 @@ drops_run* drops_run_create(const drops_config* given) {
   session.keys_closed = config->keys_closed != 0;
   drops_run* run = nullptr;
   try {
-    run = new drops_run(std::move(session), config->trace != 0);
+    run = new drops_run(std::move(session), config->trace != 0, config->events != 0);
     const std::lock_guard lock(runs_lock());
     live_runs().insert(run);
   } catch (...) {  // no memory for the machine
@@ -395,6 +449,15 @@ const char* drops_run_take_trace(drops_run* run, size_t* length) {
   outputs.lines.clear();
   *length = outputs.taken.size();
   return outputs.taken.data();
+}
+
+int drops_run_take_event(drops_run* run, drops_event* event) {
+  if (!live(run) || !event) return DROPS_ERROR;
+  std::deque<drops_event>& events = run->outputs.events;
+  if (events.empty()) return 0;
+  *event = events.front();
+  events.pop_front();
+  return 1;
 }
 
 int drops_run_use_hotkey(drops_run* run, int hotkey) {

@@ -76,15 +76,25 @@ TEST(CApiLimits, ConfigSizeSaysWhichFieldsTheCallerHas) {
   later.added_field = 1;  // a field this library cannot honour
   EXPECT_FALSE(RunHandle(drops_run_create(&later.config)));
 
-  // An earlier header without `trace`: the default (no trace) is kept, whatever lies past.
+  // The first version's header, without `events`: whatever lies past its fields, no events.
   drops_config earlier;
   earlier.size = sizeof earlier;
   ASSERT_EQ(drops_config_default(&earlier), DROPS_OK);
-  earlier.size = DROPS_CONFIG_SIZE_FIRST - sizeof(int);
-  earlier.trace = 1;
-  EXPECT_FALSE(RunHandle(drops_run_create(&earlier)));  // below the first version's
+  earlier.stdout_is_console = 0;
+  earlier.keys_closed = 1;
+  earlier.events = 1;
   earlier.size = DROPS_CONFIG_SIZE_FIRST;
-  EXPECT_TRUE(RunHandle(drops_run_create(&earlier)));
+  const RunHandle first(drops_run_create(&earlier));
+  ASSERT_TRUE(first);
+  ASSERT_EQ(drops_run_advance(first.get(), 10e6), DROPS_RUN_SUSPENDED);  // cycles begun
+  drops_event event{};
+  EXPECT_EQ(drops_run_take_event(first.get(), &event), 0);
+  earlier.size = sizeof earlier;
+  const RunHandle now(drops_run_create(&earlier));
+  ASSERT_EQ(drops_run_advance(now.get(), 10e6), DROPS_RUN_SUSPENDED);
+  EXPECT_EQ(drops_run_take_event(now.get(), &event), 1);
+  earlier.size = DROPS_CONFIG_SIZE_FIRST - sizeof(int);
+  EXPECT_FALSE(RunHandle(drops_run_create(&earlier)));  // below the first version's
 
   for (const std::size_t size :
        {std::size_t{0}, DROPS_CONFIG_SIZE_FIRST - 1, std::size_t{DROPS_CONFIG_SIZE_MOST} + 1}) {
