@@ -10,34 +10,63 @@ foreach(folder machine program/numeric program/screen program/tone program/lifet
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
   list(APPEND drops_core_sources ${sources})
 endforeach()
-add_library(drops_library SHARED ${drops_core_sources} ${CMAKE_BINARY_DIR}/generated/font_table.cpp)
-set_target_properties(drops_library PROPERTIES
-  OUTPUT_NAME drops
-  VERSION ${PROJECT_VERSION}
-  SOVERSION 0
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+# The C API's own file apart: the ABI check's copy of the library (below) compiles it with
+# the debugging information that describes the API's types.
+set(drops_api_source ${CMAKE_SOURCE_DIR}/src/session/c_api.cpp)
+list(REMOVE_ITEM drops_core_sources ${drops_api_source})
+add_library(drops_library_objects OBJECT ${drops_core_sources}
+  ${CMAKE_BINARY_DIR}/generated/font_table.cpp)
+set_target_properties(drops_library_objects PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
   CXX_VISIBILITY_PRESET hidden
-  VISIBILITY_INLINES_HIDDEN ON
-  DEFINE_SYMBOL DROPS_BUILDING_LIBRARY
-  PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/include/drops/drops.h)
-target_include_directories(drops_library PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(drops_library PRIVATE Threads::Threads)
+  VISIBILITY_INLINES_HIDDEN ON)
+target_compile_definitions(drops_library_objects PRIVATE DROPS_BUILDING_LIBRARY)
+target_include_directories(drops_library_objects PRIVATE ${CMAKE_SOURCE_DIR}/include
+  ${CMAKE_SOURCE_DIR}/src)
 # The program's stack as the program has it: a Boost.Context fiber where Boost is found.
 if(boost_context_FOUND)
-  target_link_libraries(drops_library PRIVATE Boost::context)
-  target_compile_definitions(drops_library PRIVATE DROPS_BOOST_CONTEXT)
+  target_link_libraries(drops_library_objects PRIVATE Boost::context)
+  target_compile_definitions(drops_library_objects PRIVATE DROPS_BOOST_CONTEXT)
 endif()
-# The symbols of the standard library's templates would be exported too; the version
-# script keeps the C API alone, and every symbol the library needs must be found.
-target_link_options(drops_library PRIVATE
-  "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/libdrops.map" "LINKER:--no-undefined")
-set_property(TARGET drops_library APPEND PROPERTY LINK_DEPENDS
-  ${CMAKE_SOURCE_DIR}/cmake/libdrops.map)
+
+# libdrops.so.0 from those objects and the C API; `abi` makes the ABI check's copy.
+function(drops_shared_library target folder)
+  add_library(${target} SHARED ${drops_api_source} $<TARGET_OBJECTS:drops_library_objects>)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME drops
+    VERSION ${PROJECT_VERSION}
+    SOVERSION 0
+    LIBRARY_OUTPUT_DIRECTORY ${folder}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    DEFINE_SYMBOL DROPS_BUILDING_LIBRARY)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE Threads::Threads)
+  if(boost_context_FOUND)
+    target_link_libraries(${target} PRIVATE Boost::context)
+    target_compile_definitions(${target} PRIVATE DROPS_BOOST_CONTEXT)
+  endif()
+  # The symbols of the standard library's templates would be exported too; the version
+  # script keeps the C API alone, and every symbol the library needs must be found.
+  target_link_options(${target} PRIVATE
+    "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/libdrops.map" "LINKER:--no-undefined")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_SOURCE_DIR}/cmake/libdrops.map)
+endfunction()
+drops_shared_library(drops_library ${CMAKE_BINARY_DIR})
+set_target_properties(drops_library PROPERTIES
+  PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/include/drops/drops.h)
 # Built with the program, so that an install right after building it has the library too.
 add_dependencies(drops drops_library)
 install(TARGETS drops_library
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/drops)
+
+# The ABI check's copy (build/abi/libdrops.so.0): the same library, the C API's file with
+# the debugging information abidw reads (tests: AbiMatchesTheBaseline; scripts/abi-baseline).
+# Never installed.
+drops_shared_library(drops_library_abi ${CMAKE_BINARY_DIR}/abi)
+target_compile_options(drops_library_abi PRIVATE -g)
 
 # The pkg-config file finds the prefix from its own place, so it holds wherever the files
 # are installed (cmake --install --prefix).
