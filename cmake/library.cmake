@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The core as a library for other programs: libdrops.so, whose only exported symbols are
 # the C API's functions (drops/drops.h, DROPS_API), with the header, a pkg-config file and a
-# Python module over it (python/drops.py, ctypes). Its objects are the core's sources
+# Python package over it (python/drops, ctypes). Its objects are the core's sources
 # compiled once more as position-independent code with hidden symbols, so the program's
 # own objects stay as they are (the modules bind to the program's symbols).
 set(drops_core_sources)
@@ -74,9 +74,57 @@ file(RELATIVE_PATH drops_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/drops.pc.in ${CMAKE_BINARY_DIR}/drops.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/drops.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The Python module beside the library in the build folder, so that `python3 -c 'import
-# drops'` works there; installed where Debian's python3 finds local modules.
-configure_file(${CMAKE_SOURCE_DIR}/python/drops.py ${CMAKE_BINARY_DIR}/drops.py COPYONLY)
-set(DROPS_PYTHON_DIR lib/python3/dist-packages CACHE PATH
-  "Where the Python module is installed (relative to the prefix)")
-install(FILES ${CMAKE_BINARY_DIR}/drops.py DESTINATION ${DROPS_PYTHON_DIR})
+# The Python package (python/drops) in the build folder's python/, so that `python3 -c
+# 'import drops'` works with PYTHONPATH=build/python, with its _build.py: the version and
+# the build's library.
+set(DROPS_PYTHON_LIBRARY "'${CMAKE_BINARY_DIR}/libdrops.so.0'")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/python_build.py.in
+  ${CMAKE_BINARY_DIR}/python/drops/_build.py @ONLY)
+foreach(file __init__.py py.typed)
+  configure_file(${CMAKE_SOURCE_DIR}/python/drops/${file}
+    ${CMAKE_BINARY_DIR}/python/drops/${file} COPYONLY)
+endforeach()
+
+# Installed where the prefix's Python finds it, decided at install time (the prefix is
+# cmake --install's): that Python (PREFIX/bin/python3, else the system's python3, else the
+# one this build found) is asked by cmake/python_site.py. DROPS_PYTHON_PACKAGES_DIR (relative to the
+# prefix) overrides it. _build.py then names the installed library.
+find_package(Python3 COMPONENTS Interpreter)
+set(DROPS_PYTHON_PACKAGES_DIR "" CACHE PATH
+  "Where the Python package is installed, relative to the prefix (empty: ask its Python)")
+install(CODE "
+  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  set(python_dir \"${DROPS_PYTHON_PACKAGES_DIR}\")
+  if(python_dir STREQUAL \"\")
+    set(python \"${Python3_EXECUTABLE}\")
+    foreach(candidate \"\${prefix}/bin/python3\" /usr/bin/python3)
+      if(EXISTS \"\${candidate}\")
+        set(python \"\${candidate}\")
+        break()
+      endif()
+    endforeach()
+    execute_process(COMMAND \"\${python}\" \"${CMAKE_SOURCE_DIR}/cmake/python_site.py\"
+      \"\${prefix}\" OUTPUT_VARIABLE found RESULT_VARIABLE failed
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(failed)
+      message(FATAL_ERROR \"\${python} could not say where Python packages go under \${prefix}\")
+    endif()
+    string(REPLACE \"\\n\" \";\" found \"\${found}\")
+    list(GET found 0 python_dir)
+    list(GET found 1 looked_in)
+    if(NOT looked_in STREQUAL \"searched\")
+      message(STATUS \"drops: \${python} does not look in \${python_dir}: \"
+        \"give it PYTHONPATH=\${python_dir} to import drops\")
+    endif()
+  else()
+    set(python_dir \"\${prefix}/\${python_dir}\")
+  endif()
+  set(DROPS_PYTHON_LIBRARY \"'\${prefix}/${CMAKE_INSTALL_LIBDIR}/libdrops.so.0'\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/cmake/python_build.py.in\"
+    \"${CMAKE_BINARY_DIR}/python-install/_build.py\" @ONLY)
+  file(INSTALL \"${CMAKE_SOURCE_DIR}/python/drops/__init__.py\"
+    \"${CMAKE_SOURCE_DIR}/python/drops/py.typed\"
+    \"${CMAKE_BINARY_DIR}/python-install/_build.py\"
+    DESTINATION \"\${python_dir}/drops\")
+")
