@@ -22,7 +22,7 @@ set_target_properties(drops_library_objects PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON)
 target_compile_definitions(drops_library_objects PRIVATE DROPS_BUILDING_LIBRARY)
 target_include_directories(drops_library_objects PRIVATE ${CMAKE_SOURCE_DIR}/include
-  ${CMAKE_SOURCE_DIR}/src)
+  ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 # The program's stack as the program has it: a Boost.Context fiber where Boost is found.
 if(boost_context_FOUND)
   target_link_libraries(drops_library_objects PRIVATE Boost::context)
@@ -40,7 +40,8 @@ function(drops_shared_library target folder)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     DEFINE_SYMBOL DROPS_BUILDING_LIBRARY)
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src
+    ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE Threads::Threads)
   if(boost_context_FOUND)
     target_link_libraries(${target} PRIVATE Boost::context)
@@ -54,8 +55,8 @@ function(drops_shared_library target folder)
     ${CMAKE_SOURCE_DIR}/cmake/libdrops.map)
 endfunction()
 drops_shared_library(drops_library ${CMAKE_BINARY_DIR})
-set_target_properties(drops_library PROPERTIES
-  PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/include/drops/drops.h)
+set_target_properties(drops_library PROPERTIES PUBLIC_HEADER
+  "${CMAKE_SOURCE_DIR}/include/drops/drops.h;${CMAKE_BINARY_DIR}/generated/drops/version.h")
 # Built with the program, so that an install right after building it has the library too.
 add_dependencies(drops drops_library)
 install(TARGETS drops_library

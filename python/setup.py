@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The package's build (pyproject.toml says the rest): its version is the release's one
-version, read from the project's CMakeLists.txt, and written with the package as
-drops/_build.py, as cmake --install writes it."""
+version, read from the project's CMakeLists.txt (drops.__version__ is the library's own,
+drops_version())."""
 import pathlib
 import re
 
@@ -24,20 +24,17 @@ def release_version() -> str:
     return match.group(1)
 
 
-class BuildWithVersion(build_py):
+class BuildWithLibrary(build_py):
+    """drops/_build.py as cmake --install writes it, with no library of its own: pip's
+    package finds libdrops through DROPS_LIBRARY or on the system."""
+
     def run(self) -> None:
         super().run()
         target = pathlib.Path(self.build_lib) / "drops" / "_build.py"
-        target.write_text(build_file(release_version(), None), encoding="utf-8")
+        target.write_text("# SPDX-License-Identifier: MIT\n"
+                          "# Written when the package was built: no library came with it.\n"
+                          "from typing import Optional\n\n"
+                          "LIBRARY: Optional[str] = None\n", encoding="utf-8")
 
 
-def build_file(version: str, library: "str | None") -> str:
-    return ("# SPDX-License-Identifier: MIT\n"
-            "# Written when the package was built: the release's version, and the library built or\n"
-            "# installed with it (None: a package built by pip, which finds it as drops/__init__.py says).\n"
-            "from typing import Optional\n\n"
-            f"VERSION: str = {version!r}\n"
-            f"LIBRARY: Optional[str] = {library!r}\n")
-
-
-setup(version=release_version(), cmdclass={"build_py": BuildWithVersion})
+setup(version=release_version(), cmdclass={"build_py": BuildWithLibrary})

@@ -29,6 +29,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "drops/version.h"
+
 /* DROPS_API marks the functions of this door: all that the shared library (libdrops)
    exports, nothing else of the core. */
 #if defined(_WIN32)
@@ -48,6 +50,10 @@ extern "C" {
 #endif
 
 typedef struct drops_run drops_run;
+
+/* The library's version, "MAJOR.MINOR.PATCH", as DROPS_VERSION_STRING said when it was
+   built (a program built against another header may compare the two). */
+DROPS_API const char* drops_version(void);
 
 /* A run's machine and what it keeps. It grows at its end in later versions: the caller
    says which fields it has by setting `size` to sizeof its drops_config (as its header

@@ -38,9 +38,6 @@ from . import _build
 __all__ = ["Session", "Event", "FRAME_WIDTH", "FRAME_HEIGHT", "SAMPLE_RATE_HZ",
            "LATEST_TIME_SECONDS", "SLOWEST_SPEED", "FASTEST_SPEED", "library", "__version__"]
 
-# The release's version, as the build wrote it (drops/_build.py).
-__version__: str = _build.VERSION
-
 FRAME_WIDTH = 640
 FRAME_HEIGHT = 400
 SAMPLE_RATE_HZ = 48000
@@ -167,6 +164,7 @@ _Signature = Tuple[Any, List[Any]]
 def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     run_p = ctypes.c_void_p
     signatures: Dict[str, _Signature] = {
+        "drops_version": (ctypes.c_char_p, []),
         "drops_config_default": (ctypes.c_int, [ctypes.POINTER(_Config)]),
         "drops_run_create": (run_p, [ctypes.POINTER(_Config)]),
         "drops_key_for_usage": (ctypes.c_int, [ctypes.c_uint16, ctypes.c_uint32,
@@ -202,6 +200,8 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
 
 
 library: ctypes.CDLL = _declare(_load())
+# The release's version, as the library says it.
+__version__: str = library.drops_version().decode("ascii")
 
 Number = Union[int, float]
 

@@ -188,6 +188,10 @@ static_assert(hotkey_number(HostHotkey::kShowKeys) == DROPS_HOTKEY_KEYS);
 
 extern "C" {
 
+const char* drops_version(void) {
+  return DROPS_VERSION_STRING;
+}
+
 int drops_config_default(drops_config* config) {
   if (!config || config->size < DROPS_CONFIG_SIZE_FIRST || config->size > DROPS_CONFIG_SIZE_MOST) {
     return DROPS_ERROR;

@@ -236,7 +236,7 @@ class Package(unittest.TestCase):
             package = os.path.join(scratch, "drops")
             shutil.copytree(os.path.dirname(drops.__file__), package)
             with open(os.path.join(package, "_build.py"), "w", encoding="utf-8") as build:
-                build.write('VERSION = "0"\nLIBRARY = None\n')
+                build.write("LIBRARY = None\n")
             environment = {name: value for name, value in os.environ.items()
                            if name not in ("DROPS_LIBRARY", "LD_LIBRARY_PATH", "LD_PRELOAD")}
             environment["PYTHONPATH"] = scratch
