@@ -7,6 +7,7 @@
 #include "host/outputs/modules.h"
 #include "host/run/headless.h"
 #include "host/system/desktop.h"
+#include "host/system/language.h"
 #include "host/terminal/shown_text.h"
 #include "host/window/window_module.h"
 
@@ -34,7 +35,7 @@ bool display_available() {
 std::unique_ptr<RunHost> make_front_end(Options& options) {
   if (!options.headless) {
     if (!display_available()) {
-      std::fputs("drops: no display; running headless\n", stderr);
+      std::fputs(tr("drops: no display; running headless\n"), stderr);
     } else {
       std::string error;
       // The window's module, and SDL2 with it, are loaded only here.
@@ -43,7 +44,7 @@ std::unique_ptr<RunHost> make_front_end(Options& options) {
       if (open) {
         if (RunHost* window = open(options, error)) return std::unique_ptr<RunHost>(window);
       }
-      report("no window (" + error + "); running headless");
+      report(tr_format("no window ({}); running headless", error));
     }
   }
   options = without_settings_file(options);

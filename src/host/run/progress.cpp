@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "host/system/language.h"
 #include "host/system/streams.h"
 
 namespace drops::host {
@@ -17,16 +18,16 @@ constexpr const char* kEraseToLineEnd = "\033[K";
 std::string ProgressLine::text(machine::Cycles now, std::uint64_t cycles, double wall_seconds) {
   const double virtual_seconds = static_cast<double>(now) / machine::kCyclesPerSecond;
   const std::string speed = wall_seconds > 0
-                                ? fmt::format("{:.1f}x real time", virtual_seconds / wall_seconds)
-                                : std::string("- real time");
-  return fmt::format("drops: {:.1f} s virtual time, {} {}, {}", virtual_seconds, cycles,
-                     cycles == 1 ? "cycle" : "cycles", speed);
+                                ? tr_format("{:.1f}x real time", virtual_seconds / wall_seconds)
+                                : std::string(tr("- real time"));
+  return tr_format("drops: {:.1f} s virtual time, {} {}, {}", virtual_seconds, cycles,
+                   cycles == 1 ? "cycle" : "cycles", speed);
 }
 
 std::string ProgressLine::player_text(machine::Cycles now, std::uint64_t cycle,
                                       const std::string& state) {
-  return fmt::format("drops: {:.1f} s, cycle {}, {}",
-                     static_cast<double>(now) / machine::kCyclesPerSecond, cycle, state);
+  return tr_format("drops: {:.1f} s, cycle {}, {}",
+                   static_cast<double>(now) / machine::kCyclesPerSecond, cycle, state);
 }
 
 std::string ProgressLine::fit(std::string text, int columns) {
