@@ -5,9 +5,12 @@
     po_catalogue.py --cpp  LANG.po OUT.cpp FUNCTION   a sorted C++ table (host/system/catalogue.h)
     po_catalogue.py --check LANG.po OUT.txt          each translation has its English text's
                                                       {} places (in any order, as {0} {1})
-    po_catalogue.py --json LANG.po OUT.json [TEMPLATE.pot]
-                                                      {"English": "translation", ...}, only the
-                                                      entries the template lists (the page's)
+    po_catalogue.py --json LANG.po OUT.json [FOLDER]  {"English": "translation", ...}, only the
+                                                      texts of the files in FOLDER (web: the page's)
+
+    po_catalogue.py --manifest LANG.po OUT MANIFEST LANG
+                                                      the page's manifest, its name and
+                                                      description translated
 
 Fuzzy, untranslated and obsolete entries are left out: the English text shows instead.
 """
@@ -32,26 +35,30 @@ def unquote(text: str) -> str:
     return "".join(out)
 
 
-def entries(path: str):
-    """(msgid, msgstr, flags) of every live entry, the header's included."""
+def entries(path: str, with_references: bool = False):
+    """(msgid, msgstr, flags) of every live entry, the header's included (and with
+    `with_references` the files that use it, from its #: lines)."""
     with open(path, encoding="utf-8") as file:
         lines = file.read().splitlines()
-    entry = {"flags": set()}
+    entry = {"flags": set(), "files": set()}
     field = None
 
     def finish():
         if "msgid" in entry:
-            yield entry["msgid"], entry.get("msgstr", ""), entry["flags"]
+            found = (entry["msgid"], entry.get("msgstr", ""), entry["flags"])
+            yield found + (entry["files"],) if with_references else found
 
     for line in lines + [""]:
         line = line.strip()
         if not line:
             yield from finish()
-            entry, field = {"flags": set()}, None
+            entry, field = {"flags": set(), "files": set()}, None
         elif line.startswith("#,"):
             entry["flags"].update(flag.strip() for flag in line[2:].split(","))
+        elif line.startswith("#:"):
+            entry["files"].update(place.rsplit(":", 1)[0] for place in line[2:].split())
         elif line.startswith("#"):
-            continue  # comments, references and obsolete (#~) entries
+            continue  # comments and obsolete (#~) entries
         elif line.startswith('"'):
             entry[field] += unquote(line)
         else:
@@ -143,9 +150,21 @@ def main() -> int:
             return 1
     elif mode == "--json":
         if len(sys.argv) > 4:
-            wanted = {msgid for msgid, _, _ in entries(sys.argv[4]) if msgid}
+            # Only the texts of files under the folder named (the page's: web/).
+            folder = sys.argv[4].rstrip("/") + "/"
+            wanted = {msgid for msgid, _, _, files in entries(source, True)
+                      if any(file.startswith(folder) for file in files)}
             table = {msgid: msgstr for msgid, msgstr in table.items() if msgid in wanted}
-        output = json.dumps(table, ensure_ascii=False, sort_keys=True, indent=0) + "\n"
+        output = json.dumps(table, ensure_ascii=False, sort_keys=True, separators=(",", ":")) + "\n"
+    elif mode == "--manifest":
+        # The page's manifest with its name and description translated.
+        with open(sys.argv[4], encoding="utf-8") as file:
+            manifest = json.load(file)
+        for key in ("name", "short_name", "description"):
+            if key in manifest:
+                manifest[key] = table.get(manifest[key], manifest[key])
+        manifest["lang"] = sys.argv[5]
+        output = json.dumps(manifest, ensure_ascii=False, indent=2) + "\n"
     else:
         raise SystemExit(__doc__)
     with open(target, "w", encoding="utf-8", newline="\n") as file:
