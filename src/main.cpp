@@ -52,10 +52,15 @@ host::LauncherTexts launcher_texts() {
   return texts;  // the parser reads the file only when the run uses it
 }
 
-// False when the text could not be written (a full disk or device).
+// False when the text could not be written (a full disk or device). The text is for a
+// person: on Windows a console takes it in UTF-16 and a redirection in the console's code
+// page (a Japanese help or message shows there as it does on a terminal).
 bool say(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  return std::fflush(stream) == 0 && !std::ferror(stream);
+  if (std::fflush(stream) != 0) return false;
+  if (text.empty()) return true;
+  const int failure = host::system::write_text(stream == stdout ? 1 : 2, text);
+  if (failure != 0) errno = failure;
+  return failure == 0;
 }
 
 // A fault of the program itself (memory run out, a bug): no output is committed, as after a

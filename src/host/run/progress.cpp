@@ -72,8 +72,9 @@ std::string ProgressLine::fit(std::string text, int columns) {
 }
 
 void ProgressLine::write(const std::string& bytes) {
-  // A terminal that cannot take the line loses it; the run goes on.
-  system::write_all(fd_, bytes);
+  // A terminal that cannot take the line loses it; the run goes on. (Text: a Windows
+  // console takes it in UTF-16.)
+  system::write_text(fd_, bytes);
 }
 
 void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {

@@ -71,11 +71,10 @@ void RunHost::run(session::Session& session) {
   const machine::MachineConfig machine = session.machine().config();
   const std::string console = console_description(machine.stdout_is_console);
   if (!options_.keys_console.empty() && options_.keys_console != console) {
-    std::fputs(tr_format("drops: the keys were recorded with {}, and here it is {}: the run "
-                         "will differ from the recorded one\n",
-                         options_.keys_console, console)
-                   .c_str(),
-               stderr);
+    system::write_text(
+        2, tr_format("drops: the keys were recorded with {}, and here it is {}: the run "
+                     "will differ from the recorded one\n",
+                     options_.keys_console, console));
   }
   if (!recording_.empty()) session.add_recorder(&recording_);
   session.add_recorder(this);
@@ -159,10 +158,8 @@ void RunHost::on_seek_landed(session::SeekLanding how, const session::Moment& mo
   }
   if (segments_++ == 1 && options_.start_at > 0 && !recording_.empty()) {
     // --start-at: the recordings begin here, not at the run's start.
-    std::fputs(
-        tr_format("drops: the recordings start at {} s of the run\n", format_seconds(moment.now))
-            .c_str(),
-        stderr);
+    system::write_text(2, tr_format("drops: the recordings start at {} s of the run\n",
+                                    format_seconds(moment.now)));
   }
 }
 
@@ -210,10 +207,9 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
     screenshots_.take_at_end(frame, machine.now(), errors_);
   }
   if (ended_before_target_) {
-    std::fputs(tr_format("drops: the run ended at {} s, before the {} s it was to be shown from\n",
-                         format_seconds(machine.now()), format_seconds(seek_target))
-                   .c_str(),
-               stderr);
+    system::write_text(
+        2, tr_format("drops: the run ended at {} s, before the {} s it was to be shown from\n",
+                     format_seconds(machine.now()), format_seconds(seek_target)));
   }
   std::string failure;
   write_keys(live_keys, machine.now(), machine.config(), errors_);

@@ -35,8 +35,8 @@ namespace {
 
 // A message on standard error, shown as untrusted text is (names and system messages).
 void report(const std::string& message) {
-  const std::string text = error_report(message);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  // For a person: on Windows in UTF-16 to a console, in its code page redirected.
+  system::write_text(2, error_report(message));
 }
 
 using namespace std::chrono_literals;

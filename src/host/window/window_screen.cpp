@@ -8,6 +8,7 @@
 #include <SDL_events.h>
 
 #include "host/system/language.h"
+#include "host/system/streams.h"
 #include "host/window/osd.h"
 #include "host/window/window_icon.h"
 
@@ -129,11 +130,10 @@ void WindowScreen::fit_to_desktop(int asked_scale) {
   const int outer_height = height + frame.top + frame.bottom;
   if (outer_width <= usable->w && outer_height <= usable->h) return;
   if (asked_scale > 0) {
-    std::fputs(tr_format("drops: --scale {}: the window ({} x {} with its frame) is larger than "
-                         "the desktop's usable {} x {}\n",
-                         asked_scale, outer_width, outer_height, usable->w, usable->h)
-                   .c_str(),
-               stderr);
+    system::write_text(
+        2, tr_format("drops: --scale {}: the window ({} x {} with its frame) is larger than "
+                     "the desktop's usable {} x {}\n",
+                     asked_scale, outer_width, outer_height, usable->w, usable->h));
     return;
   }
   const int scale =
