@@ -499,9 +499,13 @@ std::string parse_error_text(const CLI::ParseError& error) {
   std::smatch match;
   static const std::regex kExtra("The following arguments? (?:was|were) not expected: (.*)");
   static const std::regex kMissing("(\\S+): (\\d+) required (\\S+) missing");
-  static const std::regex kNoValue("(\\S+): This option does not take arguments");
   if (std::regex_match(what, match, kExtra))
     return tr_format("not an option of drops: {}", match[1].str());
+  static const std::regex kTooMany("(\\S+): At Most (\\d+) required but received (\\d+)");
+  if (std::regex_match(what, match, kTooMany)) {
+    return tr_format("{}: given {} times, at most {} allowed", match[1].str(), match[3].str(),
+                     match[2].str());
+  }
   if (std::regex_match(what, match, kMissing))
     return tr_format("{}: the value ({}) is missing", match[1].str(), match[3].str());
   return what;

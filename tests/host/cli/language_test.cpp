@@ -109,6 +109,10 @@ TEST(Language, TheProgramSpeaksTheLocalesLanguage) {
             "drops: drops のオプションではありません: --bogus\n"
             "drops: オプションは drops --help で確認できます\n");
 
+  EXPECT_EQ(run_drops({"--speed", "1", "--speed", "2"}, nullptr, japanese).err,
+            "drops: --speed: 1 回まで指定できますが、2 回指定されています\n"
+            "drops: オプションは drops --help で確認できます\n");
+
   const std::string folder = testing::temporary_folder();
   const testing::RunResult refused =
       run_drops({"--headless", "--keys", "", "--trace", folder}, nullptr, japanese);
