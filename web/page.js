@@ -119,7 +119,9 @@ dropsLanguage.whenReady(function () {
     if (params.has("dos-version")) {
       const text = params.get("dos-version");
       const match = /^(\d{1,2})\.(\d\d)$/.exec(text);
-      if (match) options.dosVersion = Number(match[1]) * 100 + Number(match[2]);
+      if (match && Number(match[1]) < 2) {
+        notes.push(`?dos-version=${text} is older than any MS-DOS that can tell its version (2.00): 5.00 is used.`);
+      } else if (match) options.dosVersion = Number(match[1]) * 100 + Number(match[2]);
       else notes.push(`?dos-version=${text} is not a version X.YY (such as 5.00): 5.00 is used.`);
     }
     return options;
@@ -144,8 +146,8 @@ dropsLanguage.whenReady(function () {
   const startAt = (() => {
     if (!params.has("t")) return null;
     const text = params.get("t");
-    if (/^\d+(\.\d*)?$|^\.\d+$/.test(text) && Number(text) < 1e9) return Number(text);
-    notes.push(tr("?t={} is not a time in seconds (such as 712): the run starts at 0.", text));
+    if (/^\d+(\.\d*)?$|^\.\d+$/.test(text) && Number(text) <= dropsKeyScript.LATEST_SECONDS) return Number(text);
+    notes.push(tr("?t={} is not a time in seconds up to {} (such as 712): the run starts at 0.", text, dropsKeyScript.LATEST_SECONDS));
     return null;
   })();
   const machine = machineFromAddress();

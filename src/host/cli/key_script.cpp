@@ -13,6 +13,7 @@
 #include "host/terminal/console_encoding.h"
 #include "machine/machine.h"
 #include "machine/shift_jis.h"
+#include "session/limits.h"
 
 namespace drops::host {
 
@@ -204,9 +205,16 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
 
 }  // namespace
 
+namespace {
+std::optional<Cycles> too_late(std::string_view text, std::string& error) {
+  error = tr_format("time {} is past {} (24 hours), the latest time a run takes", quoted(text),
+                    session::limits::kLatestTimeSeconds);
+  return std::nullopt;
+}
+}  // namespace
+
 // A decimal number of seconds, rounded to the nearest cycle (halves up).
 std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
-  constexpr Cycles kMaxWholeSeconds = machine::kNever / machine::kCyclesPerSecond - 1;
   // Twelve fraction digits: beyond a picosecond no digit can change the rounded cycle.
   constexpr Cycles kFractionScaleLimit = 1'000'000'000'000;
   Cycles whole = 0;
@@ -226,10 +234,7 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
     const Cycles digit = static_cast<Cycles>(c - '0');
     if (!point) {
       whole = whole * 10 + digit;
-      if (whole > kMaxWholeSeconds) {
-        error = tr_format("time {} is too large", quoted(text));
-        return std::nullopt;
-      }
+      if (whole > session::limits::kLatestTimeSeconds) return too_late(text, error);
     } else if (fraction_scale < kFractionScaleLimit) {
       fraction = fraction * 10 + digit;
       fraction_scale *= 10;
@@ -241,8 +246,10 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
                 : tr_format("bad time {} (seconds, a decimal number such as 1.5)", quoted(text));
     return std::nullopt;
   }
-  return whole * machine::kCyclesPerSecond +
-         (fraction * machine::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
+  const Cycles time = whole * machine::kCyclesPerSecond +
+                      (fraction * machine::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
+  if (time > session::limits::kLatestTime) return too_late(text, error);
+  return time;
 }
 
 namespace {
