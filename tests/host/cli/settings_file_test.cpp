@@ -172,6 +172,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  volume              40                     the command line\n"
             "  mute                true                   /home/u/.config/drops/drops.conf:3\n"
             "  speed               2                      /home/u/.config/drops/drops.conf:2\n"
+            "  language            en                     the user's language\n"
             "  pause-on-focus-loss false                  default\n");
   const ParsedCommandLine headless =
       parse_command_line({"--show-settings", "--headless"}, with_display(), texts);
@@ -183,6 +184,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  volume              100                    default\n"
             "  mute                false                  default\n"
             "  speed               max                    default\n"
+            "  language            en                     the user's language\n"
             "  pause-on-focus-loss false                  default\n");
   // What the window remembers stands where nothing else says, as a run in a window takes
   // it; a headless run takes none of it.
@@ -201,6 +203,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
       "  volume              40                     the command line\n"
       "  mute                true                   /home/u/.config/drops/drops.conf:3\n"
       "  speed               2                      /home/u/.config/drops/drops.conf:2\n"
+      "  language            en                     the user's language\n"
       "  pause-on-focus-loss false                  default\n");
   EXPECT_EQ(parse_command_line({"--show-settings", "--headless"}, with_display(), texts).out_text,
             headless.out_text);
