@@ -754,7 +754,7 @@ dropsLanguage.whenReady(function () {
   }
   if (location.protocol === "file:") {
     cannotStart(tr("drops cannot start from a file: serve this folder over http " +
-      "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/");
+      "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/"));
     return;
   }
   if ("serviceWorker" in navigator && !params.has("no-offline")) {
