@@ -98,6 +98,7 @@
     // (true when it was the player's), fast-forward let go, pause, speed, a seek to a time.
     useHotkey(name) { return this.module._drops_run_use_hotkey(this.handle, HOTKEYS.indexOf(name)) === 0; }
     setFastForward(held) { this.module._drops_run_set_fast_forward(this.handle, held ? 1 : 0); }
+    setRewinding(held) { this.module._drops_run_set_rewinding(this.handle, held ? 1 : 0); }
     setPaused(paused) { this.module._drops_run_set_paused(this.handle, paused ? 1 : 0); }
     setSpeed(speed) { return this.module._drops_run_set_speed(this.handle, speed) === 0; }
     seekTo(us) { return this.module._drops_run_seek_to(this.handle, us) === 0; }
@@ -224,7 +225,8 @@
   // The front ends' own keys, by the numbers of drops/drops.h (DROPS_HOTKEY_...).
   const HOTKEYS = ["none", "fullscreen", "screenshot", "mute", "pause", "step", "slower",
                    "faster", "fastForward", "back", "forward", "previousCycle", "nextCycle",
-                   "nextLanding", "restart", "volumeDown", "volumeUp", "recording", "keys"];
+                   "nextLanding", "restart", "volumeDown", "volumeUp", "recording", "keys",
+                   "rewind", "stepBack"];
 
   // What the key at a usage does for the front end with { alt, ctrl } held, from the
   // window's own table: one of HOTKEYS, or null for a key that is the program's.

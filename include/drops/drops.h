@@ -128,7 +128,9 @@ enum {
   DROPS_HOTKEY_VOLUME_DOWN,
   DROPS_HOTKEY_VOLUME_UP,
   DROPS_HOTKEY_RECORDING,
-  DROPS_HOTKEY_KEYS, /* the list of the hotkeys over the picture, or not */
+  DROPS_HOTKEY_KEYS,      /* the list of the hotkeys over the picture, or not */
+  DROPS_HOTKEY_REWIND,    /* back in time while held, until drops_run_set_rewinding(run, 0) */
+  DROPS_HOTKEY_STEP_BACK, /* one refresh back, while paused */
 };
 DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
@@ -211,6 +213,11 @@ DROPS_API const char* drops_run_take_trace(drops_run* run, size_t* length);
    drops_run_set_fast_forward(run, 0). */
 DROPS_API int drops_run_use_hotkey(drops_run* run, int hotkey);
 DROPS_API int drops_run_set_fast_forward(drops_run* run, int held);
+/* Rewind while held: the picture goes back (1x, twice as fast each second held, up to
+   16x), each picture the one a straight run shows at its refresh, silent; drops_run_advance
+   moves it on at the pace of drops_run_paced_target_us. Let go (0), the run goes on from
+   the picture shown, as a seek to its refresh. */
+DROPS_API int drops_run_set_rewinding(drops_run* run, int held);
 DROPS_API int drops_run_set_paused(drops_run* run, int paused);
 /* Virtual seconds per wall second, above 0 (+infinity: unthrottled). */
 DROPS_API int drops_run_set_speed(drops_run* run, double speed);

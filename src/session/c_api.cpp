@@ -117,6 +117,8 @@ static_assert(hotkey_number(HostHotkey::kFastForward) == DROPS_HOTKEY_FAST_FORWA
 static_assert(hotkey_number(HostHotkey::kRestart) == DROPS_HOTKEY_RESTART);
 static_assert(hotkey_number(HostHotkey::kToggleRecording) == DROPS_HOTKEY_RECORDING);
 static_assert(hotkey_number(HostHotkey::kShowKeys) == DROPS_HOTKEY_KEYS);
+static_assert(hotkey_number(HostHotkey::kRewind) == DROPS_HOTKEY_REWIND);
+static_assert(hotkey_number(HostHotkey::kStepBack) == DROPS_HOTKEY_STEP_BACK);
 
 }  // namespace
 
@@ -356,7 +358,7 @@ const char* drops_run_take_trace(drops_run* run, size_t* length) {
 }
 
 int drops_run_use_hotkey(drops_run* run, int hotkey) {
-  if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_KEYS) {
+  if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_STEP_BACK) {
     return DROPS_ERROR;
   }
   const auto action = static_cast<HostHotkey>(hotkey - 1);
@@ -366,6 +368,12 @@ int drops_run_use_hotkey(drops_run* run, int hotkey) {
 int drops_run_set_fast_forward(drops_run* run, int held) {
   if (!live(run)) return DROPS_ERROR;
   run->session.set_fast_forward(held != 0);
+  return DROPS_OK;
+}
+
+int drops_run_set_rewinding(drops_run* run, int held) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.set_rewinding(held != 0);
   return DROPS_OK;
 }
 

@@ -21,6 +21,9 @@ constexpr std::array kHotkeys = {
     Hotkey{hid::kP, true, true, kPause, "Ctrl+Alt+P", "pause or go on"},
     Hotkey{hid::kPause, false, false, kPause, "Pause", "pause or go on"},
     Hotkey{hid::kN, true, true, kStep, "Ctrl+Alt+N", "one refresh forward (while paused)"},
+    Hotkey{hid::kJ, true, true, kStepBack, "Ctrl+Alt+J", "one refresh back (while paused)"},
+    Hotkey{hid::kB, true, true, kRewind, "Ctrl+Alt+B",
+           "rewind while held (1x, faster the longer it is held, up to 16x)"},
     Hotkey{hid::kMinus, true, true, kSlower, "Ctrl+Alt+-", "half the speed (down to 1/4)"},
     Hotkey{hid::kEquals, true, true, kFaster, "Ctrl+Alt+=", "twice the speed (up to 64)"},
     Hotkey{hid::kF, true, true, kFastForward, "Ctrl+Alt+F", "fast-forward (16x) while held"},
@@ -45,6 +48,8 @@ constexpr std::array kHotkeys = {
 constexpr std::array kTerminalHotkeys = {
     TerminalKey{TerminalHotkey::kF11, kPause, "F11"},
     TerminalKey{TerminalHotkey::kShiftF11, kStep, "Shift+F11"},
+    TerminalKey{TerminalHotkey::kAltShiftF11, kStepBack, "Alt+Shift+F11"},
+    TerminalKey{TerminalHotkey::kAltF11, kRewind, "Alt+F11"},
     TerminalKey{TerminalHotkey::kCtrlF11, kBack, "Ctrl+F11"},
     TerminalKey{TerminalHotkey::kCtrlShiftF11, kRestart, "Ctrl+Shift+F11"},
     TerminalKey{TerminalHotkey::kF12, kFaster, "F12"},
@@ -100,6 +105,16 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
       }
       session.step();
       return "one refresh forward";
+    case kStepBack:
+      if (!session.paused()) {
+        session.set_paused(true);
+        return "paused";
+      }
+      session.step_back();
+      return "one refresh back";
+    case kRewind:
+      session.set_rewinding(true);
+      return session.rewinding() ? "rewinding" : "nothing to rewind";
     case kSlower:
       session.slower();
       return "speed " + speed_text(session.speed());
