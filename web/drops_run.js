@@ -99,6 +99,7 @@
     useHotkey(name) { return this.module._drops_run_use_hotkey(this.handle, HOTKEYS.indexOf(name)) === 0; }
     setFastForward(held) { this.module._drops_run_set_fast_forward(this.handle, held ? 1 : 0); }
     setRewinding(held) { this.module._drops_run_set_rewinding(this.handle, held ? 1 : 0); }
+    get rewinding() { return this.module._drops_run_rewinding(this.handle) === 1; }
     setPaused(paused) { this.module._drops_run_set_paused(this.handle, paused ? 1 : 0); }
     setSpeed(speed) { return this.module._drops_run_set_speed(this.handle, speed) === 0; }
     seekTo(us) { return this.module._drops_run_seek_to(this.handle, us) === 0; }

@@ -8,7 +8,8 @@
 // focus, taps as keys, and the window's controls on the same keys (its table, through the
 // C API): Alt+Enter fullscreen, Ctrl+Alt+S screenshot, Ctrl+Alt+M mute, Ctrl+Alt+9/0
 // volume, Ctrl+Alt+P or Pause, Ctrl+Alt+N a refresh forward while paused, Ctrl+Alt+-/=
-// speed, Ctrl+Alt+F fast forward while held, Ctrl+Alt+R back to the start.
+// speed, Ctrl+Alt+F fast forward while held, Ctrl+Alt+B rewind while held, Ctrl+Alt+J a
+// refresh back while paused, Ctrl+Alt+R back to the start.
 (function () {
   "use strict";
 
@@ -197,7 +198,7 @@
       remember();
     }
     if (run.ended) return;
-    setRunState(player.seeking ? "seeking" : paused ? "paused" : player.awaitingKey ? "prompt" : "running");
+    setRunState(run.rewinding ? "rewinding" : player.seeking ? "seeking" : paused ? "paused" : player.awaitingKey ? "prompt" : "running");
   }
 
   function setRunState(state) {
@@ -207,6 +208,7 @@
       running: "Running",
       paused: "Paused",
       seeking: "Seeking…",
+      rewinding: "Rewinding",
       prompt: "At the key prompt: press any key (or tap the picture) to end the run",
       ended: `The run has ended (exit status ${run ? run.exitCode : "?"})`,
     };
@@ -246,7 +248,8 @@
     if (run && !run.ended) {
       run.advance(run.pacedTargetUs(now));
       // A seek goes on within the wake's budget (control comes back each virtual minute).
-      while (!run.ended && run.state.seeking && performance.now() - now < SEEK_BUDGET_MS) {
+      // A rewind moves a picture a wake, at the pace of pacedTargetUs.
+      while (!run.ended && run.state.seeking && !run.rewinding && performance.now() - now < SEEK_BUDGET_MS) {
         run.advance(Infinity);
       }
       const sound_ = run.takeSound();
@@ -575,10 +578,16 @@
   window.addEventListener("keyup", (event) => {
     held(event);
     if (run && !run.ended && (event.code === "KeyF" || !event.ctrlKey || !event.altKey)) run.setFastForward(false);
+    // Rewind ends as its key (or Ctrl or Alt) is let go: the run goes on from the picture shown.
+    if (run && !run.ended && run.rewinding && (event.code === "KeyB" || !event.ctrlKey || !event.altKey)) {
+      run.setRewinding(false);
+      wake();
+    }
   });
   window.addEventListener("blur", () => {
     if (run && !run.ended) {
       run.setFastForward(false);
+      run.setRewinding(false);
       run.setHeld({});
     }
   });

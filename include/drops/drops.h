@@ -218,6 +218,8 @@ DROPS_API int drops_run_set_fast_forward(drops_run* run, int held);
    moves it on at the pace of drops_run_paced_target_us. Let go (0), the run goes on from
    the picture shown, as a seek to its refresh. */
 DROPS_API int drops_run_set_rewinding(drops_run* run, int held);
+/* 1 while a rewind is held (drops_run_state's `seeking` is 1 then too), else 0. */
+DROPS_API int drops_run_rewinding(const drops_run* run);
 DROPS_API int drops_run_set_paused(drops_run* run, int paused);
 /* Virtual seconds per wall second, above 0 (+infinity: unthrottled). */
 DROPS_API int drops_run_set_speed(drops_run* run, double speed);

@@ -377,6 +377,11 @@ int drops_run_set_rewinding(drops_run* run, int held) {
   return DROPS_OK;
 }
 
+int drops_run_rewinding(const drops_run* run) {
+  if (!live(run)) return DROPS_ERROR;
+  return run->session.rewinding() ? 1 : 0;
+}
+
 int drops_run_set_paused(drops_run* run, int paused) {
   if (!live(run)) return DROPS_ERROR;
   run->session.set_paused(paused != 0);

@@ -106,7 +106,9 @@ void RunHost::show_player_status(const session::Session& session) {
   if (!progress_) return;
   player_status_ = true;
   std::string state;
-  if (session.seeking()) {
+  if (session.rewinding()) {
+    state = "rewinding " + session::speed_text(session.rewind_rate());
+  } else if (session.seeking()) {
     state = "seeking to " + format_seconds(session.seek_target()) + " s";
   } else if (session.ended()) {
     state = "ended";

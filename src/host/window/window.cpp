@@ -209,7 +209,7 @@ void WindowHost::loop(session::Session& session) {
       show_status(session);
     }
     if (!going || !screen_) return;
-    if (session.seeking()) continue;
+    if (session.seeking() && !session.rewinding()) continue;
     // Wait for an event until the next refresh is due (or, paused, a while).
     const std::int64_t wall = wall_clock_us();
     const std::int64_t due_us = session.wall_time_of_next_refresh(wall).value_or(wall + 10'000);
@@ -238,12 +238,15 @@ void WindowHost::present(session::Session& session) {
 
 void WindowHost::show_status(session::Session& session) {
   if (!screen_) return;
-  const machine::Cycles now = session.now();
+  const machine::Cycles now = session.rewinding() ? session.position() : session.now();
   const std::string where = fmt::format("{:.3f} s  cycle {}  clock {}",
                                         static_cast<double>(now) / machine::kCyclesPerSecond,
                                         session.cycle_number(), now);
   std::string title = fmt::format("drops - cycle {} - ", session.cycle_number());
-  if (session.seeking()) {
+  if (session.rewinding()) {
+    osd_.set_status(fmt::format("rewinding {}  at {}", speed_text(session.rewind_rate()), where));
+    title += "rewinding";
+  } else if (session.seeking()) {
     osd_.set_status(
         fmt::format("seeking to {} s  at {}", format_seconds(session.seek_target()), where));
     title += "seeking";
@@ -291,6 +294,11 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
         session.set_fast_forward(false);
         osd_.say("speed " + speed_text(session.pace()), WallClock::now());
       }
+      // So does rewind: let go, the run goes on from the picture shown.
+      if (session.rewinding() &&
+          is_hotkey_key(event.key.keysym.scancode, event.key.keysym.sym, HostHotkey::kRewind)) {
+        session.set_rewinding(false);
+      }
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
@@ -300,6 +308,7 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
           is_hotkey_key(key.scancode, key.sym, HostHotkey::kFastForward)) {
         break;
       }
+      if (session.rewinding() && is_hotkey_key(key.scancode, key.sym, HostHotkey::kRewind)) break;
       if (const std::optional<HostHotkey> hotkey =
               host_hotkey_for(key.scancode, key.sym, key.mod)) {
         if (!event.key.repeat) use_hotkey(*hotkey, session);
