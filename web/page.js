@@ -9,7 +9,7 @@
 // C API): Alt+Enter fullscreen, Ctrl+Alt+S screenshot, Ctrl+Alt+M mute, Ctrl+Alt+9/0
 // volume, Ctrl+Alt+P or Pause, Ctrl+Alt+N a refresh forward while paused, Ctrl+Alt+-/=
 // speed, Ctrl+Alt+F fast forward while held, Ctrl+Alt+B rewind while held, Ctrl+Alt+J a
-// refresh back while paused, Ctrl+Alt+R back to the start.
+// refresh back while paused, Ctrl+Alt+K the keys as a key file, Ctrl+Alt+R back to the start.
 (function () {
   "use strict";
 
@@ -524,6 +524,7 @@
     fullscreen: toggleFullscreen, screenshot: saveScreenshot, mute: () => setMuted(!sound.muted),
     volumeDown: () => setVolume(sound.volume - 10), volumeUp: () => setVolume(sound.volume + 10),
     recording: () => say("Recording video is the window's; Save keys keeps this run's keys."),
+    saveKeys: () => downloadKeys(),
   };
 
   function hostKey(event) {

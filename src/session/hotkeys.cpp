@@ -40,6 +40,8 @@ constexpr std::array kHotkeys = {
     Hotkey{hid::kS, true, true, kScreenshot, "Ctrl+Alt+S", "screenshot into the current folder"},
     Hotkey{hid::kV, true, true, kToggleRecording, "Ctrl+Alt+V",
            "start or stop a recording into the current folder"},
+    Hotkey{hid::kK, true, true, kSaveKeys, "Ctrl+Alt+K",
+           "save the keys so far as a key file into the current folder"},
     Hotkey{hid::kH, true, true, kShowKeys, "Ctrl+Alt+H", "the list of these keys, or not"},
     Hotkey{hid::kReturn, true, false, kToggleFullscreen, "Alt+Enter", "fullscreen or not"},
     Hotkey{hid::kKeypadEnter, true, false, kToggleFullscreen, "", ""},
@@ -56,6 +58,7 @@ constexpr std::array kTerminalHotkeys = {
     TerminalKey{TerminalHotkey::kShiftF12, kSlower, "Shift+F12"},
     TerminalKey{TerminalHotkey::kCtrlF12, kForward, "Ctrl+F12"},
     TerminalKey{TerminalHotkey::kCtrlShiftF12, kNextLanding, "Ctrl+Shift+F12"},
+    TerminalKey{TerminalHotkey::kAltF12, kSaveKeys, "Alt+F12"},
 };
 
 std::string_view what_it_does(HostHotkey hotkey) {
@@ -149,6 +152,7 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
     case kVolumeUp:
     case kToggleRecording:
     case kShowKeys:
+    case kSaveKeys:
       break;
   }
   return std::nullopt;

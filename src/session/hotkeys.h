@@ -36,6 +36,7 @@ enum class HostHotkey {
   kShowKeys,  // the list of these keys over the picture, or not
   kRewind,    // back in time while held
   kStepBack,  // one refresh back, while paused
+  kSaveKeys,  // the session's key file so far, into the current folder
 };
 
 struct Hotkey {
@@ -62,6 +63,7 @@ enum class TerminalHotkey : std::uint8_t {
   kCtrlShiftF12,
   kAltF11,
   kAltShiftF11,
+  kAltF12,
 };
 struct TerminalKey {
   TerminalHotkey key;

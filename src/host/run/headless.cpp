@@ -62,6 +62,10 @@ void HeadlessHost::take_terminal_keys(session::Session& session) {
         continue;
       }
     }
+    if (hotkey == session::HostHotkey::kSaveKeys) {
+      say_on_status(save_keys_so_far(session));
+      continue;
+    }
     session::perform(session, hotkey);
   }
   if (terminal_->ended()) {

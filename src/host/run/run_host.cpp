@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "host/outputs/atomic_file.h"
+#include "host/system/local_time.h"
 #include "host/system/streams.h"
 #include "session/hotkeys.h"
 
@@ -119,6 +122,7 @@ void RunHost::show_player_status(const session::Session& session) {
   } else {
     state = "speed " + session::speed_text(session.pace());
   }
+  if (std::chrono::steady_clock::now() < said_until_) state += "  " + said_;
   progress_->set_player(session.cycle_number(), state);
   // Kept off the console's unfinished line, such as the key prompt.
   if (console_.at_line_start())
@@ -234,9 +238,9 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
   return errors_.empty();
 }
 
-void RunHost::write_keys(const std::vector<session::ScheduledKey>& live_keys, machine::Cycles end,
-                         const machine::MachineConfig& machine, std::vector<std::string>& errors) {
-  if (options_.record_keys_path.empty()) return;
+std::string RunHost::key_file_text(const std::vector<session::ScheduledKey>& live_keys,
+                                   machine::Cycles end, std::optional<machine::Cycles> ended_at,
+                                   const machine::MachineConfig& machine) const {
   // Every key that reached the keyboard: the script's up to the end, and the live ones.
   std::vector<ScriptedKey> keys = live_keys;
   if (options_.keys) {
@@ -245,16 +249,51 @@ void RunHost::write_keys(const std::vector<session::ScheduledKey>& live_keys, ma
     }
   }
   std::ranges::stable_sort(keys, {}, &ScriptedKey::at);
+  return format_key_recording(keys, ended_at, console_description(machine.stdout_is_console));
+}
+
+void RunHost::write_keys(const std::vector<session::ScheduledKey>& live_keys, machine::Cycles end,
+                         const machine::MachineConfig& machine, std::vector<std::string>& errors) {
+  if (options_.record_keys_path.empty()) return;
   AtomicFile file;
   std::string error;
   if (!file.open(options_.record_keys_path, error)) {
     errors.push_back(error);
     return;
   }
-  const std::string text =
-      format_key_recording(keys, end_requested_at_, console_description(machine.stdout_is_console));
-  file.write(text);
+  file.write(key_file_text(live_keys, end, end_requested_at_, machine));
   if (!file.commit(error)) errors.push_back(error);
+}
+
+std::string RunHost::save_keys_so_far(const session::Session& session) {
+  // While a seek or a rewind runs the run stands where it was asked from; its keys are
+  // the ones before that.
+  const machine::Cycles now = session.seeking() ? session.seek_target() : session.now();
+  const std::string name = dated_name(".keys");
+  AtomicFile file;
+  std::string error;
+  if (file.open(name, error)) {
+    file.write(key_file_text(session.live_keys(), now, now, session.machine().config()));
+    if (file.commit(error)) return "keys saved to " + name;
+  }
+  return "keys not saved: " + error;
+}
+
+void RunHost::say_on_status(std::string message) {
+  said_ = std::move(message);
+  said_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+}
+
+std::string dated_name(const std::string& extension) {
+  const std::time_t now = std::time(nullptr);
+  const std::tm local = system::local_time(now);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = std::string("drops-") + stamp;
+  std::string name = base + extension;
+  for (int n = 2; std::filesystem::exists(name); ++n)
+    name = base + "-" + std::to_string(n) + extension;
+  return name;
 }
 
 }  // namespace drops::host

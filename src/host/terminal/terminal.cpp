@@ -91,6 +91,7 @@ constexpr std::array kHotkeySequences = {
     HotkeySequence{"\x1b[24;2~", TerminalHotkey::kShiftF12},
     HotkeySequence{"\x1b[24;5~", TerminalHotkey::kCtrlF12},
     HotkeySequence{"\x1b[24;6~", TerminalHotkey::kCtrlShiftF12},
+    HotkeySequence{"\x1b[24;3~", TerminalHotkey::kAltF12},
 };
 
 // Parameters "n;m" of a sequence; nothing when they are not plain numbers.

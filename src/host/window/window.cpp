@@ -80,19 +80,6 @@ constexpr auto kLongestWait = 10ms;
 // An unthrottled run gives the loop back control after this much virtual time.
 constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond / 50;
 
-// drops-YYYYmmdd-HHMMSS.EXT in the current folder, with -2, -3, ... when taken.
-std::string dated_name(const std::string& extension) {
-  const std::time_t now = std::time(nullptr);
-  const std::tm local = system::local_time(now);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string("drops-") + stamp;
-  std::string name = base + extension;
-  for (int n = 2; std::filesystem::exists(name); ++n)
-    name = base + "-" + std::to_string(n) + extension;
-  return name;
-}
-
 }  // namespace
 
 WindowHost::WindowHost(const Options& options) : RunHost(options, 1.0) {}
@@ -354,6 +341,9 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
     }
     case HostHotkey::kToggleRecording:
       toggle_recording(session);
+      break;
+    case HostHotkey::kSaveKeys:
+      osd_.say(save_keys_so_far(session), wall_now);
       break;
     case HostHotkey::kShowKeys: {
       std::vector<std::string> panel;

@@ -603,6 +603,80 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   EXPECT_NE(contents(trace).find("\"reason\":\"esc\""), std::string::npos);
 }
 
+// Ctrl+Alt+K saves the keys so far as a dated key file in the current folder, ending at
+// that moment; replayed headless it gives the window run's trace up to then. While
+// paused, Ctrl+Alt+J goes a refresh back and a held Ctrl+Alt+B rewinds: keys typed before
+// them stay in the file.
+TEST_F(WindowUnderXvfb, KeysSavedAtAnyMomentReplayTheRunToThatMoment) {
+  const std::string trace = scratch.file("trace.jsonl");
+  drops_ = spawn({"/usr/bin/env", "-C", scratch.folder().string(), DROPS_BINARY, "--speed", "8",
+                  "--trace", trace},
+                 environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                   "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}),
+                 scratch.file("stdout.txt"), scratch.file("stderr.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  for (const char* key : {"a", "F3", "space"}) {
+    std::this_thread::sleep_for(700ms);
+    tool({"xdotool", "key", "--window", window, key});
+  }
+  // About 30 s of virtual time in at 8x: a refresh back, a rewind held for a while.
+  std::this_thread::sleep_for(1500ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+j"});
+  tool({"xdotool", "keydown", "--window", window, "ctrl+alt+b"});
+  std::this_thread::sleep_for(500ms);
+  tool({"xdotool", "keyup", "--window", window, "b"});
+  tool({"xdotool", "keyup", "--window", window, "ctrl+alt"});
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  std::this_thread::sleep_for(500ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+k"});
+  std::string saved;
+  for (const Clock::time_point until = Clock::now() + 10s; saved.empty() && Clock::now() < until;) {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("drops-") && name.ends_with(".keys")) saved = entry.path().string();
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(saved.empty()) << "no key file";
+  std::this_thread::sleep_for(300ms);
+  tool({"xdotool", "key", "--window", window, "Escape"});
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+
+  const std::string keys = contents(saved);
+  EXPECT_NE(keys.find("f3@"), std::string::npos) << keys;
+  const std::size_t end_at = keys.find("end@");
+  ASSERT_NE(end_at, std::string::npos) << keys;
+  const auto end_us = static_cast<long long>(std::stod(keys.substr(end_at + 4)) * 1e6);
+  EXPECT_GT(end_us, 10'000'000);
+  const std::string replayed = scratch.file("replayed.jsonl");
+  const pid_t headless =
+      spawn({DROPS_BINARY, "--headless", "--keys", "@" + saved, "--trace", replayed},
+            environment_with({leak_suppressions(scratch)}), scratch.file("stdout2.txt"));
+  ASSERT_EQ(wait_for(headless, 60s), std::optional<int>(0));
+  // The window's run from its last seek (the rewind's landing) on, up to the save.
+  std::vector<std::string> shown = trace_lines(trace), replay = trace_lines(replayed);
+  const auto last_seek = std::find_if(shown.rbegin(), shown.rend(), [](const std::string& line) {
+    return line.find("\"ev\":\"seek\"") != std::string::npos;
+  });
+  ASSERT_NE(last_seek, shown.rend()) << "the rewind's landing is in the trace";
+  std::vector<std::string> after_seek(last_seek.base(), shown.end());
+  std::erase_if(after_seek, [&](const std::string& line) { return trace_time(line) >= end_us; });
+  std::erase_if(replay, [&](const std::string& line) { return trace_time(line) >= end_us; });
+  ASSERT_FALSE(after_seek.empty());
+  ASSERT_GE(replay.size(), after_seek.size());
+  EXPECT_TRUE(std::equal(after_seek.begin(), after_seek.end(), replay.end() - after_seek.size()));
+  // And before the rewind, the two runs are one.
+  std::vector<std::string> before(shown.begin(), last_seek.base() - 1);
+  const auto first_seek = std::find_if(before.begin(), before.end(), [](const std::string& line) {
+    return line.find("\"ev\":\"seek\"") != std::string::npos;
+  });
+  before.erase(first_seek, before.end());
+  ASSERT_LE(before.size(), replay.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), replay.begin()));
+}
+
 // The window remembers its volume and mute for the next run, in the state folder; what
 // the command line says wins over it.
 TEST_F(WindowUnderXvfb, VolumeAndMuteAreRememberedAndTheCommandLineWins) {
