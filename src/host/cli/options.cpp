@@ -162,8 +162,16 @@ int volume(const std::string& text) {
   return percent;
 }
 
-// --keys: the script given, or with @FILE the script file's.
+// --keys: the script given, a link's (the page's ?keys= or #keys=), or with @FILE the
+// script file's.
 KeyScriptParse key_script(const std::string& value) {
+  std::string link_error;
+  if (const std::optional<std::string> linked = key_script_of_link(value, link_error)) {
+    KeyScriptParse script = parse_key_script(*linked);
+    if (!script.ok()) throw Refusal{"--keys: the link's keys: " + script.error};
+    return script;
+  }
+  if (!link_error.empty()) throw Refusal{"--keys: " + link_error};
   if (!value.starts_with('@')) {
     KeyScriptParse script = parse_key_script(value);
     if (!script.ok()) throw Refusal{"--keys: " + script.error};

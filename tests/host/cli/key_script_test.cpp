@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "host/key_stroke_print.h"
 #include "machine/machine.h"
 
@@ -251,6 +254,33 @@ TEST(KeyScript, EmptyScriptIsAKeyboardNeverTouched) {
   machine::Machine machine;
   apply_key_script(machine, parse_key_script("").keys);
   EXPECT_TRUE(machine.keyboard().no_key_can_come());
+}
+
+// A page's link: its keys= decoded as the page decodes them, the query's before the
+// fragment's; text that is no link is left to the script parser.
+TEST(KeyScript, APagesLinkGivesTheScriptThePageReads) {
+  const struct {
+    std::string_view text;
+    std::optional<std::string> script;
+    bool refused;
+  } cases[] = {
+      {"https://example.org/drops/?keys=a%401.5%2Cesc%403", "a@1.5,esc@3", false},
+      {"http://localhost:8000/?speed=2&keys=grph%2Bctrl%2Bx@2&t=1", "grph+ctrl+x@2", false},
+      {"https://example.org/#keys=a@1,b@2", "a@1,b@2", false},
+      {"https://example.org/?keys=a@1#keys=b@2", "a@1", false},
+      {"#keys=x41@1", "x41@1", false},
+      {"?keys=", "", false},
+      {"https://example.org/?keys=a+b", "a b", false},  // + is a space, as the page reads it
+      {"https://example.org/?speed=2", std::nullopt, true},
+      {"https://example.org/?keys=a%4", std::nullopt, true},
+      {"a@1,b@2", std::nullopt, false},
+      {"#@1", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(key_script_of_link(c.text, error), c.script) << c.text;
+    EXPECT_EQ(!error.empty(), c.refused) << c.text << ": " << error;
+  }
 }
 
 }  // namespace
