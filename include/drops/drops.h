@@ -152,6 +152,14 @@ DROPS_API int drops_run_press_key(drops_run* run, const drops_key* key);
    are. A key file of them replays the run (drops --keys @FILE, the page's ?keys=). */
 DROPS_API int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys,
                                   int capacity);
+/* The timeline: the whole run as it will be if no key comes from now on (the keys so far,
+   run unseen from the start, worked out again after a key), for a front end to draw. The
+   virtual times of its landings, or of its cycles' starts (`cycles` 1): fills up to
+   `capacity` of them and returns how many there are. Not to be called while the
+   program's stack runs (in the web build, between drops_run_advance's steps). */
+DROPS_API int drops_run_foreseen_times(drops_run* run, int cycles, double* at_us, int capacity);
+/* Where that run ends, or waits for a key that only a person can give; -1 for a bad run. */
+DROPS_API double drops_run_foreseen_end_us(drops_run* run);
 /* GRPH and CTRL held now (DROPS_MOD_ALT and DROPS_MOD_CTRL bits). */
 DROPS_API int drops_run_set_held(drops_run* run, uint32_t modifiers);
 

@@ -382,6 +382,24 @@ int drops_run_set_rewinding(drops_run* run, int held) {
   return DROPS_OK;
 }
 
+int drops_run_foreseen_times(drops_run* run, int cycles, double* at_us, int capacity) {
+  if (!live(run) || capacity < 0 || (capacity > 0 && !at_us)) return DROPS_ERROR;
+  const drops::session::RunFuture& future = run->session.future();
+  const std::vector<drops::machine::Cycles>& times = cycles ? future.cycle_starts : future.landings;
+  const auto count = static_cast<int>(times.size());
+  for (int index = 0; index < count && index < capacity; ++index) {
+    at_us[index] = static_cast<double>(times[static_cast<std::size_t>(index)]) /
+                   static_cast<double>(drops::machine::kCyclesPerMicrosecond);
+  }
+  return count;
+}
+
+double drops_run_foreseen_end_us(drops_run* run) {
+  if (!live(run)) return -1;
+  return static_cast<double>(run->session.future().end) /
+         static_cast<double>(drops::machine::kCyclesPerMicrosecond);
+}
+
 int drops_run_rewinding(const drops_run* run) {
   if (!live(run)) return DROPS_ERROR;
   return run->session.rewinding() ? 1 : 0;

@@ -283,12 +283,14 @@ bool Session::press_key(const machine::KeyStroke& stroke) {
   if (config_.keys_closed || seeking() || ended_) return false;
   run_->machine.keyboard().press(stroke);
   live_keys_.push_back({run_->machine.now(), stroke});
+  future_.reset();
   return true;
 }
 
 void Session::schedule_key(Cycles at, const machine::KeyStroke& stroke) {
   config_.script.push_back({at, stroke});
   run_->machine.keyboard().schedule(at, stroke);
+  future_.reset();
 }
 
 void Session::set_held(bool grph, bool ctrl) {
@@ -307,6 +309,7 @@ void Session::request_end() {
     land(SeekLanding::kTarget);
   }
   if (!end_requested_at_) end_requested_at_ = run_->machine.now();
+  future_.reset();
   end_requested_ = true;
   run_->machine.request_end();
   paused_ = false;  // the way out runs
@@ -560,7 +563,25 @@ void Session::land(SeekLanding how) {
   held_stdout_.clear();
 }
 
+const RunFuture& Session::future() const {
+  if (!future_) {
+    FutureInputs inputs{.machine = config_.machine,
+                        .keys = config_.script,
+                        .end_at = config_.end_at,
+                        .stdin_bytes = stdin_bytes_};
+    inputs.keys.insert(inputs.keys.end(), live_keys_.begin(), live_keys_.end());
+    std::stable_sort(inputs.keys.begin(), inputs.keys.end(),
+                     [](const ScheduledKey& a, const ScheduledKey& b) { return a.at < b.at; });
+    if (end_requested_at_) {
+      inputs.end_at = std::min(inputs.end_at.value_or(machine::kNever), *end_requested_at_);
+    }
+    future_ = foresee_run(inputs);
+  }
+  return *future_;
+}
+
 void Session::forget_after(Cycles time) {
+  future_.reset();
   std::erase_if(live_keys_, [time](const ScheduledKey& key) { return key.at >= time; });
   std::erase_if(cycle_starts_, [time](Cycles start) { return start > time; });
 }
@@ -634,6 +655,7 @@ void Session::after_refresh(machine::Machine& /*machine*/) {
 
 void Session::set_end_at(machine::Cycles at) {
   config_.end_at = at;
+  future_.reset();
   if (run_) run_->machine.set_host_deadline(at);
 }
 

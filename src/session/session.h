@@ -30,6 +30,7 @@
 #include "session/player.h"
 #include "session/program_stack.h"
 #include "session/rewind_pictures.h"
+#include "session/run_future.h"
 #include "session/scheduled_key.h"
 
 namespace drops::session {
@@ -184,6 +185,12 @@ class Session final : private machine::HostInterface {
   // Every live key that reached the keyboard, by time.
   const std::vector<ScheduledKey>& live_keys() const { return live_keys_; }
 
+  // --- The timeline: the whole run as it will be if no key comes from now on (its keys so
+  // far, run unseen from the start in a fiftieth of a second or so), worked out when
+  // first asked for after a key or a seek that forgot keys. Not to be asked for from
+  // inside a recorder's call.
+  const RunFuture& future() const;
+
   // --- Ending.
   // Asks the program to end as Esc ends it, at once; the next advance runs the way out.
   void request_end();
@@ -331,6 +338,7 @@ class Session final : private machine::HostInterface {
   std::optional<SeekLanding> landing_;
   std::vector<machine::Cycles> cycle_starts_;  // by time, as the run met them
   std::uint64_t seek_refresh_ = 0;             // the refresh a kRefresh seek lands at
+  mutable std::optional<RunFuture> future_;    // nothing until asked for, and after a key
 
   // The rewind.
   bool rewinding_ = false;

@@ -24,9 +24,10 @@ std::string ProgressLine::text(machine::Cycles now, std::uint64_t cycles, double
 }
 
 std::string ProgressLine::player_text(machine::Cycles now, std::uint64_t cycle,
-                                      const std::string& state) {
-  return fmt::format("drops: {:.1f} s, cycle {}, {}",
-                     static_cast<double>(now) / machine::kCyclesPerSecond, cycle, state);
+                                      const std::string& state, std::uint64_t of_cycles) {
+  const std::string of = of_cycles > 0 ? fmt::format(" of {}", of_cycles) : std::string();
+  return fmt::format("drops: {:.1f} s, cycle {}{}, {}",
+                     static_cast<double>(now) / machine::kCyclesPerSecond, cycle, of, state);
 }
 
 std::string ProgressLine::fit(std::string text, int columns) {
@@ -49,8 +50,8 @@ void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {
   shown_ = true;
   const double wall_seconds = std::chrono::duration<double>(wall - start_).count();
   const int columns = system::terminal_columns(fd_);
-  const std::string line =
-      player_.empty() ? text(now, cycles_, wall_seconds) : player_text(now, cycles_, player_);
+  const std::string line = player_.empty() ? text(now, cycles_, wall_seconds)
+                                           : player_text(now, cycles_, player_, of_cycles_);
   std::string shown(kToLineStart);
   shown.append(fit(line, columns)).append(kEraseToLineEnd);
   write(shown);

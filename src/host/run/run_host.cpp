@@ -123,7 +123,8 @@ void RunHost::show_player_status(const session::Session& session) {
     state = "speed " + session::speed_text(session.pace());
   }
   if (std::chrono::steady_clock::now() < said_until_) state += "  " + said_;
-  progress_->set_player(session.cycle_number(), state);
+  progress_->set_player(session.cycle_number(), state,
+                        static_cast<int>(session.future().cycle_starts.size()));
   // Kept off the console's unfinished line, such as the key prompt.
   if (console_.at_line_start())
     progress_->update(session.position(), ProgressLine::WallClock::now());
