@@ -227,7 +227,7 @@
   const HOTKEYS = ["none", "fullscreen", "screenshot", "mute", "pause", "step", "slower",
                    "faster", "fastForward", "back", "forward", "previousCycle", "nextCycle",
                    "nextLanding", "restart", "volumeDown", "volumeUp", "recording", "keys",
-                   "rewind", "stepBack", "saveKeys"];
+                   "rewind", "stepBack", "saveKeys", "timeline"];
 
   // What the key at a usage does for the front end with { alt, ctrl } held, from the
   // window's own table: one of HOTKEYS, or null for a key that is the program's.

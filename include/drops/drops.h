@@ -138,6 +138,7 @@ enum {
   DROPS_HOTKEY_REWIND,    /* back in time while held, until drops_run_set_rewinding(run, 0) */
   DROPS_HOTKEY_STEP_BACK, /* one refresh back, while paused */
   DROPS_HOTKEY_SAVE_KEYS, /* the keys so far as a key file (the front end's own) */
+  DROPS_HOTKEY_TIMELINE,  /* the timeline over the picture, or not (the front end's own) */
 };
 DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 

@@ -120,6 +120,7 @@ static_assert(hotkey_number(HostHotkey::kShowKeys) == DROPS_HOTKEY_KEYS);
 static_assert(hotkey_number(HostHotkey::kRewind) == DROPS_HOTKEY_REWIND);
 static_assert(hotkey_number(HostHotkey::kStepBack) == DROPS_HOTKEY_STEP_BACK);
 static_assert(hotkey_number(HostHotkey::kSaveKeys) == DROPS_HOTKEY_SAVE_KEYS);
+static_assert(hotkey_number(HostHotkey::kTimeline) == DROPS_HOTKEY_TIMELINE);
 
 }  // namespace
 
@@ -363,7 +364,7 @@ const char* drops_run_take_trace(drops_run* run, size_t* length) {
 }
 
 int drops_run_use_hotkey(drops_run* run, int hotkey) {
-  if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_SAVE_KEYS) {
+  if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_TIMELINE) {
     return DROPS_ERROR;
   }
   const auto action = static_cast<HostHotkey>(hotkey - 1);

@@ -42,6 +42,8 @@ constexpr std::array kHotkeys = {
            "start or stop a recording into the current folder"},
     Hotkey{hid::kK, true, true, kSaveKeys, "Ctrl+Alt+K",
            "save the keys so far as a key file into the current folder"},
+    Hotkey{hid::kT, true, true, kTimeline, "Ctrl+Alt+T",
+           "the timeline over the picture's bottom edge, or not (click or drag it to seek)"},
     Hotkey{hid::kH, true, true, kShowKeys, "Ctrl+Alt+H", "the list of these keys, or not"},
     Hotkey{hid::kReturn, true, false, kToggleFullscreen, "Alt+Enter", "fullscreen or not"},
     Hotkey{hid::kKeypadEnter, true, false, kToggleFullscreen, "", ""},
@@ -153,6 +155,7 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
     case kToggleRecording:
     case kShowKeys:
     case kSaveKeys:
+    case kTimeline:
       break;
   }
   return std::nullopt;

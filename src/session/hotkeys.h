@@ -37,6 +37,7 @@ enum class HostHotkey {
   kRewind,    // back in time while held
   kStepBack,  // one refresh back, while paused
   kSaveKeys,  // the session's key file so far, into the current folder
+  kTimeline,  // the timeline over the picture, or not
 };
 
 struct Hotkey {

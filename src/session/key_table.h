@@ -93,6 +93,7 @@ inline constexpr std::uint16_t kV = kA + ('v' - 'a');
 inline constexpr std::uint16_t kB = kA + ('b' - 'a');
 inline constexpr std::uint16_t kJ = kA + ('j' - 'a');
 inline constexpr std::uint16_t kK = kA + ('k' - 'a');
+inline constexpr std::uint16_t kT = kA + ('t' - 'a');
 inline constexpr std::uint16_t kPause = 0x48;
 }  // namespace hid
 

@@ -79,6 +79,8 @@ using session::speed_text;
 constexpr auto kLongestWait = 10ms;
 // An unthrottled run gives the loop back control after this much virtual time.
 constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond / 50;
+// The timeline stays this long after the pointer last moved.
+constexpr auto kTimelineShown = 2s;
 
 }  // namespace
 
@@ -190,6 +192,7 @@ void WindowHost::loop(session::Session& session) {
       last_status_ = {};
     }
     present(session);
+    show_timeline(session);
     const WallClock::time_point now = WallClock::now();
     if (now - last_status_ >= kStatusInterval) {
       last_status_ = now;
@@ -221,6 +224,30 @@ void WindowHost::present(session::Session& session) {
   next_present_ = std::max(next_present_ + present_interval_, wall_now - present_interval_);
   shown_picture_ = session.picture_changes();
   screen_->show(session.frame());
+}
+
+void WindowHost::show_timeline(session::Session& session) {
+  if (!screen_) return;
+  const bool shown =
+      timeline_pinned_ || dragging_on_timeline_ || WallClock::now() < timeline_until_;
+  if (!shown) {
+    screen_->set_timeline(std::nullopt);
+    return;
+  }
+  const session::RunFuture& future = session.future();
+  screen_->set_timeline(TimelineMarks{.present = session.position(),
+                                      .end = std::max<machine::Cycles>(future.end, 1),
+                                      .landings = future.landings});
+}
+
+void WindowHost::seek_on_timeline(session::Session& session, int x) {
+  const machine::Cycles end = std::max<machine::Cycles>(session.future().end, 1);
+  const machine::Cycles at = timeline_time_at(screen_->picture_in_window(), end, x);
+  // A drag asks again only once the seek before has landed (each is a replay).
+  if (session.seeking() && !session.rewinding()) return;
+  session.seek_to(at);
+  osd_.say("to " + format_seconds(at) + " s", WallClock::now());
+  last_status_ = {};
 }
 
 void WindowHost::show_status(session::Session& session) {
@@ -307,6 +334,21 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
     case SDL_TEXTINPUT:
       for (const machine::KeyStroke& stroke : typed) session.press_key(stroke);
       break;
+    case SDL_MOUSEMOTION:
+      timeline_until_ = WallClock::now() + kTimelineShown;
+      if (dragging_on_timeline_) seek_on_timeline(session, event.motion.x);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT &&
+          on_timeline(screen_->picture_in_window(), event.button.x, event.button.y)) {
+        dragging_on_timeline_ = true;
+        timeline_until_ = WallClock::now() + kTimelineShown;
+        seek_on_timeline(session, event.button.x);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) dragging_on_timeline_ = false;
+      break;
     default:
       break;
   }
@@ -344,6 +386,10 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
       break;
     case HostHotkey::kSaveKeys:
       osd_.say(save_keys_so_far(session), wall_now);
+      break;
+    case HostHotkey::kTimeline:
+      timeline_pinned_ = !timeline_pinned_;
+      timeline_until_ = {};
       break;
     case HostHotkey::kShowKeys: {
       std::vector<std::string> panel;

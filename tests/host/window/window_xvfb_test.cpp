@@ -677,6 +677,46 @@ TEST_F(WindowUnderXvfb, KeysSavedAtAnyMomentReplayTheRunToThatMoment) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), replay.begin()));
 }
 
+// Ctrl+Alt+T pins the timeline over the picture's bottom edge; a click on it seeks to the
+// time under the pointer: the whole run's length (712.9 s with no key) times where along
+// the bar it is, to the refresh.
+TEST_F(WindowUnderXvfb, AClickOnTheTimelineLandsAtTheClickedTime) {
+  const std::string trace = scratch.file("trace.jsonl");
+  // Keys from the window (none typed but the Esc that ends it), standard output a file.
+  start_drops({"--trace", trace}, scratch.file("stdout.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+t"});
+  const Rect where = geometry(window);
+  const PictureRect picture = picture_rect(where.width, where.height);
+  const int bar_y = picture.y + picture.height - 2;
+  const double end_us = 712'904'240;  // the golden's end, where the run without keys ends
+  std::vector<double> asked_us;
+  for (const double fraction : {0.5, 0.25, 0.9}) {
+    const int x = picture.x + static_cast<int>(fraction * (picture.width - 1));
+    asked_us.push_back(static_cast<double>(x - picture.x) / (picture.width - 1) * end_us);
+    tool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(bar_y),
+          "click", "1"});
+    std::this_thread::sleep_for(500ms);
+  }
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  tool({"xdotool", "key", "--window", window, "Escape"});
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  std::vector<double> landed_us;
+  for (const std::string& line : trace_lines(trace)) {
+    if (line.find("\"ev\":\"seek\"") != std::string::npos) landed_us.push_back(trace_time(line));
+  }
+  ASSERT_EQ(landed_us.size(), asked_us.size()) << contents(trace).substr(0, 2000);
+  const double refresh_us = 1e6 / 56.42;
+  for (std::size_t i = 0; i < asked_us.size(); ++i) {
+    // The bar's columns are the whole run's length over its width: within a column and a
+    // refresh of the time asked for.
+    EXPECT_NEAR(landed_us[i], asked_us[i], end_us / (picture.width - 1) + refresh_us) << i;
+    EXPECT_GE(landed_us[i] + 1, asked_us[i] - end_us / (picture.width - 1)) << i;
+  }
+}
+
 // The window remembers its volume and mute for the next run, in the state folder; what
 // the command line says wins over it.
 TEST_F(WindowUnderXvfb, VolumeAndMuteAreRememberedAndTheCommandLineWins) {
