@@ -60,4 +60,9 @@ bool on_timeline(const PictureRect& picture, int x, int y) {
   return x >= box.x && x < box.x + box.w && y >= box.y - box.h && y < box.y + box.h;
 }
 
+bool near_timeline(const PictureRect& picture, int x, int y) {
+  const SDL_Rect box = timeline_box(picture);
+  return x >= box.x && x < box.x + box.w && y >= box.y - 6 * box.h && y < box.y + box.h;
+}
+
 }  // namespace drops::host

@@ -33,5 +33,7 @@ void draw_timeline(SDL_Surface* surface, const PictureRect& picture, const Timel
 machine::Cycles timeline_time_at(const PictureRect& picture, machine::Cycles end, int x);
 // Whether the surface point (`x`, `y`) is on the bar, or just above it.
 bool on_timeline(const PictureRect& picture, int x, int y);
+// Whether it is over the picture's lower part, where a moving pointer shows the bar.
+bool near_timeline(const PictureRect& picture, int x, int y);
 
 }  // namespace drops::host

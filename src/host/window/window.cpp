@@ -335,7 +335,10 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
       for (const machine::KeyStroke& stroke : typed) session.press_key(stroke);
       break;
     case SDL_MOUSEMOTION:
-      timeline_until_ = WallClock::now() + kTimelineShown;
+      // Over the picture's lower part, as players show their controls.
+      if (near_timeline(screen_->picture_in_window(), event.motion.x, event.motion.y)) {
+        timeline_until_ = WallClock::now() + kTimelineShown;
+      }
       if (dragging_on_timeline_) seek_on_timeline(session, event.motion.x);
       break;
     case SDL_MOUSEBUTTONDOWN:
