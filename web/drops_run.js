@@ -176,6 +176,23 @@
     setEnd(atCycles) { return this.module._drops_run_set_end(this.handle, atCycles / 8) === 0; }
 
     // The keys pressed now that reached the keyboard, by time: [{ atCycles, key }].
+    // The timeline: the whole run as it will be if no key comes from now on (drops/drops.h):
+    // the virtual times (microseconds) of its landings, or of its cycles' starts, and where
+    // it ends.
+    foreseen(cycles = false) {
+      const M = this.module;
+      const count = M._drops_run_foreseen_times(this.handle, cycles ? 1 : 0, 0, 0);
+      if (count <= 0) return [];
+      const times = M._malloc(8 * count);
+      try {
+        M._drops_run_foreseen_times(this.handle, cycles ? 1 : 0, times, count);
+        return Array.from(M.HEAPF64.subarray(times >> 3, (times >> 3) + count));
+      } finally {
+        M._free(times);
+      }
+    }
+    get foreseenEndUs() { return this.module._drops_run_foreseen_end_us(this.handle); }
+
     liveKeys() {
       const M = this.module;
       const count = M._drops_run_live_keys(this.handle, 0, 0, 0);
