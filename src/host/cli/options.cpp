@@ -532,6 +532,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       setting_flag_words() +
       " (in any case); the command line wins,\n"
       "  and --show-settings shows what a run takes\n"
+      "\nTWO RUNS COMPARED:\n"
+      "  drops compare A B [--picture PREFIX] [machine options]: where the runs of two key\n"
+      "  files (or links, or - for none) first part, or \"identical\" (drops compare --help)\n"
       "\nEXIT STATUS:\n"
       "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"
       "       the window closed)\n"
