@@ -36,7 +36,7 @@ struct RawOptions {
   std::string trace;
   std::vector<std::string> screenshots;
   std::string audio;
-  std::string video;
+  std::vector<std::string> videos;
   std::string text_lines = "25";
   std::string colours = "16";
   std::string timer_clock = "2457600";
@@ -232,7 +232,7 @@ void video(const std::string& path, const HostSetting& /*host*/, Options& option
     throw Refusal{
         fmt::format("--record-video: {} does not end in .mp4 or .gif", shown_value(path))};
   check_output("--record-video", path, "");
-  options.video_path = path;
+  options.video_paths.push_back(path);
 }
 
 // Two outputs given one file (through two names, a link, or the same name twice) would
@@ -241,7 +241,7 @@ void check_outputs_differ(const Options& options) {
   std::vector<std::pair<std::string_view, const std::string*>> outputs;
   if (!options.trace_path.empty()) outputs.emplace_back("--trace", &options.trace_path);
   if (!options.audio_path.empty()) outputs.emplace_back("--record-audio", &options.audio_path);
-  if (!options.video_path.empty()) outputs.emplace_back("--record-video", &options.video_path);
+  for (const std::string& path : options.video_paths) outputs.emplace_back("--record-video", &path);
   if (!options.record_keys_path.empty())
     outputs.emplace_back("--record-keys", &options.record_keys_path);
   for (const Screenshot& shot : options.screenshots)
@@ -281,7 +281,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   for (const std::string& text : raw.screenshots) options.screenshots.push_back(screenshot(text));
   if (!raw.audio.empty()) check_output("--record-audio", raw.audio, ".wav");
   options.audio_path = raw.audio;
-  if (!raw.video.empty()) video(raw.video, host, options);
+  for (const std::string& path : raw.videos) video(path, host, options);
   machine.text_lines = choose("--text-lines", raw.text_lines, kTextLines);
   machine.sixteen_colours = choose("--colors", raw.colours, kColours);
   machine.timer_clock = choose("--timer-clock", raw.timer_clock, kTimerClocks);
@@ -332,9 +332,11 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->type_name("FILE.png@SECONDS")
       ->allow_extra_args(false);
   app.add_option("--record-audio", raw.audio, "Record the beeper")->type_name("FILE.wav");
-  app.add_option("--record-video", raw.video,
-                 "Record the screen at every refresh, with the beeper in an .mp4")
-      ->type_name("FILE.mp4|FILE.gif");
+  app.add_option("--record-video", raw.videos,
+                 "Record the screen at every refresh, with the beeper in an .mp4 (repeatable: "
+                 "several recordings of one run)")
+      ->type_name("FILE.mp4|FILE.gif")
+      ->allow_extra_args(false);
   app.add_option("--text-lines", raw.text_lines, "Console lines at start-up (default 25)")
       ->type_name("20|25");
   app.add_option("--colors", raw.colours, "Graphics colours (default 16)")->type_name("8|16");

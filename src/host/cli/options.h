@@ -28,11 +28,11 @@ struct Options {
   std::optional<double> speed;                   // times wall time; unset: the front end's own
   std::optional<std::vector<ScriptedKey>> keys;  // --keys: the keyboard is this script
   std::optional<machine::Cycles> keys_end;       // the script's end@: the host ended it then
-  std::string keys_console;             // the console the script was recorded with, when it says
-  std::string trace_path;               // empty: no trace
-  std::vector<Screenshot> screenshots;  // in the order given
-  std::string audio_path;               // empty: no recording
-  std::string video_path;               // .mp4 or .gif; empty: no recording
+  std::string keys_console;              // the console the script was recorded with, when it says
+  std::string trace_path;                // empty: no trace
+  std::vector<Screenshot> screenshots;   // in the order given
+  std::string audio_path;                // empty: no recording
+  std::vector<std::string> video_paths;  // each .mp4 or .gif, all of one run
   ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
   std::optional<machine::Cycles> duration;  // virtual time at which the run is ended
   int window_scale = 0;                     // --scale: 0 for the largest that fits

@@ -12,9 +12,12 @@ Recording::Recording(std::uint32_t timer_clock_hz, machine::Cycles start,
 }
 
 bool Recording::open_video(VideoFormat format, const std::string& path, std::string& error) {
-  video_.emplace(format, timer_clock_hz_);
-  if (!video_->open(path, error)) return false;
-  video_->set_end(end_);
+  VideoRecording& video = videos_.emplace_back(format, timer_clock_hz_);
+  if (!video.open(path, error)) {
+    videos_.pop_back();
+    return false;
+  }
+  video.set_end(end_);
   return true;
 }
 
@@ -34,22 +37,27 @@ machine::Cycles Recording::sound_end(machine::Cycles local_time) const {
 void Recording::add(machine::BeeperChange change) {
   change.time = local(change.time);
   if (sound_) sound_->add(change);
-  if (video_) video_->add_beeper(change);
+  for (VideoRecording& video : videos_) video.add_beeper(change);
 }
 
 void Recording::on_refresh(const session::Moment& moment) {
   if (moment.held_back) return;
   const machine::Cycles now = local(moment.session);
   if (sound_) sound_->catch_up(sound_end(now));
-  if (video_) video_->catch_up(now);
+  for (VideoRecording& video : videos_) video.catch_up(now);
 }
 
 bool Recording::wants_frame(const session::Moment& moment) {
-  return video_ && !moment.held_back && video_->wants(local(moment.session));
+  if (moment.held_back) return false;
+  return std::ranges::any_of(
+      videos_, [&](const VideoRecording& video) { return video.wants(local(moment.session)); });
 }
 
 void Recording::on_frame(const machine::Frame& frame, const session::Moment& moment) {
-  if (wants_frame(moment)) video_->add_refresh(frame, local(moment.session));
+  if (moment.held_back) return;
+  for (VideoRecording& video : videos_) {
+    if (video.wants(local(moment.session))) video.add_refresh(frame, local(moment.session));
+  }
 }
 
 void Recording::on_seek_landed(session::SeekLanding how, const session::Moment& moment,
@@ -62,7 +70,7 @@ void Recording::on_seek_landed(session::SeekLanding how, const session::Moment& 
         static_cast<std::int64_t>(moment.session) - static_cast<std::int64_t>(moment.now);
     const std::int64_t end = static_cast<std::int64_t>(*end_at_) + offset;
     end_ = local(end < 0 ? 0 : static_cast<machine::Cycles>(end));
-    if (video_) video_->set_end(end_);
+    for (VideoRecording& video : videos_) video.set_end(end_);
   }
 }
 
@@ -72,9 +80,11 @@ bool Recording::finish(const machine::Frame& screen, machine::Cycles shown_time,
   const std::size_t before = errors.size();
   std::string failure;
   if (sound_ && !sound_->finish(sound_end(now), failure)) errors.push_back(failure);
-  if (video_ && !video_->finish(screen, now, failure)) errors.push_back(failure);
+  for (VideoRecording& video : videos_) {
+    if (!video.finish(screen, now, failure)) errors.push_back(failure);
+  }
   sound_.reset();
-  video_.reset();
+  videos_.clear();
   return errors.size() == before;
 }
 

@@ -33,7 +33,7 @@ RunHost::RunHost(const Options& options, double default_speed)
       console_(options.console_encoding, /*drop_escape_sequences=*/true),
       redirected_(options.console_encoding, /*drop_escape_sequences=*/false),
       stdout_is_output_(options.trace_path == "-" || options.audio_path == "-" ||
-                        options.video_path == "-" ||
+                        std::ranges::count(options.video_paths, "-") > 0 ||
                         std::ranges::any_of(options.screenshots, [](const Screenshot& shot) {
                           return shot.path == "-";
                         })) {}
@@ -62,9 +62,8 @@ bool RunHost::open_outputs(std::string& error) {
   if (!options_.audio_path.empty() && !recording_.open_sound(options_.audio_path, error)) {
     return false;
   }
-  if (!options_.video_path.empty() &&
-      !recording_.open_video(*video_format_of(options_.video_path), options_.video_path, error)) {
-    return false;
+  for (const std::string& path : options_.video_paths) {
+    if (!recording_.open_video(*video_format_of(path), path, error)) return false;
   }
   return true;
 }
@@ -99,7 +98,7 @@ void RunHost::end_if_signalled(session::Session& session) {
 
 void RunHost::show_progress_on_terminal(bool always) {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
-                            !options_.audio_path.empty() || !options_.video_path.empty();
+                            !options_.audio_path.empty() || !options_.video_paths.empty();
   if ((always || writes_files) && system::is_terminal(2)) {
     progress_.emplace(2, ProgressLine::WallClock::now());
   }

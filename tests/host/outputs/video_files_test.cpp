@@ -183,6 +183,24 @@ TEST_F(VideoFiles, GifHasTheRunsLengthSizeAndTheScreenshotsPicture) {
   EXPECT_NEAR(std::stod(fields.at("video.duration")), wav_seconds(audio), 0.02);
 }
 
+// Several --record-video at once: each file the same bytes as its own single run makes.
+TEST_F(VideoFiles, SeveralRecordingsOfOneRunAreEachTheirOwnSingleRuns) {
+  const std::string both_mp4 = scratch.file("both.mp4"), both_gif = scratch.file("both.gif");
+  const std::string one_mp4 = scratch.file("one.mp4"), one_gif = scratch.file("one.gif");
+  std::vector<std::string> arguments = kTwoCycles;
+  arguments.insert(arguments.end(), {"--record-video", both_mp4, "--record-video", both_gif});
+  ASSERT_EQ(run_drops(scratch, arguments).exit_code, 0);
+  for (const std::string& single : {one_mp4, one_gif}) {
+    std::vector<std::string> alone = kTwoCycles;
+    alone.insert(alone.end(), {"--record-video", single});
+    ASSERT_EQ(run_drops(scratch, alone).exit_code, 0) << single;
+  }
+  EXPECT_GT(testing::contents(both_gif).size(), 1000u);
+  EXPECT_EQ(testing::contents(both_gif), testing::contents(one_gif));
+  EXPECT_GT(testing::contents(both_mp4).size(), 1000u);
+  EXPECT_EQ(testing::contents(both_mp4), testing::contents(one_mp4));
+}
+
 TEST_F(VideoFiles, RecordingsEndAtTheDuration) {
   // The run's end sequence goes on a little past the duration; the recordings do not.
   const std::string mp4 = scratch.file("d.mp4"), gif = scratch.file("d.gif");
