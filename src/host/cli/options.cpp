@@ -37,6 +37,7 @@ struct RawOptions {
   std::vector<std::string> screenshots;
   std::string audio;
   std::vector<std::string> videos;
+  std::string video_quality = "normal";
   std::string text_lines = "25";
   std::string colours = "16";
   std::string timer_clock = "2457600";
@@ -73,6 +74,8 @@ constexpr std::array<Choice<int>, 2> kTextLines{{{"20", 20}, {"25", 25}}};
 constexpr std::array<Choice<bool>, 2> kColours{{{"8", false}, {"16", true}}};
 constexpr std::array<Choice<std::uint32_t>, 2> kTimerClocks{
     {{"2457600", 2'457'600}, {"1996800", 1'996'800}}};
+constexpr std::array<Choice<VideoQuality>, 2> kVideoQualities{
+    {{"normal", VideoQuality::kNormal}, {"lossless", VideoQuality::kLossless}}};
 constexpr std::array<Choice<ConsoleEncoding>, 2> kConsoleEncodings{
     {{"utf-8", ConsoleEncoding::kUtf8}, {"shift-jis", ConsoleEncoding::kShiftJis}}};
 
@@ -282,6 +285,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   if (!raw.audio.empty()) check_output("--record-audio", raw.audio, ".wav");
   options.audio_path = raw.audio;
   for (const std::string& path : raw.videos) video(path, host, options);
+  options.video_quality = choose("--video-quality", raw.video_quality, kVideoQualities);
   machine.text_lines = choose("--text-lines", raw.text_lines, kTextLines);
   machine.sixteen_colours = choose("--colors", raw.colours, kColours);
   machine.timer_clock = choose("--timer-clock", raw.timer_clock, kTimerClocks);
@@ -337,6 +341,10 @@ void describe(CLI::App& app, RawOptions& raw) {
                  "several recordings of one run)")
       ->type_name("FILE.mp4|FILE.gif")
       ->allow_extra_args(false);
+  app.add_option("--video-quality", raw.video_quality,
+                 "An MP4's pictures: normal (CRF 18), or lossless (x264's lossless mode: the\n"
+                 "frames' colours exactly, for archives); the window's recordings too")
+      ->type_name("normal|lossless");
   app.add_option("--text-lines", raw.text_lines, "Console lines at start-up (default 25)")
       ->type_name("20|25");
   app.add_option("--colors", raw.colours, "Graphics colours (default 16)")->type_name("8|16");
@@ -449,6 +457,9 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
       } else if (setting.key == "speed") {
         speed(setting.value);
         raw.speed = setting.value;
+      } else if (setting.key == "video-quality") {
+        choose(option, setting.value, kVideoQualities);
+        raw.video_quality = setting.value;
       }
     } catch (const Refusal& refusal) {
       // The option's own message, the option's name as the file writes it.
@@ -475,6 +486,7 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
       {"speed", options.speed  ? speed_text(*options.speed)
                 : use.headless ? "max"
                                : "1"},
+      {"video-quality", options.video_quality == VideoQuality::kLossless ? "lossless" : "normal"},
   };
   std::string text = "settings file: " + use.state + "\n";
   for (const auto& [key, value] : values) {
@@ -498,6 +510,7 @@ Options without_settings_file(Options options) {
     if (key == "volume") options.volume = defaults.volume;
     if (key == "mute") options.mute = defaults.mute;
     if (key == "speed") options.speed = defaults.speed;
+    if (key == "video-quality") options.video_quality = defaults.video_quality;
   }
   options.from_settings_file.clear();
   return options;
@@ -529,7 +542,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n"
 #endif
       "  window (a headless run reads none of it): lines of key = value for scale,\n"
-      "  fullscreen, volume, mute and speed, '#' starting a comment; a yes/no value is\n"
+      "  fullscreen, volume, mute, speed and video-quality, '#' starting a comment; a yes/no value is\n"
       "  " +
       setting_flag_words() +
       " (in any case); the command line wins,\n"

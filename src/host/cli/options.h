@@ -10,6 +10,7 @@
 
 #include "host/cli/key_script.h"
 #include "host/outputs/screenshots.h"
+#include "host/outputs/video_recording.h"
 #include "host/terminal/console_encoding.h"
 #include "machine/clock.h"
 #include "machine/machine_config.h"
@@ -33,6 +34,7 @@ struct Options {
   std::vector<Screenshot> screenshots;   // in the order given
   std::string audio_path;                // empty: no recording
   std::vector<std::string> video_paths;  // each .mp4 or .gif, all of one run
+  VideoQuality video_quality = VideoQuality::kNormal;  // --video-quality, the window's too
   ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
   std::optional<machine::Cycles> duration;  // virtual time at which the run is ended
   int window_scale = 0;                     // --scale: 0 for the largest that fits

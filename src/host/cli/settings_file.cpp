@@ -51,8 +51,8 @@ SettingsParse parse_settings(std::string_view text) {
     const std::string key = lower(trimmed(line.substr(0, equals)));
     const std::string_view value = trimmed(line.substr(equals + 1));
     if (std::ranges::find(kSettingKeys, key) == std::end(kSettingKeys)) {
-      parse.error =
-          where + "unknown setting \"" + key + "\" (known: scale, fullscreen, volume, mute, speed)";
+      parse.error = where + "unknown setting \"" + key +
+                    "\" (known: scale, fullscreen, volume, mute, speed, video-quality)";
       break;
     }
     if (value.empty()) {

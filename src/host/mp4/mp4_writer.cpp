@@ -69,8 +69,8 @@ bool is_seekable(std::FILE* stream) {
 
 }  // namespace
 
-Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders)
-    : pictures_(encoders), renderer_(timer_clock_hz) {}
+Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders, bool lossless)
+    : pictures_(encoders, lossless), lossless_(lossless), renderer_(timer_clock_hz) {}
 
 Mp4Writer::~Mp4Writer() {
   release();
@@ -101,7 +101,7 @@ void Mp4Writer::fail(const std::string& what, int av_error) {
 bool Mp4Writer::open_video(std::string& error) {
   // The track's parameters (the stream's headers among them) from an encoder with the
   // segments' settings.
-  AVCodecContext* codec = open_h264_encoder(H264Segments::kSegmentFrames, error);
+  AVCodecContext* codec = open_h264_encoder(H264Segments::kSegmentFrames, lossless_, error);
   if (!codec) return false;
   video_stream_ = avformat_new_stream(format_, nullptr);
   const bool made =

@@ -27,7 +27,7 @@ inline constexpr std::string_view kWindowModule = "drops-window.so";
 void* module_symbol(std::string_view file, const char* symbol, std::string& error);
 
 // The MP4 module's writer, or nullptr with `error`.
-using MakeMp4Writer = VideoEncoder* (*)(std::uint32_t timer_clock_hz);
+using MakeMp4Writer = VideoEncoder* (*)(std::uint32_t timer_clock_hz, bool lossless);
 inline constexpr const char* kMakeMp4Writer = "drops_make_mp4_writer";
 
 }  // namespace drops::host

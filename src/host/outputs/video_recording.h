@@ -38,6 +38,10 @@ class VideoEncoder {
 };
 
 enum class VideoFormat { kMp4, kGif };
+// An MP4's pictures: as they look (CRF 18) or exactly the frames' (x264's lossless mode,
+// for archives: the decoded planes are the frames' colours in BT.601, pixel for pixel).
+// A GIF is exact either way.
+enum class VideoQuality { kNormal, kLossless };
 
 // The format a path's extension names (.mp4 or .gif, in any case), or nothing.
 std::optional<VideoFormat> video_format_of(std::string_view path);
@@ -50,7 +54,8 @@ std::uint64_t video_frames_before(machine::Cycles time);
 
 class VideoRecording {
  public:
-  VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz);
+  VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz,
+                 VideoQuality quality = VideoQuality::kNormal);
   explicit VideoRecording(std::unique_ptr<VideoEncoder> encoder) : encoder_(std::move(encoder)) {}
 
   // False with `error` when the file cannot be started or its format is not available.

@@ -11,8 +11,9 @@ Recording::Recording(std::uint32_t timer_clock_hz, machine::Cycles start,
   if (end_at_) end_ = local(*end_at_);
 }
 
-bool Recording::open_video(VideoFormat format, const std::string& path, std::string& error) {
-  VideoRecording& video = videos_.emplace_back(format, timer_clock_hz_);
+bool Recording::open_video(VideoFormat format, const std::string& path, std::string& error,
+                           VideoQuality quality) {
+  VideoRecording& video = videos_.emplace_back(format, timer_clock_hz_, quality);
   if (!video.open(path, error)) {
     videos_.pop_back();
     return false;

@@ -23,7 +23,8 @@ class Recording final : public session::Recorder {
             std::optional<machine::Cycles> end_at);
 
   // Starts the files; false with `error` when one cannot be made.
-  bool open_video(VideoFormat format, const std::string& path, std::string& error);
+  bool open_video(VideoFormat format, const std::string& path, std::string& error,
+                  VideoQuality quality = VideoQuality::kNormal);
   bool open_sound(const std::string& path, std::string& error);
   bool empty() const { return videos_.empty() && !sound_; }
 

@@ -437,7 +437,7 @@ void WindowHost::toggle_recording(session::Session& session) {
   std::string error;
   auto recording = std::make_unique<Recording>(options().machine.timer_clock, session.shown_time(),
                                                std::nullopt);
-  if (!recording->open_video(format, name, error)) {
+  if (!recording->open_video(format, name, error, options().video_quality)) {
     osd_.say("no recording: " + error, WallClock::now());
     report("recording: " + error);
     return;
