@@ -98,6 +98,8 @@
     // (true when it was the player's), fast-forward let go, pause, speed, a seek to a time.
     useHotkey(name) { return this.module._drops_run_use_hotkey(this.handle, HOTKEYS.indexOf(name)) === 0; }
     setFastForward(held) { this.module._drops_run_set_fast_forward(this.handle, held ? 1 : 0); }
+    // The sound as a small speaker gave it (true), or the exact square wave (false).
+    setSpeakerFiltered(filtered) { this.module._drops_run_set_speaker(this.handle, filtered ? 1 : 0); }
     setRewinding(held) { this.module._drops_run_set_rewinding(this.handle, held ? 1 : 0); }
     get rewinding() { return this.module._drops_run_rewinding(this.handle) === 1; }
     setPaused(paused) { this.module._drops_run_set_paused(this.handle, paused ? 1 : 0); }

@@ -174,6 +174,8 @@
     buttons.pause.setAttribute("aria-pressed", "false");
     buttons.pause.textContent = "Pause";
     run.setSpeed(speed);
+    // ?speaker=filtered: the beeper through a small speaker's response (exact otherwise).
+    run.setSpeakerFiltered(params.get("speaker") === "filtered");
     if (startAt !== null) run.seekTo(startAt * 1e6);
     endedPanel.hidden = true;
     setButtonsForRun(true);

@@ -234,6 +234,9 @@ DROPS_API int drops_run_set_fast_forward(drops_run* run, int held);
    moves it on at the pace of drops_run_paced_target_us. Let go (0), the run goes on from
    the picture shown, as a seek to its refresh. */
 DROPS_API int drops_run_set_rewinding(drops_run* run, int held);
+/* The sound drops_run_take_sound gives: the exact square wave (0, the default), or through a
+   small speaker's response (1: a first-order high-pass at 300 Hz and low-pass at 4.5 kHz). */
+DROPS_API int drops_run_set_speaker(drops_run* run, int filtered);
 /* 1 while a rewind is held (drops_run_state's `seeking` is 1 then too), else 0. */
 DROPS_API int drops_run_rewinding(const drops_run* run);
 DROPS_API int drops_run_set_paused(drops_run* run, int paused);

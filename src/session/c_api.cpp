@@ -401,6 +401,13 @@ double drops_run_foreseen_end_us(drops_run* run) {
          static_cast<double>(drops::machine::kCyclesPerMicrosecond);
 }
 
+int drops_run_set_speaker(drops_run* run, int filtered) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.set_speaker(filtered ? drops::session::Speaker::kFiltered
+                                    : drops::session::Speaker::kExact);
+  return DROPS_OK;
+}
+
 int drops_run_rewinding(const drops_run* run) {
   if (!live(run)) return DROPS_ERROR;
   return run->session.rewinding() ? 1 : 0;

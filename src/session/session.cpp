@@ -246,6 +246,7 @@ const std::vector<std::int16_t>& Session::take_sound() {
   rendered_.clear();
   sound_.clear();
   sound_renderer_.render_until(shown_time(), rendered_);
+  if (config_.speaker == Speaker::kFiltered) speaker_filter_.filter(rendered_);
   const double speed = pace();
   if (seeking() || fast_forward_ || !std::isfinite(speed)) return sound_;
   if (speed == 1.0) {
@@ -264,6 +265,10 @@ const std::vector<std::int16_t>& Session::sound_ahead() {
   BeeperRenderer renderer = sound_renderer_;
   rendered_.clear();
   renderer.render_until(shown_time() + machine::Display::refresh_time(1), rendered_);
+  if (config_.speaker == Speaker::kFiltered) {
+    SpeakerFilter filter = speaker_filter_;
+    filter.filter(rendered_);
+  }
   if (speed == 1.0) {
     ahead_.swap(rendered_);
   } else {

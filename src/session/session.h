@@ -32,6 +32,7 @@
 #include "session/rewind_pictures.h"
 #include "session/run_future.h"
 #include "session/scheduled_key.h"
+#include "session/speaker_filter.h"
 
 namespace drops::session {
 
@@ -46,6 +47,8 @@ struct SessionConfig {
   // The session asks the run to end at this virtual time (--duration).
   std::optional<machine::Cycles> end_at;
   double speed = 1;  // virtual seconds per wall second; kUnthrottled
+  // What take_sound gives: the exact square wave, or as a small speaker sounded it.
+  Speaker speaker = Speaker::kExact;
 };
 
 // Where the run stands, for recorders and front ends.
@@ -170,6 +173,8 @@ class Session final : private machine::HostInterface {
   // The sound of the next refresh after that, as it will be unless the beeper changes
   // first (nothing where take_sound is silent); takes nothing. Valid until the next call.
   const std::vector<std::int16_t>& sound_ahead();
+  void set_speaker(Speaker speaker) { config_.speaker = speaker; }
+  Speaker speaker() const { return config_.speaker; }
   // The beeper as it stands, in session time (for a recording started now).
   machine::BeeperChange beeper_now() const;
 
@@ -309,6 +314,7 @@ class Session final : private machine::HostInterface {
   mutable std::uint64_t shown_stop_ = 0;  // the stop shown_ was composed at
   mutable std::uint64_t picture_changes_ = 0;
   BeeperRenderer sound_renderer_;
+  SpeakerFilter speaker_filter_;
   SpeedResampler resampler_;
   std::vector<std::int16_t> rendered_;
   std::vector<std::int16_t> ahead_;

@@ -38,6 +38,8 @@ struct RawOptions {
   std::string audio;
   std::vector<std::string> videos;
   std::string video_quality = "normal";
+  std::string speaker = "exact";
+  bool record_audio_exact = false;
   std::string text_lines = "25";
   std::string colours = "16";
   std::string timer_clock = "2457600";
@@ -76,6 +78,8 @@ constexpr std::array<Choice<std::uint32_t>, 2> kTimerClocks{
     {{"2457600", 2'457'600}, {"1996800", 1'996'800}}};
 constexpr std::array<Choice<VideoQuality>, 2> kVideoQualities{
     {{"normal", VideoQuality::kNormal}, {"lossless", VideoQuality::kLossless}}};
+constexpr std::array<Choice<session::Speaker>, 2> kSpeakers{
+    {{"exact", session::Speaker::kExact}, {"filtered", session::Speaker::kFiltered}}};
 constexpr std::array<Choice<ConsoleEncoding>, 2> kConsoleEncodings{
     {{"utf-8", ConsoleEncoding::kUtf8}, {"shift-jis", ConsoleEncoding::kShiftJis}}};
 
@@ -286,6 +290,8 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   options.audio_path = raw.audio;
   for (const std::string& path : raw.videos) video(path, host, options);
   options.video_quality = choose("--video-quality", raw.video_quality, kVideoQualities);
+  options.speaker = choose("--speaker", raw.speaker, kSpeakers);
+  options.record_audio_exact = raw.record_audio_exact;
   machine.text_lines = choose("--text-lines", raw.text_lines, kTextLines);
   machine.sixteen_colours = choose("--colors", raw.colours, kColours);
   machine.timer_clock = choose("--timer-clock", raw.timer_clock, kTimerClocks);
@@ -337,14 +343,20 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->allow_extra_args(false);
   app.add_option("--record-audio", raw.audio, "Record the beeper")->type_name("FILE.wav");
   app.add_option("--record-video", raw.videos,
-                 "Record the screen at every refresh, with the beeper in an .mp4 (repeatable: "
-                 "several recordings of one run)")
+                 "Record the screen at every refresh, with the beeper in an .mp4\n"
+                 "(repeatable: several recordings of one run)")
       ->type_name("FILE.mp4|FILE.gif")
       ->allow_extra_args(false);
   app.add_option("--video-quality", raw.video_quality,
-                 "An MP4's pictures: normal (CRF 18), or lossless (x264's lossless mode: the\n"
-                 "frames' colours exactly, for archives); the window's recordings too")
+                 "An MP4's pictures: normal (CRF 18), or lossless (x264's\n"
+                 "lossless mode: the frames' colours exactly, for archives)")
       ->type_name("normal|lossless");
+  app.add_option("--speaker", raw.speaker,
+                 "The beeper as heard: exact (the square wave, the default), or\n"
+                 "filtered (a small speaker's response); recordings take what is heard")
+      ->type_name("exact|filtered");
+  app.add_flag("--record-audio-exact", raw.record_audio_exact,
+               "The recordings' sound is the exact square wave, whatever --speaker is");
   app.add_option("--text-lines", raw.text_lines, "Console lines at start-up (default 25)")
       ->type_name("20|25");
   app.add_option("--colors", raw.colours, "Graphics colours (default 16)")->type_name("8|16");
@@ -457,6 +469,9 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
       } else if (setting.key == "speed") {
         speed(setting.value);
         raw.speed = setting.value;
+      } else if (setting.key == "speaker") {
+        choose(option, setting.value, kSpeakers);
+        raw.speaker = setting.value;
       } else if (setting.key == "video-quality") {
         choose(option, setting.value, kVideoQualities);
         raw.video_quality = setting.value;
@@ -486,6 +501,7 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
       {"speed", options.speed  ? speed_text(*options.speed)
                 : use.headless ? "max"
                                : "1"},
+      {"speaker", options.speaker == session::Speaker::kFiltered ? "filtered" : "exact"},
       {"video-quality", options.video_quality == VideoQuality::kLossless ? "lossless" : "normal"},
   };
   std::string text = "settings file: " + use.state + "\n";
@@ -511,6 +527,7 @@ Options without_settings_file(Options options) {
     if (key == "mute") options.mute = defaults.mute;
     if (key == "speed") options.speed = defaults.speed;
     if (key == "video-quality") options.video_quality = defaults.video_quality;
+    if (key == "speaker") options.speaker = defaults.speaker;
   }
   options.from_settings_file.clear();
   return options;
@@ -542,7 +559,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n"
 #endif
       "  window (a headless run reads none of it): lines of key = value for scale,\n"
-      "  fullscreen, volume, mute, speed and video-quality, '#' starting a comment; a yes/no value is\n"
+      "  fullscreen, volume, mute, speed, speaker and video-quality, '#' starting a\n"
+      "  comment; a yes/no value is\n"
       "  " +
       setting_flag_words() +
       " (in any case); the command line wins,\n"

@@ -14,6 +14,7 @@
 #include "host/terminal/console_encoding.h"
 #include "machine/clock.h"
 #include "machine/machine_config.h"
+#include "session/speaker_filter.h"
 
 namespace drops::host {
 
@@ -34,7 +35,9 @@ struct Options {
   std::vector<Screenshot> screenshots;   // in the order given
   std::string audio_path;                // empty: no recording
   std::vector<std::string> video_paths;  // each .mp4 or .gif, all of one run
-  VideoQuality video_quality = VideoQuality::kNormal;  // --video-quality, the window's too
+  VideoQuality video_quality = VideoQuality::kNormal;   // --video-quality, the window's too
+  session::Speaker speaker = session::Speaker::kExact;  // --speaker: what is heard
+  bool record_audio_exact = false;  // --record-audio-exact: recordings take the exact wave
   ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
   std::optional<machine::Cycles> duration;  // virtual time at which the run is ended
   int window_scale = 0;                     // --scale: 0 for the largest that fits

@@ -52,7 +52,7 @@ SettingsParse parse_settings(std::string_view text) {
     const std::string_view value = trimmed(line.substr(equals + 1));
     if (std::ranges::find(kSettingKeys, key) == std::end(kSettingKeys)) {
       parse.error = where + "unknown setting \"" + key +
-                    "\" (known: scale, fullscreen, volume, mute, speed, video-quality)";
+                    "\" (known: scale, fullscreen, volume, mute, speed, speaker, video-quality)";
       break;
     }
     if (value.empty()) {

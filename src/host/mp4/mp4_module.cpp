@@ -5,6 +5,6 @@
 #include "host/outputs/modules.h"
 
 extern "C" drops::host::VideoEncoder* drops_make_mp4_writer(std::uint32_t timer_clock_hz,
-                                                            bool lossless) {
-  return new drops::host::Mp4Writer(timer_clock_hz, 0, lossless);
+                                                            drops::host::Mp4Settings settings) {
+  return new drops::host::Mp4Writer(timer_clock_hz, 0, settings.lossless, settings.filtered_sound);
 }

@@ -69,8 +69,11 @@ bool is_seekable(std::FILE* stream) {
 
 }  // namespace
 
-Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders, bool lossless)
-    : pictures_(encoders, lossless), lossless_(lossless), renderer_(timer_clock_hz) {}
+Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders, bool lossless, bool filtered_sound)
+    : pictures_(encoders, lossless),
+      lossless_(lossless),
+      filtered_sound_(filtered_sound),
+      renderer_(timer_clock_hz) {}
 
 Mp4Writer::~Mp4Writer() {
   release();
@@ -266,7 +269,9 @@ void Mp4Writer::send_samples(bool last) {
 
 void Mp4Writer::catch_up(machine::Cycles now) {
   if (!failure_.empty()) return;
+  const std::size_t before = samples_.size();
   renderer_.render_until(now, samples_);
+  if (filtered_sound_) filter_.filter(std::span(samples_).subspan(before));
   send_samples(false);
 }
 

@@ -54,8 +54,9 @@ std::uint64_t video_frames_before(machine::Cycles time);
 
 class VideoRecording {
  public:
+  // `filtered_sound`: an MP4's sound through the speaker filter.
   VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz,
-                 VideoQuality quality = VideoQuality::kNormal);
+                 VideoQuality quality = VideoQuality::kNormal, bool filtered_sound = false);
   explicit VideoRecording(std::unique_ptr<VideoEncoder> encoder) : encoder_(std::move(encoder)) {}
 
   // False with `error` when the file cannot be started or its format is not available.

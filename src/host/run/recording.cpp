@@ -6,14 +6,17 @@
 namespace drops::host {
 
 Recording::Recording(std::uint32_t timer_clock_hz, machine::Cycles start,
-                     std::optional<machine::Cycles> end_at)
-    : timer_clock_hz_(timer_clock_hz), start_(start), end_at_(end_at) {
+                     std::optional<machine::Cycles> end_at, bool filtered_sound)
+    : timer_clock_hz_(timer_clock_hz),
+      filtered_sound_(filtered_sound),
+      start_(start),
+      end_at_(end_at) {
   if (end_at_) end_ = local(*end_at_);
 }
 
 bool Recording::open_video(VideoFormat format, const std::string& path, std::string& error,
                            VideoQuality quality) {
-  VideoRecording& video = videos_.emplace_back(format, timer_clock_hz_, quality);
+  VideoRecording& video = videos_.emplace_back(format, timer_clock_hz_, quality, filtered_sound_);
   if (!video.open(path, error)) {
     videos_.pop_back();
     return false;
@@ -23,7 +26,7 @@ bool Recording::open_video(VideoFormat format, const std::string& path, std::str
 }
 
 bool Recording::open_sound(const std::string& path, std::string& error) {
-  sound_.emplace(timer_clock_hz_);
+  sound_.emplace(timer_clock_hz_, filtered_sound_);
   return sound_->open(path, error);
 }
 

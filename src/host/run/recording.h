@@ -19,8 +19,10 @@ class Recording final : public session::Recorder {
  public:
   // `start`: the session time the recording starts at; `end_at`: the virtual time at which
   // it ends however the run goes on (--duration), or none.
+  // `filtered_sound`: the sound as the speaker filter gives it (what --speaker filtered
+  // plays), not the exact wave.
   Recording(std::uint32_t timer_clock_hz, machine::Cycles start,
-            std::optional<machine::Cycles> end_at);
+            std::optional<machine::Cycles> end_at, bool filtered_sound = false);
 
   // Starts the files; false with `error` when one cannot be made.
   bool open_video(VideoFormat format, const std::string& path, std::string& error,
@@ -50,6 +52,7 @@ class Recording final : public session::Recorder {
   machine::Cycles sound_end(machine::Cycles local_time) const;
 
   std::uint32_t timer_clock_hz_;
+  bool filtered_sound_;
   machine::Cycles start_;
   std::optional<machine::Cycles> end_at_;
   machine::Cycles end_ = machine::kNever;  // end_at_ in the recording's time

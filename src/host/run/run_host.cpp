@@ -29,7 +29,8 @@ RunHost::RunHost(const Options& options, double default_speed)
     : options_(options),
       default_speed_(default_speed),
       screenshots_(options.screenshots),
-      recording_(options.machine.timer_clock, 0, options.duration),
+      recording_(options.machine.timer_clock, 0, options.duration,
+                 options.speaker == session::Speaker::kFiltered && !options.record_audio_exact),
       console_(options.console_encoding, /*drop_escape_sequences=*/true),
       redirected_(options.console_encoding, /*drop_escape_sequences=*/false),
       stdout_is_output_(options.trace_path == "-" || options.audio_path == "-" ||
@@ -49,6 +50,7 @@ session::SessionConfig RunHost::session_config() const {
     config.end_at = options_.keys_end;  // the recorded session ended there
   }
   config.speed = options_.speed.value_or(default_speed_);
+  config.speaker = options_.speaker;
   return config;
 }
 

@@ -435,8 +435,9 @@ void WindowHost::toggle_recording(session::Session& session) {
   const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
   const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
   std::string error;
-  auto recording = std::make_unique<Recording>(options().machine.timer_clock, session.shown_time(),
-                                               std::nullopt);
+  auto recording = std::make_unique<Recording>(
+      options().machine.timer_clock, session.shown_time(), std::nullopt,
+      options().speaker == session::Speaker::kFiltered && !options().record_audio_exact);
   if (!recording->open_video(format, name, error, options().video_quality)) {
     osd_.say("no recording: " + error, WallClock::now());
     report("recording: " + error);

@@ -172,6 +172,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  volume      40                     the command line\n"
             "  mute        true                   /home/u/.config/drops/drops.conf:3\n"
             "  speed       2                      /home/u/.config/drops/drops.conf:2\n"
+            "  speaker     exact                  default\n"
             "  video-quality lossless               /home/u/.config/drops/drops.conf:4\n");
   const ParsedCommandLine headless =
       parse_command_line({"--show-settings", "--headless"}, with_display(), texts);
@@ -183,6 +184,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  volume      100                    default\n"
             "  mute        false                  default\n"
             "  speed       max                    default\n"
+            "  speaker     exact                  default\n"
             "  video-quality normal                 default\n");
   // A file it would refuse is refused here too.
   texts.settings_text = "speed = 0\n";
