@@ -195,6 +195,8 @@ class Session final : private machine::HostInterface {
   // first asked for after a key or a seek that forgot keys. Not to be asked for from
   // inside a recorder's call.
   const RunFuture& future() const;
+  // Whether future() is worked out already (asking costs nothing then).
+  bool future_known() const { return future_.has_value(); }
 
   // --- Ending.
   // Asks the program to end as Esc ends it, at once; the next advance runs the way out.

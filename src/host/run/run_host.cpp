@@ -126,8 +126,20 @@ void RunHost::show_player_status(const session::Session& session) {
     state = "speed " + session::speed_text(session.pace());
   }
   if (std::chrono::steady_clock::now() < said_until_) state += "  " + said_;
-  progress_->set_player(session.cycle_number(), state,
-                        static_cast<int>(session.future().cycle_starts.size()));
+  // The cycles of the whole run, once keys have stopped coming for a while: each key
+  // changes them, and working them out is a run of its own.
+  const std::size_t keys = session.live_keys().size();
+  const auto wall = std::chrono::steady_clock::now();
+  if (keys != keys_seen_) {
+    keys_seen_ = keys;
+    keys_changed_at_ = wall;
+  }
+  int of_cycles = 0;
+  if (session.future_known() ||
+      (!session.seeking() && wall - keys_changed_at_ >= kFutureAfterKeys)) {
+    of_cycles = static_cast<int>(session.future().cycle_starts.size());
+  }
+  progress_->set_player(session.cycle_number(), state, of_cycles);
   // Kept off the console's unfinished line, such as the key prompt.
   if (console_.at_line_start())
     progress_->update(session.position(), ProgressLine::WallClock::now());

@@ -113,6 +113,10 @@ class RunHost : public session::Recorder {
                                                      // had not reached its target at the end
   std::vector<std::string> errors_;
   std::string said_;  // on the status line until said_until_
+  // The keys typed so far and when their number last changed (the status line's "of N").
+  static constexpr std::chrono::seconds kFutureAfterKeys{1};
+  std::size_t keys_seen_ = 0;
+  std::chrono::steady_clock::time_point keys_changed_at_{};
   std::chrono::steady_clock::time_point said_until_{};
 };
 

@@ -240,11 +240,12 @@ void WindowHost::show_timeline(session::Session& session) {
                                       .landings = future.landings});
 }
 
-void WindowHost::seek_on_timeline(session::Session& session, int x) {
+void WindowHost::seek_on_timeline(session::Session& session, int x, bool drag) {
   const machine::Cycles end = std::max<machine::Cycles>(session.future().end, 1);
   const machine::Cycles at = timeline_time_at(screen_->picture_in_window(), end, x);
-  // A drag asks again only once the seek before has landed (each is a replay).
-  if (session.seeking() && !session.rewinding()) return;
+  // A drag asks again only once the seek before has landed (each is a replay); a click
+  // always asks.
+  if (drag && session.seeking() && !session.rewinding()) return;
   session.seek_to(at);
   osd_.say("to " + format_seconds(at) + " s", WallClock::now());
   last_status_ = {};
@@ -339,14 +340,14 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
       if (near_timeline(screen_->picture_in_window(), event.motion.x, event.motion.y)) {
         timeline_until_ = WallClock::now() + kTimelineShown;
       }
-      if (dragging_on_timeline_) seek_on_timeline(session, event.motion.x);
+      if (dragging_on_timeline_) seek_on_timeline(session, event.motion.x, /*drag=*/true);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT &&
           on_timeline(screen_->picture_in_window(), event.button.x, event.button.y)) {
         dragging_on_timeline_ = true;
         timeline_until_ = WallClock::now() + kTimelineShown;
-        seek_on_timeline(session, event.button.x);
+        seek_on_timeline(session, event.button.x, /*drag=*/false);
       }
       break;
     case SDL_MOUSEBUTTONUP:

@@ -53,7 +53,7 @@ class WindowHost : public RunHost {
   bool stop_recording(session::Session& session);
   // The timeline over the picture while the pointer moves (or pinned by its hotkey).
   void show_timeline(session::Session& session);
-  void seek_on_timeline(session::Session& session, int x);
+  void seek_on_timeline(session::Session& session, int x, bool drag);
 
   SdlSession sdl_;
   std::unique_ptr<WindowScreen> screen_;
