@@ -41,7 +41,7 @@ struct RawOptions {
   std::string colours = "16";
   std::string timer_clock = "2457600";
   std::string dos_version = "5.00";
-  std::string console_encoding = "utf-8";
+  std::optional<std::string> console_encoding;
   std::string duration;
   std::optional<std::string> scale;
   bool fullscreen = false;
@@ -278,7 +278,10 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   machine.sixteen_colours = choose("--colors", raw.colours, kColours);
   machine.timer_clock = choose("--timer-clock", raw.timer_clock, kTimerClocks);
   dos_version(raw.dos_version, machine);
-  options.console_encoding = choose("--console-encoding", raw.console_encoding, kConsoleEncodings);
+  if (raw.console_encoding) {
+    options.console_encoding =
+        choose("--console-encoding", *raw.console_encoding, kConsoleEncodings);
+  }
   if (!raw.duration.empty()) options.duration = seconds("--duration", raw.duration);
   if (raw.scale) options.window_scale = window_scale(*raw.scale);
   options.fullscreen = raw.fullscreen;
@@ -330,7 +333,12 @@ void describe(CLI::App& app, RawOptions& raw) {
                  "MS-DOS version reported, 2.00 or later (default 5.00)")
       ->type_name("X.YY");
   app.add_option("--console-encoding", raw.console_encoding,
+#ifdef _WIN32
+                 "Console text on standard output (default: to a file or a pipe, the\n"
+                 "console's code page where it has Japanese (932, 65001), else utf-8)")
+#else
                  "Console text on standard output (default utf-8)")
+#endif
       ->type_name("utf-8|shift-jis");
   app.add_option("--duration", raw.duration, "End the run at this virtual time")
       ->type_name("SECONDS");

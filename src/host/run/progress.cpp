@@ -37,6 +37,12 @@ std::string ProgressLine::fit(std::string text, int columns) {
   return text;
 }
 
+std::string ProgressLine::erase_after(std::size_t width) const {
+  if (escapes_) return kEraseToLineEnd;
+  // Spaces over what the last line had past this one's end.
+  return std::string(width_ > width ? width_ - width : 0, ' ');
+}
+
 void ProgressLine::write(const std::string& bytes) {
   // A terminal that cannot take the line loses it; the run goes on.
   system::write_all(fd_, bytes);
@@ -51,8 +57,10 @@ void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {
   const int columns = system::terminal_columns(fd_);
   const std::string line =
       player_.empty() ? text(now, cycles_, wall_seconds) : player_text(now, cycles_, player_);
+  const std::string fitted = fit(line, columns);
   std::string shown(kToLineStart);
-  shown.append(fit(line, columns)).append(kEraseToLineEnd);
+  shown.append(fitted).append(erase_after(fitted.size()));
+  width_ = fitted.size();
   write(shown);
 }
 
@@ -60,7 +68,11 @@ void ProgressLine::clear() {
   if (!shown_) return;
   shown_ = false;
   written_ = false;  // back at the next update
-  write(std::string(kToLineStart) + kEraseToLineEnd);
+  std::string erased(kToLineStart);
+  erased.append(erase_after(0));
+  if (!escapes_) erased.append(kToLineStart);
+  width_ = 0;
+  write(erased);
 }
 
 void ProgressLine::break_line() {

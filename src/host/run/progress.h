@@ -16,8 +16,11 @@ class ProgressLine {
  public:
   using WallClock = std::chrono::steady_clock;
 
-  // Writes to `fd` from wall time `start` on.
-  ProgressLine(int fd, WallClock::time_point start) : fd_(fd), start_(start) {}
+  // Writes to `fd` from wall time `start` on. A terminal that takes no escape sequences
+  // (`escapes` false: an old Windows console) has the line rewritten with carriage returns
+  // and spaces alone.
+  ProgressLine(int fd, WallClock::time_point start, bool escapes = true)
+      : fd_(fd), start_(start), escapes_(escapes) {}
 
   void count_cycle() { ++cycles_; }
   // A run a person watches and controls (the terminal's player keys): the line says the
@@ -50,9 +53,14 @@ class ProgressLine {
 
  private:
   void write(const std::string& bytes);
+  // What ends a line of `width` columns written over the last one: the rest of the last
+  // one erased.
+  std::string erase_after(std::size_t width) const;
 
   int fd_;
   WallClock::time_point start_;
+  bool escapes_;
+  std::size_t width_ = 0;  // the columns the line on the terminal takes (without escapes)
   WallClock::time_point last_{};
   bool shown_ = false;  // the line is on the terminal now
   bool written_ = false;

@@ -98,7 +98,7 @@ void RunHost::show_progress_on_terminal(bool always) {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
                             !options_.audio_path.empty() || !options_.video_path.empty();
   if ((always || writes_files) && system::is_terminal(2)) {
-    progress_.emplace(2, ProgressLine::WallClock::now());
+    progress_.emplace(2, ProgressLine::WallClock::now(), system::terminal_takes_escapes(2));
   }
 }
 
