@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 
-  console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        NULL, OPEN_EXISTING, 0, NULL);
+  console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
   if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &screen)) {
     fprintf(stderr, "console_reader: no console\n");
     return 1;
@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     from.Y = row;
     ReadConsoleOutputCharacterW(console, cells, (DWORD)screen.dwSize.X, from, &read);
     while (read > 0 && cells[read - 1] == L' ') --read;
-    length = WideCharToMultiByte(CP_UTF8, 0, cells, (int)read, text, 4 * screen.dwSize.X, NULL,
-                                 NULL);
+    length =
+        WideCharToMultiByte(CP_UTF8, 0, cells, (int)read, text, 4 * screen.dwSize.X, NULL, NULL);
     fwrite(text, 1, (size_t)length, out);
     fputc('\n', out);
   }
