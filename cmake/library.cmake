@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
-# The core as a library for other programs: libdrops.so, whose only exported symbols are
-# the C API's functions (drops/drops.h, DROPS_API), with the header, a pkg-config file and a
-# Python module over it (python/drops.py, ctypes). Its objects are the core's sources
-# compiled once more as position-independent code with hidden symbols, so the program's
-# own objects stay as they are (the modules bind to the program's symbols).
+# The core as a library for other programs: libdrops.so (libdrops.dll on Windows), whose
+# only exported symbols are the C API's functions (drops/drops.h, DROPS_API), with the
+# header, a pkg-config file and a Python module over it (python/drops.py, ctypes). Its
+# objects are the core's sources compiled once more as position-independent code with
+# hidden symbols, so the program's own objects stay as they are (the modules bind to the
+# program's symbols).
 set(drops_core_sources)
 foreach(folder machine program/numeric program/screen program/tone program/lifetime
     program/animation session)
@@ -27,18 +28,35 @@ if(boost_context_FOUND)
   target_link_libraries(drops_library PRIVATE Boost::context)
   target_compile_definitions(drops_library PRIVATE DROPS_BOOST_CONTEXT)
 endif()
-# The symbols of the standard library's templates would be exported too; the version
-# script keeps the C API alone, and every symbol the library needs must be found.
-target_link_options(drops_library PRIVATE
-  "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/libdrops.map" "LINKER:--no-undefined")
-set_property(TARGET drops_library APPEND PROPERTY LINK_DEPENDS
-  ${CMAKE_SOURCE_DIR}/cmake/libdrops.map)
+if(WIN32)
+  # A DLL exports what is marked for export (DROPS_API) and nothing else. The compiler's
+  # runtime (libstdc++, libgcc, winpthread) is linked in, so that libdrops.dll needs no DLL
+  # but Windows' own; a definition file of its exports is written beside it, from which
+  # MSVC's lib makes an import library (the dev zip has one made by dlltool). No time in
+  # the file, so that the same sources give the same bytes.
+  set_target_properties(drops_library PROPERTIES PREFIX lib RUNTIME_OUTPUT_DIRECTORY
+    ${CMAKE_BINARY_DIR} ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_link_options(drops_library PRIVATE -static "LINKER:--no-undefined"
+    "LINKER:--output-def,${CMAKE_BINARY_DIR}/libdrops.def")
+else()
+  # The symbols of the standard library's templates would be exported too; the version
+  # script keeps the C API alone, and every symbol the library needs must be found.
+  target_link_options(drops_library PRIVATE
+    "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/libdrops.map" "LINKER:--no-undefined")
+  set_property(TARGET drops_library APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_SOURCE_DIR}/cmake/libdrops.map)
+endif()
 # Built with the program, so that an install right after building it has the library too.
 add_dependencies(drops drops_library)
 install(TARGETS drops_library
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/drops)
 
+# The pkg-config file and the Python module are the native build's; the Windows build's
+# dev zip is packed by scripts/windows.
+if(WIN32)
+  return()
+endif()
 # The pkg-config file finds the prefix from its own place, so it holds wherever the files
 # are installed (cmake --install --prefix).
 file(RELATIVE_PATH drops_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)

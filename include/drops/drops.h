@@ -75,20 +75,20 @@ enum {
   DROPS_MOD_SHIFT = 1,
   DROPS_MOD_CAPS_LOCK = 2,
   DROPS_MOD_ALT = 4, /* GRPH */
-  DROPS_MOD_CTRL = 8,
+  DROPS_MOD_CTRL = 8
 };
 
 /* What the calls say. */
 enum {
   DROPS_ERROR = -1, /* a bad run handle or argument: nothing was done */
   DROPS_OK = 0,
-  DROPS_IGNORED = 1, /* a good call that had nothing to do (a key while seeking) */
+  DROPS_IGNORED = 1 /* a good call that had nothing to do (a key while seeking) */
 };
 enum {
   DROPS_RUN_ENDED = 0,     /* the program has ended: drops_run_exit_code tells how */
   DROPS_RUN_SUSPENDED = 1, /* at a refresh at or after the time asked for, or where the
                               player stopped: paused, a seek's landing or slice */
-  DROPS_RUN_RESUME = 2,    /* web build: the program's stack has to run (see above) */
+  DROPS_RUN_RESUME = 2     /* web build: the program's stack has to run (see above) */
 };
 
 enum { DROPS_FRAME_WIDTH = 640, DROPS_FRAME_HEIGHT = 400, DROPS_SAMPLE_RATE_HZ = 48000 };
@@ -128,7 +128,7 @@ enum {
   DROPS_HOTKEY_VOLUME_DOWN,
   DROPS_HOTKEY_VOLUME_UP,
   DROPS_HOTKEY_RECORDING,
-  DROPS_HOTKEY_KEYS, /* the list of the hotkeys over the picture, or not */
+  DROPS_HOTKEY_KEYS /* the list of the hotkeys over the picture, or not */
 };
 DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
@@ -233,7 +233,7 @@ enum {
   DROPS_LANDED_NONE = 0,
   DROPS_LANDED_TARGET = 1,       /* at its time, cycle or landing */
   DROPS_LANDED_AWAITING_KEY = 2, /* the program waits for a person's key: nothing more comes */
-  DROPS_LANDED_RUN_ENDED = 3,    /* the run ended first */
+  DROPS_LANDED_RUN_ENDED = 3     /* the run ended first */
 };
 DROPS_API int drops_run_take_landing(drops_run* run);
 
