@@ -205,9 +205,12 @@ class H264Segments::Segment {
     owner_.release(freed, error);
     av_frame_free(&picture);
     avcodec_free_context(&codec);
+#ifdef __GLIBC__
     // The encoder's memory back to the system: the next segment's encoder allocates its
-    // own, often from another thread's heap, and freed heaps would otherwise pile up.
+    // own, often from another thread's heap, and freed heaps would otherwise pile up
+    // (glibc's arenas; Windows' heap gives freed memory back by itself).
     ::malloc_trim(0);
+#endif
     done_ = true;
   }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "host/mp4/mp4_writer.h"
 
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -156,9 +158,11 @@ bool Mp4Writer::open_audio(std::string& error) {
 bool Mp4Writer::open(const std::string& path, std::string& error) {
   // The libraries' own messages stay quiet: a failure is said once, by finish() or open().
   av_log_set_level(AV_LOG_QUIET);
+#ifdef __linux__
   // The encoders' large buffers in small pages: huge ones would each hold more memory
   // than the buffer uses (about 8 MB an encoder).
   ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+#endif
   if (!file_.open(path, error)) return false;
   const bool seekable = is_seekable(file_.stream());
   bool ready = avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr) >= 0;
