@@ -26,7 +26,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  drops_config_default(&config);
+  config.size = sizeof config; /* the fields this program knows of */
+  if (drops_config_default(&config) != DROPS_OK) {
+    fprintf(stderr, "whole_run: libdrops refused the size of drops_config\n");
+    return 1;
+  }
   config.keys_closed = 1;       /* no key will come: a key wait ends the run */
   config.stdout_is_console = 0; /* the report does not wait for a key */
   config.trace = 1;
