@@ -45,6 +45,8 @@ class ProgressLine {
   // The line's text for a run a person controls: virtual time, cycle, the player's state.
   static std::string player_text(machine::Cycles now, std::uint64_t cycle,
                                  const std::string& state);
+  // The columns `text` takes on a terminal (two for a wide character).
+  static std::size_t columns_of(const std::string& text);
   // `text` cut to `columns` (a terminal that wraps a full line would scroll).
   static std::string fit(std::string text, int columns);
 

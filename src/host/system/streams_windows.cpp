@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/system/language.h"
 #include "host/system/wide.h"
 
 namespace drops::host::system {
@@ -76,9 +77,11 @@ bool is_ascii(std::string_view text) {
 void note_utf8_instead_of(UINT code_page) {
   static std::atomic<bool> noted{false};
   if (noted.exchange(true)) return;
-  write_all(2, "drops: code page " + std::to_string(code_page) +
-                   " has no Japanese, so the redirected text is written in UTF-8 "
-                   "(--console-encoding utf-8 chooses it without this note)\n");
+  write_text(2, tr_format("drops: code page {} has no Japanese, so the redirected text is "
+                          "written in UTF-8 (--console-encoding utf-8 chooses it without this "
+                          "note)",
+                          code_page) +
+                    "\n");
 }
 
 // An escape sequence that changes nothing where it is understood (it shows the cursor,
