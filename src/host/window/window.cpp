@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "host/cli/key_script.h"
 #include "host/outputs/audio_recording.h"
+#include "host/outputs/new_file.h"
 #include "host/outputs/png.h"
 #include "host/outputs/video_recording.h"
 #include "host/run/end_signals.h"
@@ -80,17 +80,13 @@ constexpr auto kLongestWait = 10ms;
 // An unthrottled run gives the loop back control after this much virtual time.
 constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond / 50;
 
-// drops-YYYYmmdd-HHMMSS.EXT in the current folder, with -2, -3, ... when taken.
-std::string dated_name(const std::string& extension) {
+// drops-YYYYmmdd-HHMMSS in the current folder: the start of the names the hotkeys save to.
+std::string dated_stem() {
   const std::time_t now = std::time(nullptr);
   const std::tm local = system::local_time(now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string("drops-") + stamp;
-  std::string name = base + extension;
-  for (int n = 2; std::filesystem::exists(name); ++n)
-    name = base + "-" + std::to_string(n) + extension;
-  return name;
+  return std::string("drops-") + stamp;
 }
 
 }  // namespace
@@ -368,14 +364,18 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
 void WindowHost::save_screenshot() {
   const machine::Frame* shown = screen_->shown();
   if (!shown) return;
-  const std::string name = dated_name(".png");
-  std::string error;
-  if (!write_png(name, frame_image(*shown), error)) {
+  // The name is taken first, never through a link or over a file that has it.
+  const NewFiles taken = take_new_files(dated_stem(), {".png"});
+  std::string error = taken.error;
+  if (error.empty() && !write_png(taken.paths[0], frame_image(*shown), error)) {
+    give_back_new_file(taken.paths[0]);
+  }
+  if (!error.empty()) {
     report("screenshot: " + error);
     osd_.say("no screenshot: " + error, WallClock::now());
     return;
   }
-  osd_.say("screenshot saved to " + name, WallClock::now());
+  osd_.say("screenshot saved to " + shown_text(taken.paths[0]), WallClock::now());
 }
 
 void WindowHost::toggle_recording(session::Session& session) {
@@ -385,24 +385,31 @@ void WindowHost::toggle_recording(session::Session& session) {
   }
   // An MP4 with its sound where this build can write one, else a GIF with a WAV beside it.
   const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
-  const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
-  std::string error;
+  const NewFiles taken = take_new_files(
+      dated_stem(), format == VideoFormat::kMp4 ? std::vector<std::string>{".mp4"}
+                                                : std::vector<std::string>{".gif", ".wav"});
+  std::string error = taken.error;
   auto recording = std::make_unique<Recording>(options().machine.timer_clock, session.shown_time(),
                                                std::nullopt);
-  if (!recording->open_video(format, name, error)) {
+  if (error.empty() && !recording->open_video(format, taken.paths[0], error)) {
+    for (const std::string& path : taken.paths) give_back_new_file(path);
+  }
+  if (!error.empty()) {
     osd_.say("no recording: " + error, WallClock::now());
     report("recording: " + error);
     return;
   }
-  if (format == VideoFormat::kGif) {
+  recording_names_ = taken.paths;
+  const std::string& name = taken.paths[0];
+  if (format == VideoFormat::kGif && !recording->open_sound(taken.paths[1], error)) {
     // Without its sound the GIF is still worth keeping.
-    recording->open_sound(name.substr(0, name.size() - 4) + ".wav", error);
+    give_back_new_file(taken.paths[1]);
   }
   recording->start_with(session.beeper_now());
   recording_ = std::move(recording);
-  recording_name_ = name;
+  recording_name_ = shown_text(name);
   session.add_recorder(recording_.get());
-  osd_.say("recording to " + name, WallClock::now());
+  osd_.say("recording to " + recording_name_, WallClock::now());
 }
 
 bool WindowHost::stop_recording(session::Session& session) {
@@ -417,6 +424,9 @@ bool WindowHost::stop_recording(session::Session& session) {
   std::vector<std::string> errors;
   const bool ok = recording_->finish(frame, session.shown_time(), errors);
   recording_.reset();
+  // A file the recording never wrote goes (an empty name taken for it).
+  for (const std::string& path : recording_names_) give_back_new_file(path);
+  recording_names_.clear();
   if (!ok) {
     report("recording " + recording_name_ + ": " + errors[0]);
     osd_.say("recording failed: " + errors[0], WallClock::now());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/run/run_host.h"
 #include "host/window/hotkeys.h"
@@ -60,7 +61,8 @@ class WindowHost : public RunHost {
   // The recording started from the window (Ctrl+Alt+V).
   std::string state_path_;  // what the window remembers between runs (window_state.h)
   std::unique_ptr<Recording> recording_;
-  std::string recording_name_;
+  std::string recording_name_;                // as the display shows it
+  std::vector<std::string> recording_names_;  // its files (the video, a GIF's sound)
   WallClock::time_point last_status_{};
   bool end_asked_ = false;
   std::uint64_t shown_picture_ = ~std::uint64_t{0};

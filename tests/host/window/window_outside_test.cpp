@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// The window against what the outside does to it, through the real binary on an X server
+// of its own (Xvfb, with openbox where a window manager matters), driven by shell scripts:
+// names another user planted for the hotkeys' files, and a window shrunk while the machine
+// is busy. Skipped when the tools are missing.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "host/program_on_path.h"
+#include "host/scratch_folder.h"
+#include "host/shell_run.h"
+
+namespace drops::host {
+namespace {
+
+using testing::contents;
+using testing::run_shell;
+using testing::ScratchFolder;
+using testing::ShellRun;
+
+constexpr int kOther = 65534;
+
+// Shell lines that start an X server on a free display (and openbox when `manager`), with
+// DISPLAY exported and both stopped when the script ends.
+std::string x_server(bool manager) {
+  std::string script =
+      "Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>$S/display "
+      ">/dev/null 2>&1 & xvfb=$!; trap 'kill $xvfb $wm 2>/dev/null' EXIT; "
+      "for i in $(seq 200); do [ -s $S/display ] && break; sleep 0.05; done; "
+      "export DISPLAY=:$(cat $S/display); export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; ";
+  if (manager) {
+    script +=
+        "openbox >/dev/null 2>&1 & wm=$!; for i in $(seq 200); do "
+        "xdotool search --class openbox >/dev/null 2>&1 && break; sleep 0.05; done; ";
+  }
+  return script;
+}
+
+// Waits for the drops window and puts its id in $w.
+const char* kFindWindow =
+    "w=; for i in $(seq 600); do w=$(xdotool search --name '^drops( |$)' 2>/dev/null | head -1); "
+    "[ -n \"$w\" ] && break; sleep 0.05; done; [ -n \"$w\" ] || { echo no window; cat $S/err; "
+    "exit 9; }; ";
+
+class WindowOutside : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+      const char* path = std::getenv("PATH");
+      if (find_program_on_path(tool, path ? path : "").empty())
+        GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  ScratchFolder scratch;
+};
+
+TEST_F(WindowOutside, HotkeyFilesTakeANewNameAndNeverFollowAPlantedLink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  // The run's folder is shared (sticky, anyone may write). Another user has put, under
+  // every name the screenshot and the recording could take in the coming minute, a link
+  // to the victim's file, and a link to itself at the recording's.
+  const std::string shared = scratch.file("shared"), victim = scratch.file("victim.txt");
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(scratch.folder().c_str(), 0711), 0);  // for the other user to reach it
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::ofstream(victim) << "precious";
+  const std::string plant =
+      "setpriv --reuid=" + std::to_string(kOther) + " --regid=" + std::to_string(kOther) +
+      " --clear-groups sh -c 'cd " + shared +
+      " && now=$(date +%s) && for i in $(seq 0 90); do s=$(date -d @$((now+i)) +%Y%m%d-%H%M%S); "
+      "ln -s " +
+      victim +
+      " drops-$s.png; for e in mp4 gif wav; do ln -s drops-$s.$e "
+      "drops-$s.$e; done; done' || echo planting failed; ";
+  const ShellRun run = run_shell(
+      "S=" + scratch.folder().string() + "; " + x_server(false) + plant + "cd " + shared +
+      " && { $DROPS --keys '' --trace $S/trace.jsonl 2>$S/err & d=$!; }; " + kFindWindow +
+      "sleep 1; xdotool key --window $w ctrl+alt+s; sleep 0.5; xdotool key --window $w "
+      "ctrl+alt+v; sleep 1.5; xdotool key --window $w ctrl+alt+v; sleep 1; kill -TERM $d; "
+      "wait $d; echo exit=$?; cat $S/err");
+  EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
+  EXPECT_EQ(contents(victim), "precious");
+  EXPECT_NE(contents(scratch.file("trace.jsonl")).find("\"end\""), std::string::npos);
+  // What the run wrote has a name of its own: a number after the planted ones.
+  int written = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+    if (entry.is_symlink()) continue;
+    ++written;
+    EXPECT_NE(entry.path().filename().string().find("-2."), std::string::npos) << entry.path();
+    EXPECT_GT(entry.file_size(), 0u) << entry.path();
+  }
+  EXPECT_GE(written, 2) << run.output;
+}
+
+}  // namespace
+}  // namespace drops::host
