@@ -3,6 +3,7 @@
 // of its own (Xvfb, with openbox where a window manager matters), driven by shell scripts:
 // names another user planted for the hotkeys' files, and a window shrunk while the machine
 // is busy. Skipped when the tools are missing.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -95,6 +96,47 @@ TEST_F(WindowOutside, HotkeyFilesTakeANewNameAndNeverFollowAPlantedLink) {
     EXPECT_GT(entry.file_size(), 0u) << entry.path();
   }
   EXPECT_GE(written, 2) << run.output;
+}
+
+TEST_F(WindowOutside, AnAdminsRunWithAUsersHomeLeavesNothingThereAndAFifoStateNeverBlocks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be the administrator";
+  // `sudo` keeping the user's HOME: the window runs as root in a home of another user's.
+  const std::string home = scratch.file("home"), own = scratch.file("own");
+  std::filesystem::create_directories(home + "/.local");
+  ASSERT_EQ(::chown(home.c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::chown((home + "/.local").c_str(), kOther, kOther), 0);
+  // And the administrator's own home, where a FIFO has been put as the state file.
+  std::filesystem::create_directories(own + "/.local/state/drops");
+  const std::string fifo = own + "/.local/state/drops/window.state";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto run = [&](const std::string& home_folder) {
+    return run_shell(
+        "S=" + scratch.folder().string() + "; " + x_server(false) +
+        "unset XDG_STATE_HOME; { HOME=" + home_folder +
+        " $DROPS --keys '' --no-config --trace $S/trace.jsonl 2>$S/err & d=$!; }; "
+        "{ timeout 60 sh -c \"while kill -0 $d; do sleep 0.2; done\" || kill -KILL $d; } "
+        ">/dev/null 2>&1 & " +
+        kFindWindow +
+        "xdotool key --window $w ctrl+alt+9; sleep 0.5; kill -TERM $d; wait $d; "
+        "echo exit=$?; cat $S/err");
+  };
+  const ShellRun admin = run(home);
+  EXPECT_NE(admin.output.find("exit=0"), std::string::npos) << admin.output;
+  const std::string said = "belongs to another user";
+  ASSERT_NE(admin.output.find(said), std::string::npos) << admin.output;
+  EXPECT_EQ(admin.output.find(said, admin.output.find(said) + 1), std::string::npos)
+      << admin.output;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+    EXPECT_NE(info.st_uid, 0u) << entry.path();
+  }
+  const ShellRun blocked = run(own);
+  EXPECT_NE(blocked.output.find("exit=0"), std::string::npos) << blocked.output;
+  EXPECT_NE(blocked.output.find("is not a regular file"), std::string::npos) << blocked.output;
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace
