@@ -12,6 +12,7 @@
 
 #include "host/outputs/atomic_file.h"
 #include "host/system/streams.h"
+#include "host/terminal/shown_text.h"
 #include "session/hotkeys.h"
 
 namespace drops::host {
@@ -70,10 +71,12 @@ void RunHost::run(session::Session& session) {
   const machine::MachineConfig machine = session.machine().config();
   const std::string console = console_description(machine.stdout_is_console);
   if (!options_.keys_console.empty() && options_.keys_console != console) {
-    std::fprintf(stderr,
-                 "drops: the keys were recorded with %s, and here it is %s: the run will "
-                 "differ from the recorded one\n",
-                 options_.keys_console.c_str(), console.c_str());
+    // The recorded console comes from the key file, which may hold anything.
+    const std::string text = error_report(
+        fmt::format("the keys were recorded with {}, and here it is {}: the run will differ from "
+                    "the recorded one",
+                    options_.keys_console, console));
+    std::fwrite(text.data(), 1, text.size(), stderr);
   }
   if (!recording_.empty()) session.add_recorder(&recording_);
   session.add_recorder(this);
