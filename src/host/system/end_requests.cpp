@@ -33,6 +33,13 @@ void uninstall_end_handler() {
   for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 
+void ignore_file_size_limit_signal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 void end_process_now(int signal_number) noexcept {
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);  // delivered once the handler returns

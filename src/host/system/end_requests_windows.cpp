@@ -50,6 +50,8 @@ void uninstall_end_handler() {
   g_handler = nullptr;
 }
 
+void ignore_file_size_limit_signal() {}
+
 void end_process_now(int) noexcept {
   ExitProcess(kControlCExit);
 }
