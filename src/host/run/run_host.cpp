@@ -203,6 +203,13 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
       errors_.push_back(fmt::format("standard output: {}", std::strerror(stream->failure())));
     }
   }
+  // A video's encoders finish their work before any file is committed: memory running out
+  // there is an internal error, which keeps every output.
+  if (!recording_.empty()) {
+    machine::Frame frame;
+    machine.display().compose(frame);
+    recording_.complete(frame, shown_time);
+  }
   if (!screenshots_.empty()) {
     machine::Frame frame;
     machine.display().compose(frame);
