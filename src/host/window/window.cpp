@@ -25,6 +25,7 @@
 #include "host/terminal/shown_text.h"
 #include "host/window/key_mapping.h"
 #include "host/window/window_state.h"
+#include "host/window/x_errors.h"
 #include "machine/machine.h"
 #include "session/player.h"
 
@@ -100,6 +101,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   bool video = false;
   {
     const QuietStandardError quiet;  // the display libraries' own complaints while SDL looks
+    catch_x_errors();
     video = host->sdl_.open_video(error);
   }
   if (!video) return nullptr;
@@ -177,6 +179,7 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
 void WindowHost::loop(session::Session& session) {
   for (;;) {
     handle_events(session);
+    end_if_x_failed(session);
     end_if_signalled(session);
     machine::Cycles target = session.paced_target(wall_clock_us());
     if (target == machine::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
@@ -217,6 +220,17 @@ void WindowHost::loop(session::Session& session) {
       handle(event, session);
     }
   }
+}
+
+void WindowHost::end_if_x_failed(session::Session& session) {
+  const std::optional<std::string> failure = take_x_error();
+  if (!failure || end_asked_) return;
+  // The window may be gone or no longer drawn: the run ends as when it is closed, with
+  // every output written.
+  report("the X server refused a request of the window (" + *failure +
+         "); the run ends as if the window were closed");
+  end_asked_ = true;
+  session.request_end();
 }
 
 void WindowHost::present(session::Session& session) {

@@ -48,6 +48,8 @@ class WindowHost : public RunHost {
   void use_hotkey(HostHotkey hotkey, session::Session& session);
   // The on-screen display and the title, from where the run stands.
   void show_status(session::Session& session);
+  // Ends the run once the X server has refused a request (x_errors.h).
+  void end_if_x_failed(session::Session& session);
   void present(session::Session& session);
   void save_screenshot();
   void toggle_recording(session::Session& session);

@@ -139,5 +139,48 @@ TEST_F(WindowOutside, AnAdminsRunWithAUsersHomeLeavesNothingThereAndAFifoStateNe
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+TEST_F(WindowOutside, AWindowShrunkBelowThePictureWhileTheMachineIsBusyKeepsItsOutputs) {
+  if (find_program_on_path("openbox", std::getenv("PATH") ? std::getenv("PATH") : "").empty()) {
+    GTEST_SKIP() << "openbox is not installed";
+  }
+  // 14 busy loops, for a few seconds, while the window is made small and large again 20
+  // times; then the run is ended, and its outputs are all there.
+  const ShellRun run = run_shell(
+      "S=" + scratch.folder().string() + "; " + x_server(true) +
+      "{ $DROPS --keys '' --trace $S/trace.jsonl --record-keys $S/keys.keys 2>$S/err & d=$!; }; " +
+      kFindWindow +
+      "busy=; for i in $(seq 14); do timeout 20 sh -c 'while :; do :; done' & busy=\"$busy $!\"; "
+      "done; for i in $(seq 10); do xdotool windowsize $w 320 200; sleep 0.1; xdotool windowsize "
+      "$w 1280 800; sleep 0.1; done; kill $busy 2>/dev/null; kill -TERM $d 2>/dev/null; wait $d; "
+      "echo exit=$?; cat $S/err");
+  EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
+  EXPECT_NE(contents(scratch.file("trace.jsonl")).find("\"ev\":\"end\""), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(std::filesystem::exists(scratch.file("keys.keys"))) << run.output;
+}
+
+TEST_F(WindowOutside, AWindowDestroyedByAnotherClientEndsTheRunWithItsOutputs) {
+  // Another client takes the window in as its child and then goes, which destroys it: each
+  // later request of the run's for it is an X error, which Xlib alone would answer by
+  // ending the process with nothing written.
+  const ShellRun run = run_shell(
+      "S=" + scratch.folder().string() + "; " + x_server(false) +
+      "{ XDG_STATE_HOME=$S/one $DROPS --keys '' --trace $S/trace.jsonl --record-keys "
+      "$S/keys.keys 2>$S/err & d=$!; }; " +
+      kFindWindow +
+      "first=$w; { XDG_STATE_HOME=$S/two $DROPS --keys '' --no-config >/dev/null 2>&1 & o=$!; }; "
+      "for i in $(seq 600); do w=$(xdotool search --name '^drops( |$)' 2>/dev/null | grep -v "
+      "\"^$first$\" | head -1); [ -n \"$w\" ] && break; sleep 0.05; done; "
+      "xdotool windowreparent $first $w; sleep 0.3; kill -KILL $o; "
+      "{ timeout 30 sh -c \"while kill -0 $d; do sleep 0.1; done\" || kill -KILL $d; } "
+      ">/dev/null 2>&1; wait $d; echo exit=$?; cat $S/err");
+  EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the X server refused a request of the window"), std::string::npos)
+      << run.output;
+  EXPECT_NE(contents(scratch.file("trace.jsonl")).find("\"ev\":\"end\""), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(std::filesystem::exists(scratch.file("keys.keys"))) << run.output;
+}
+
 }  // namespace
 }  // namespace drops::host
