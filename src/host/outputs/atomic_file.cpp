@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/output_messages.h"
+#include "host/system/end_requests.h"
 #include "host/system/shared_place.h"
 
 namespace drops::host {
@@ -326,6 +327,8 @@ bool AtomicFile::open_unnamed(const std::string&, std::string& error) {
 }
 
 bool AtomicFile::open_named(const std::string& folder, std::string& error) {
+  // A named temporary goes on every way the process can end but SIGKILL.
+  system::install_last_words(&AtomicFile::abandon_all_from_signal);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = temporary_name();
     const std::string temporary = in_folder(folder, name);

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
+#include <vector>
 
 namespace drops::host::system {
 
@@ -77,6 +79,43 @@ void ignore_file_size_limit_signal() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+namespace {
+
+void (*g_last_words)() noexcept = nullptr;
+
+void say_last_words(int signal_number) {
+  if (g_last_words) g_last_words();
+  // SA_RESETHAND has put the default back, and SA_NODEFER lets it come at once.
+  std::raise(signal_number);
+}
+
+void last_words_at_exit() {
+  if (g_last_words) g_last_words();
+}
+
+}  // namespace
+
+void install_last_words(void (*last_words)() noexcept) {
+  if (g_last_words) return;
+  g_last_words = last_words;
+  std::atexit(last_words_at_exit);
+  std::vector<int> fatal{SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR, SIGSTKFLT,
+                         SIGSYS,  SIGTRAP, SIGXCPU, SIGSEGV,   SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) fatal.push_back(number);
+  for (const int number : fatal) {
+    struct sigaction now {};
+    if (sigaction(number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL ||
+        (now.sa_flags & SA_SIGINFO)) {
+      continue;  // the program's own, or another library's
+    }
+    struct sigaction action {};
+    action.sa_handler = say_last_words;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(number, &action, nullptr);
+  }
 }
 
 void end_process_now(int signal_number) noexcept {

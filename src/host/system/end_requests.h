@@ -22,6 +22,11 @@ void uninstall_end_handler();
 // such limit.
 void ignore_file_size_limit_signal();
 
+// For the signals whose default ends the process (but SIGKILL, and those the program
+// handles or ignores): `last_words` runs before the signal's own default ends it, as also
+// at exit(). It must be async-signal-safe. Once for the process; nothing on Windows.
+void install_last_words(void (*last_words)() noexcept);
+
 // Ends the process as the request's own default would (a second request while the first is
 // being handled): on POSIX as soon as the signal handler returns, on Windows at once.
 // Async-signal-safe.

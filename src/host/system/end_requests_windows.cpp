@@ -52,6 +52,8 @@ void uninstall_end_handler() {
 
 void ignore_file_size_limit_signal() {}
 
+void install_last_words(void (*)() noexcept) {}
+
 void end_process_now(int) noexcept {
   ExitProcess(kControlCExit);
 }
