@@ -70,6 +70,10 @@ bool is_file_or_pipe(int fd) {
   return kind == system::StreamKind::kFile || kind == system::StreamKind::kPipe;
 }
 
+// A window left when the X server refused its requests: never destroyed, and still
+// reachable for leak checkers.
+WindowScreen* g_left_screen = nullptr;
+
 // How often the title and the on-screen display follow the run.
 constexpr auto kStatusInterval = 100ms;
 
@@ -170,7 +174,13 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
       report("the window's state is not kept: " + state_error);
     }
   }
-  // The window goes at once; the output files are finished after it.
+  // The window goes at once; the output files are finished after it. A window the X
+  // server has refused requests for is left as it is: SDL would wait forever for the answers
+  // of a window that may be gone, and the process's end takes it anyway.
+  if (x_failed_) {
+    g_left_screen = screen_.release();
+    sdl_.leave_video();
+  }
   screen_.reset();
   const bool finished = RunHost::finish(session, error);
   return finished && recorded;
@@ -224,12 +234,13 @@ void WindowHost::loop(session::Session& session) {
 
 void WindowHost::end_if_x_failed(session::Session& session) {
   const std::optional<std::string> failure = take_x_error();
-  if (!failure || end_asked_) return;
+  if (!failure || x_failed_) return;
   // The window may be gone or no longer drawn: the run ends as when it is closed, with
   // every output written.
   report("the X server refused a request of the window (" + *failure +
          "); the run ends as if the window were closed");
   end_asked_ = true;
+  x_failed_ = true;
   session.request_end();
 }
 

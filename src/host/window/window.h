@@ -67,6 +67,7 @@ class WindowHost : public RunHost {
   std::vector<std::string> recording_names_;  // its files (the video, a GIF's sound)
   WallClock::time_point last_status_{};
   bool end_asked_ = false;
+  bool x_failed_ = false;  // the X server refused a request of the window
   std::uint64_t shown_picture_ = ~std::uint64_t{0};
   WallClock::duration present_interval_{};
   WallClock::time_point next_present_{};  // when the next frame may be shown

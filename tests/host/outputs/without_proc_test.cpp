@@ -25,7 +25,13 @@ TEST(WithoutProc, NamedTemporariesGoOnEveryEndButSigkill) {
   ScratchFolder scratch;
   const std::string s = scratch.folder().string();
   // Signals whose default ends the process, a fault among them, and the end asked for.
-  for (const char* signal_name : {"USR1", "ALRM", "ABRT", "SEGV", "TERM"}) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer handles SIGSEGV itself, and its report ends the process.
+  const char* const signal_names[] = {"USR1", "ALRM", "ABRT", "TERM"};
+#else
+  const char* const signal_names[] = {"USR1", "ALRM", "ABRT", "SEGV", "TERM"};
+#endif
+  for (const char* signal_name : signal_names) {
     SCOPED_TRACE(signal_name);
     const ShellRun run = run_shell(
         "unshare --mount sh -c 'mount -t tmpfs none /proc && { $DROPS --headless --speed 1 "

@@ -33,7 +33,10 @@ std::string x_server(bool manager) {
       "Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>$S/display "
       ">/dev/null 2>&1 & xvfb=$!; trap 'kill $xvfb $wm 2>/dev/null' EXIT; "
       "for i in $(seq 200); do [ -s $S/display ] && break; sleep 0.05; done; "
-      "export DISPLAY=:$(cat $S/display); export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; ";
+      "export DISPLAY=:$(cat $S/display); export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; "
+      // The session bus library's own leak, which LeakSanitizer would count as the run's.
+      "echo leak:libdbus-1.so > $S/leaks.supp; "
+      "export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$S/leaks.supp; ";
   if (manager) {
     script +=
         "openbox >/dev/null 2>&1 & wm=$!; for i in $(seq 200); do "
