@@ -190,10 +190,10 @@ KeyScriptParse key_script(const std::string& value) {
     throw Refusal{tr_format("--keys: the script file {} does not exist", shown_value(path))};
   }
   if (read.outcome == InputFileRead::Outcome::kRefused) {
-    throw Refusal{tr_format("--keys: {}: {}", path, read.reason)};
+    throw Refusal{tr_format("--keys: {}: {}", shown_text(path), read.reason)};
   }
   KeyScriptParse script = parse_key_script_file(read.text);
-  if (!script.ok()) throw Refusal{tr_format("--keys: {}:{}", path, script.error)};
+  if (!script.ok()) throw Refusal{tr_format("--keys: {}:{}", shown_text(path), script.error)};
   return script;
 }
 
@@ -410,7 +410,7 @@ std::optional<std::string> settings_text(const RawOptions& raw, const HostSettin
     use.state = tr("none (neither XDG_CONFIG_HOME nor HOME is set)");
     return std::nullopt;
   }
-  use.state = texts.settings_path;
+  use.state = shown_text(texts.settings_path);
   if (raw.no_config) {
     use.state += tr(" (left out: --no-config)");
     return std::nullopt;
@@ -428,7 +428,7 @@ std::optional<std::string> settings_text(const RawOptions& raw, const HostSettin
   InputFileRead read = read_input_file(texts.settings_path, {.most_bytes = kMostSettingsFileBytes});
   if (read.outcome == InputFileRead::Outcome::kRefused) {
     throw Refusal{tr_format("{}: {} (--no-config leaves the settings file out)",
-                            texts.settings_path, read.reason)};
+                            shown_text(texts.settings_path), read.reason)};
   }
   if (read.outcome == InputFileRead::Outcome::kMissing) {
     use.state += tr(" (there is none)");
@@ -447,7 +447,7 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
   for (const Setting& setting : parse.settings) {
     const std::string option = "--" + setting.key;
     if (app.count(option) > 0) continue;  // the command line wins
-    const std::string where = fmt::format("{}:{}", texts.settings_path, setting.line);
+    const std::string where = fmt::format("{}:{}", shown_text(texts.settings_path), setting.line);
     try {
       if (setting.key == "fullscreen" || setting.key == "mute") {
         const std::optional<bool> flag = setting_flag(setting.value);
