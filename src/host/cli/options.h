@@ -11,6 +11,7 @@
 #include "host/cli/key_script.h"
 #include "host/outputs/screenshots.h"
 #include "host/outputs/video_recording.h"
+#include "host/system/language.h"
 #include "host/terminal/console_encoding.h"
 #include "machine/clock.h"
 #include "machine/machine_config.h"
@@ -39,7 +40,7 @@ struct Options {
   VideoQuality video_quality = VideoQuality::kNormal;   // --video-quality, the window's too
   session::Speaker speaker = session::Speaker::kExact;  // --speaker: what is heard
   bool record_audio_exact = false;  // --record-audio-exact: recordings take the exact wave
-  ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
+  ConsoleEncoding console_encoding = ConsoleEncoding::kDefault;
   std::optional<machine::Cycles> duration;  // virtual time at which the run is ended
   int window_scale = 0;                     // --scale: 0 for the largest that fits
   bool fullscreen = false;
@@ -53,6 +54,8 @@ struct Options {
   // The window's settings that the command line or the settings file gives ("scale",
   // "fullscreen", "mute", "volume"): what the window remembers from its last run gives way.
   std::vector<std::string> given;
+  // --language or the settings file's language; none: the user's.
+  std::optional<system::Language> language;
 };
 
 // `options` without what the settings file gave, for a run that wanted a window and runs
@@ -87,6 +90,11 @@ struct ParsedCommandLine {
 };
 
 inline constexpr int kExitCommandLineRefused = 2;
+
+// The language of the run's texts: --language's, else the user's (system::user_language).
+// `arguments` excludes the program name.
+system::Language chosen_language(const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment);
 
 // `arguments` excludes the program name.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,

@@ -39,6 +39,9 @@ Yuv yuv_of(machine::Rgb colour);
 // CRF 18, or with `lossless` x264's lossless mode (QP 0), a key frame every
 // `key_frame_interval` frames, BT.601 tags, global headers as MP4 wants them). Nullptr with
 // `error`.
+// Whether a libavcodec call that failed with `av_error`, leaving `error_number` in errno,
+// failed for want of memory.
+bool out_of_memory(int av_error, int error_number);
 AVCodecContext* open_h264_encoder(int key_frame_interval, bool lossless, std::string& error);
 
 // A run of pixels on one row.

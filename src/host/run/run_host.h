@@ -26,9 +26,9 @@ namespace drops::host {
 // Microseconds of the steady clock, the wall time the session's pacing takes.
 std::int64_t wall_clock_us();
 
-// drops-YYYYmmdd-HHMMSS.EXT in the current folder, with -2, -3, ... when taken (the name of
-// a screenshot, a recording or a key file a hotkey saves).
-std::string dated_name(const std::string& extension);
+// drops-YYYYmmdd-HHMMSS in the current folder: the start of the names the hotkeys save to
+// (screenshots, recordings, key files; take_new_files makes them).
+std::string dated_stem();
 
 class RunHost : public session::Recorder {
  public:

@@ -172,6 +172,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  volume      40                     the command line\n"
             "  mute        true                   /home/u/.config/drops/drops.conf:3\n"
             "  speed       2                      /home/u/.config/drops/drops.conf:2\n"
+            "  language    en                     the user's language\n"
             "  speaker     exact                  default\n"
             "  video-quality lossless               /home/u/.config/drops/drops.conf:4\n");
   const ParsedCommandLine headless =
@@ -184,6 +185,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  volume      100                    default\n"
             "  mute        false                  default\n"
             "  speed       max                    default\n"
+            "  language    en                     the user's language\n"
             "  speaker     exact                  default\n"
             "  video-quality normal                 default\n");
   // A file it would refuse is refused here too.

@@ -49,10 +49,11 @@ TEST(Compare, ABadCommandLineIsRefusedWithStatus2) {
   ScratchFolder scratch;
   const std::string a = scratch.file("a.keys");
   std::ofstream(a) << "x@4\n";
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"compare", a}, {"compare", a, "-", "--trace", "t.jsonl"},
-        {"compare", a, scratch.file("missing.keys")}, {"compare", a, "-", "--colors", "7"},
-        {"compare", a, "-", "--picture"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"compare", a},
+                                                    {"compare", a, "-", "--trace", "t.jsonl"},
+                                                    {"compare", a, scratch.file("missing.keys")},
+                                                    {"compare", a, "-", "--colors", "7"},
+                                                    {"compare", a, "-", "--picture"}}) {
     const drops::testing::RunResult refused = drops::testing::run_drops(arguments);
     EXPECT_EQ(refused.exit_status, 2) << arguments.back();
     EXPECT_FALSE(refused.err.empty()) << arguments.back();
