@@ -16,6 +16,7 @@ namespace {
 
 drops_run* scripted_run() {
   drops_config config;
+  config.size = sizeof config;  // the header's own size, before the defaults
   drops_config_default(&config);
   config.keys_closed = 1;
   config.stdout_is_console = 0;
