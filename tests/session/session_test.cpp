@@ -265,6 +265,29 @@ TEST(Session, KeysReplayAfterASeekBackAndKeysAfterTheTargetAreForgotten) {
   EXPECT_EQ(session.live_keys()[0].stroke.character, 'a');
 }
 
+// The cycle shown (the window's title, the status line) counts a cycle from its first
+// moment on, as where a seek to its start stands.
+TEST(Session, TheCycleNumberCountsACycleFromItsFirstMoment) {
+  struct CycleStarts final : Recorder {
+    void on_run_event(machine::RunEvent event, const Moment& moment) override {
+      if (event == machine::RunEvent::kCycle) starts.push_back(moment.now);
+    }
+    std::vector<Cycles> starts;
+  } cycles;
+  Session session(scripted());
+  session.add_recorder(&cycles);
+  session.advance_to(6 * kCyclesPerSecond);
+  ASSERT_GE(cycles.starts.size(), 3u);
+  EXPECT_EQ(session.cycle_number(), static_cast<int>(cycles.starts.size()));
+  const Cycles third = cycles.starts[2];
+  session.seek_to(third);  // while it runs, the session stands at its target
+  EXPECT_EQ(session.cycle_number(), 3);
+  session.seek_to(third + 1);
+  EXPECT_EQ(session.cycle_number(), 3);
+  session.seek_to(third - 1);
+  EXPECT_EQ(session.cycle_number(), 2);
+}
+
 // "Back to this cycle's start" goes to the one before while within half a second of it.
 TEST(Session, BackToTheCyclesStartGoesToTheOneBeforeWithinItsGrace) {
   std::vector<Cycles> starts;  // of cycles 1, 2, 3..., from the whole run
