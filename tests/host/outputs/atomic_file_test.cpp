@@ -128,8 +128,9 @@ TEST(AtomicFile, ACommitWritesSyncsRenamesAndSyncsTheFolderInThatOrder) {
   if (run_shell("strace -qq -o '" + log + "' -e trace=getpid true").exit_status != 0) {
     GTEST_SKIP() << "this system does not let a process be traced (ptrace)";
   }
+  // A sanitized build's leak check cannot work under a tracer.
   const testing::ShellRun run =
-      run_shell("strace -f -qq -y -o '" + log +
+      run_shell("ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o '" + log +
                 "' -e trace=write,pwrite64,fsync,fdatasync,rename,renameat,renameat2,linkat "
                 "\"$DROPS\" --headless --keys '' --duration 1 --trace '" +
                 target + "'");
