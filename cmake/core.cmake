@@ -34,6 +34,11 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/font.cmake)
 
+# The C API's version macros from the project's one version, beside the generated tables
+# (drops.h includes drops/version.h; installed with it).
+configure_file(${CMAKE_SOURCE_DIR}/include/drops/version.h.in
+  ${CMAKE_BINARY_DIR}/generated/drops/version.h @ONLY)
+
 drops_layer(drops_machine machine)
 drops_layer(drops_numeric program/numeric)
 drops_layer(drops_screen program/screen)

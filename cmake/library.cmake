@@ -19,8 +19,9 @@ set_target_properties(drops_library PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
   DEFINE_SYMBOL DROPS_BUILDING_LIBRARY
-  PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/include/drops/drops.h)
-target_include_directories(drops_library PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+  PUBLIC_HEADER "${CMAKE_SOURCE_DIR}/include/drops/drops.h;${CMAKE_BINARY_DIR}/generated/drops/version.h")
+target_include_directories(drops_library PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src
+  ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(drops_library PRIVATE Threads::Threads)
 # The program's stack as the program has it: a Boost.Context fiber where Boost is found.
 if(boost_context_FOUND)

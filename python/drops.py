@@ -109,6 +109,7 @@ def _declare(lib):
 
 
 library = _declare(_load())
+__version__ = ctypes.CFUNCTYPE(ctypes.c_char_p)(("drops_version", library))().decode("ascii")
 
 
 def _modifier_bits(modifiers):

@@ -21,7 +21,7 @@ cd "$scratch/drops"
 # No more build jobs than the machine's other users leave room for.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-6}
 scripts/run --version >"$scratch/run.log" || { cat "$scratch/run.log" >&2; exit 1; }
-[[ $(tail -n 1 "$scratch/run.log") == "drops "* ]] || { cat "$scratch/run.log" >&2; exit 1; }
+grep -q '^drops [0-9]' "$scratch/run.log" || { cat "$scratch/run.log" >&2; exit 1; }
 cmake --install build --prefix "$scratch/prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; exit 1; }
 

@@ -671,6 +671,13 @@
   fit();
   watchPixelRatio();
   canvas.focus({ preventScroll: true, focusVisible: false });
+  // The about line names the version the core itself gives (drops_version).
+  function showVersion() {
+    const at = module._drops_version();
+    const version = new TextDecoder().decode(module.HEAPU8.subarray(at, module.HEAPU8.indexOf(0, at)));
+    const about = document.getElementById("about");
+    about.textContent = about.textContent.replace(/^drops\b/, `drops ${version}`);
+  }
   if (location.protocol === "file:") {
     status.textContent = "drops cannot start from a file: serve this folder over http " +
       "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/";
@@ -681,6 +688,7 @@
   }
   createDropsModule().then((instance) => {
     module = instance;
+    showVersion();
     speeds = speedSteps(module);
     fillSpeeds();
     applyGain();

@@ -28,6 +28,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "drops/version.h"
+
 /* DROPS_API marks the functions of this door: all that the shared library (libdrops)
    exports, nothing else of the core. */
 #if defined(_WIN32)
@@ -47,6 +49,10 @@ extern "C" {
 #endif
 
 typedef struct drops_run drops_run;
+
+/* The library's version, "MAJOR.MINOR.PATCH", as DROPS_VERSION_STRING said when it was
+   built (a program built against another header may compare the two). */
+DROPS_API const char* drops_version(void);
 
 typedef struct drops_config {
   int text_lines;          /* the console's lines at start-up: 20 or 25 */

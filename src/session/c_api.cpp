@@ -122,6 +122,10 @@ static_assert(hotkey_number(HostHotkey::kShowKeys) == DROPS_HOTKEY_KEYS);
 
 extern "C" {
 
+const char* drops_version(void) {
+  return DROPS_VERSION_STRING;
+}
+
 void drops_config_default(drops_config* config) {
   if (!config) return;
   const drops::machine::MachineConfig machine;

@@ -303,7 +303,13 @@ Options check(const RawOptions& raw, const HostSetting& host) {
 }
 
 void describe(CLI::App& app, RawOptions& raw) {
-  app.set_version_flag("--version", "drops " DROPS_VERSION, "Print the version and exit");
+  app.set_version_flag(
+      "--version",
+      "drops " DROPS_VERSION
+      "\nCopyright (c) the drops authors\n"
+      "Licensed under the MIT licence (SPDX-License-Identifier: MIT): free to use,\n"
+      "copy, change and pass on, with no warranty.",
+      "Print the version and its licence, and exit");
   app.add_flag("--headless", raw.headless, "No window and no audio device");
   app.add_option("--speed", raw.speed,
                  "Virtual time at F times wall time (0.01 to 1000), or max: unthrottled\n"

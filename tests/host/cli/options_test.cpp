@@ -106,7 +106,11 @@ TEST(Options, HelpAndVersionPrintAndStop) {
   const ParsedCommandLine version = parse({"--version"});
   EXPECT_FALSE(version.run);
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out_text, "drops " DROPS_VERSION "\n");
+  // The version, then its licence.
+  EXPECT_EQ(version.out_text, "drops " DROPS_VERSION
+                              "\nCopyright (c) the drops authors\n"
+                              "Licensed under the MIT licence (SPDX-License-Identifier: MIT): "
+                              "free to use,\ncopy, change and pass on, with no warranty.\n");
 
   const ParsedCommandLine help = parse({"--help"});
   EXPECT_FALSE(help.run);

@@ -31,7 +31,7 @@ TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
   const std::string binary = prefix + "/bin/drops";
   const testing::Finished version =
       testing::run_to_end({binary, "--version"}, scratch.file("version"));
-  EXPECT_EQ(version.out, "drops " DROPS_VERSION "\n");
+  EXPECT_EQ(version.out.rfind("drops " DROPS_VERSION "\n", 0), 0u) << version.out;
 
   // The installed program finds its MP4 module in its own library folder.
   const std::string video = scratch.file("short.mp4");

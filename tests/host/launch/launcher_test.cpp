@@ -76,7 +76,7 @@ TEST(Launcher, VersionIsPrinted) {
   ScratchFolder scratch;
   const Finished run = run_drops(scratch, {"--version"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "drops " DROPS_VERSION "\n");
+  EXPECT_EQ(run.out.rfind("drops " DROPS_VERSION "\n", 0), 0u) << run.out;
 }
 
 // The WAV header's sizes agree with the file's.
