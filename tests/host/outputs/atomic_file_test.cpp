@@ -2,7 +2,6 @@
 #include "host/outputs/atomic_file.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -136,14 +135,22 @@ TEST(AtomicFile, ACommitWritesSyncsRenamesAndSyncsTheFolderInThatOrder) {
                 target + "'");
   ASSERT_EQ(run.exit_status, 0) << run.output;
 
-  // PID name(FD<PATH>... : the call and the file its first argument names.
-  const std::regex call(R"(^\d+ +(\w+)\((?:\d+<([^>]*)>)?(.*)$)");
   int last_write = -1, file_sync = -1, rename = -1, folder_sync = -1;
   const std::vector<std::string> lines = lines_of(contents(log));
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-    std::smatch m;
-    if (!std::regex_match(lines[i], m, call)) continue;  // a call resumed, a signal
-    const std::string name = m[1], path = m[2], rest = m[3];
+    // PID name(FD<PATH>... : the call and the file its first argument names (a call
+    // resumed, "<... name resumed>", names none and is passed over).
+    const std::string& line = lines[i];
+    const std::size_t name_at = line.find_first_not_of("0123456789 ");
+    const std::size_t open = line.find('(', name_at);
+    if (name_at == std::string::npos || open == std::string::npos || line[name_at] == '<') continue;
+    const std::string name = line.substr(name_at, open - name_at);
+    const std::string rest = line.substr(open + 1);
+    std::string path;
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    if (digits > 0 && digits != std::string::npos && rest[digits] == '<') {
+      path = rest.substr(digits + 1, rest.find('>', digits) - digits - 1);
+    }
     const bool in_folder = path.starts_with(folder + "/") && path != log;
     if ((name == "write" || name == "pwrite64") && in_folder) last_write = i;
     if ((name == "fsync" || name == "fdatasync") && in_folder && file_sync < 0) file_sync = i;
