@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 
 #include "host/outputs/atomic_file.h"
+#include "host/system/language.h"
 #include "host/system/streams.h"
+#include "host/terminal/shown_text.h"
 #include "session/hotkeys.h"
 
 namespace drops::host {
@@ -70,10 +72,12 @@ void RunHost::run(session::Session& session) {
   const machine::MachineConfig machine = session.machine().config();
   const std::string console = console_description(machine.stdout_is_console);
   if (!options_.keys_console.empty() && options_.keys_console != console) {
-    std::fprintf(stderr,
-                 "drops: the keys were recorded with %s, and here it is %s: the run will "
-                 "differ from the recorded one\n",
-                 options_.keys_console.c_str(), console.c_str());
+    // The recorded console comes from the key file, which may hold anything.
+    const std::string text = error_report(
+        tr_format("the keys were recorded with {}, and here it is {}: the run will differ from "
+                  "the recorded one",
+                  options_.keys_console, console));
+    system::write_text(2, text);
   }
   if (!recording_.empty()) session.add_recorder(&recording_);
   session.add_recorder(this);
@@ -98,7 +102,7 @@ void RunHost::show_progress_on_terminal(bool always) {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
                             !options_.audio_path.empty() || !options_.video_path.empty();
   if ((always || writes_files) && system::is_terminal(2)) {
-    progress_.emplace(2, ProgressLine::WallClock::now());
+    progress_.emplace(2, ProgressLine::WallClock::now(), system::terminal_takes_escapes(2));
   }
 }
 
@@ -107,15 +111,15 @@ void RunHost::show_player_status(const session::Session& session) {
   player_status_ = true;
   std::string state;
   if (session.seeking()) {
-    state = "seeking to " + format_seconds(session.seek_target()) + " s";
+    state = tr_format("seeking to {} s", format_seconds(session.seek_target()));
   } else if (session.ended()) {
-    state = "ended";
+    state = tr("ended");
   } else if (session.paused()) {
-    state = "paused";
+    state = tr("paused");
   } else if (session.awaiting_person()) {
-    state = "waiting for a key";
+    state = tr("waiting for a key");
   } else {
-    state = "speed " + session::speed_text(session.pace());
+    state = tr_format("speed {}", session::speed_text(session.pace()));
   }
   progress_->set_player(session.cycle_number(), state);
   // Kept off the console's unfinished line, such as the key prompt.
@@ -157,8 +161,8 @@ void RunHost::on_seek_landed(session::SeekLanding how, const session::Moment& mo
   }
   if (segments_++ == 1 && options_.start_at > 0 && !recording_.empty()) {
     // --start-at: the recordings begin here, not at the run's start.
-    std::fprintf(stderr, "drops: the recordings start at %s s of the run\n",
-                 format_seconds(moment.now).c_str());
+    system::write_text(2, tr_format("drops: the recordings start at {} s of the run\n",
+                                    format_seconds(moment.now)));
   }
 }
 
@@ -197,8 +201,15 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
   redirected_.finish();
   for (const ConsoleStream* stream : {&console_, &redirected_}) {
     if (stream->failure()) {
-      errors_.push_back(fmt::format("standard output: {}", std::strerror(stream->failure())));
+      errors_.push_back(tr_format("standard output: {}", error_text(stream->failure())));
     }
+  }
+  // A video's encoders finish their work before any file is committed: memory running out
+  // there is an internal error, which keeps every output.
+  if (!recording_.empty()) {
+    machine::Frame frame;
+    machine.display().compose(frame);
+    recording_.complete(frame, shown_time);
   }
   if (!screenshots_.empty()) {
     machine::Frame frame;
@@ -206,8 +217,9 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
     screenshots_.take_at_end(frame, machine.now(), errors_);
   }
   if (ended_before_target_) {
-    std::fprintf(stderr, "drops: the run ended at %s s, before the %s s it was to be shown from\n",
-                 format_seconds(machine.now()).c_str(), format_seconds(seek_target).c_str());
+    system::write_text(
+        2, tr_format("drops: the run ended at {} s, before the {} s it was to be shown from\n",
+                     format_seconds(machine.now()), format_seconds(seek_target)));
   }
   std::string failure;
   write_keys(live_keys, machine.now(), machine.config(), errors_);

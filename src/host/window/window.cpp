@@ -11,20 +11,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "host/cli/key_script.h"
 #include "host/outputs/audio_recording.h"
+#include "host/outputs/new_file.h"
 #include "host/outputs/png.h"
 #include "host/outputs/video_recording.h"
 #include "host/run/end_signals.h"
+#include "host/system/language.h"
 #include "host/system/local_time.h"
 #include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
 #include "host/window/key_mapping.h"
 #include "host/window/window_state.h"
+#include "host/window/x_errors.h"
 #include "machine/machine.h"
 #include "session/player.h"
 
@@ -34,8 +36,8 @@ namespace {
 
 // A message on standard error, shown as untrusted text is (names and system messages).
 void report(const std::string& message) {
-  const std::string text = error_report(message);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  // For a person: on Windows in UTF-16 to a console, in its code page redirected.
+  system::write_text(2, error_report(message));
 }
 
 using namespace std::chrono_literals;
@@ -69,6 +71,10 @@ bool is_file_or_pipe(int fd) {
   return kind == system::StreamKind::kFile || kind == system::StreamKind::kPipe;
 }
 
+// A window left when the X server refused its requests: never destroyed, and still
+// reachable for leak checkers.
+WindowScreen* g_left_screen = nullptr;
+
 // How often the title and the on-screen display follow the run.
 constexpr auto kStatusInterval = 100ms;
 
@@ -80,17 +86,13 @@ constexpr auto kLongestWait = 10ms;
 // An unthrottled run gives the loop back control after this much virtual time.
 constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond / 50;
 
-// drops-YYYYmmdd-HHMMSS.EXT in the current folder, with -2, -3, ... when taken.
-std::string dated_name(const std::string& extension) {
+// drops-YYYYmmdd-HHMMSS in the current folder: the start of the names the hotkeys save to.
+std::string dated_stem() {
   const std::time_t now = std::time(nullptr);
   const std::tm local = system::local_time(now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string("drops-") + stamp;
-  std::string name = base + extension;
-  for (int n = 2; std::filesystem::exists(name); ++n)
-    name = base + "-" + std::to_string(n) + extension;
-  return name;
+  return std::string("drops-") + stamp;
 }
 
 }  // namespace
@@ -104,6 +106,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   bool video = false;
   {
     const QuietStandardError quiet;  // the display libraries' own complaints while SDL looks
+    catch_x_errors();
     video = host->sdl_.open_video(error);
   }
   if (!video) return nullptr;
@@ -135,7 +138,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   }
   if (!host->sound_.playing()) host->sdl_.close_audio();
   if (!audio) {
-    report("no audio device (" + audio_error + "); running silent");
+    report(tr_format("no audio device ({}); running silent", audio_error));
   }
   return host;
 }
@@ -169,10 +172,16 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
     }
     std::string state_error;
     if (!save_window_state(state_path_, state, state_error)) {
-      report("the window's state is not kept: " + state_error);
+      report(tr_format("the window's state is not kept: {}", state_error));
     }
   }
-  // The window goes at once; the output files are finished after it.
+  // The window goes at once; the output files are finished after it. A window the X
+  // server has refused requests for is left as it is: SDL would wait forever for the answers
+  // of a window that may be gone, and the process's end takes it anyway.
+  if (x_failed_) {
+    g_left_screen = screen_.release();
+    sdl_.leave_video();
+  }
   screen_.reset();
   const bool finished = RunHost::finish(session, error);
   return finished && recorded;
@@ -181,6 +190,7 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
 void WindowHost::loop(session::Session& session) {
   for (;;) {
     handle_events(session);
+    end_if_x_failed(session);
     end_if_signalled(session);
     machine::Cycles target = session.paced_target(wall_clock_us());
     if (target == machine::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
@@ -191,13 +201,13 @@ void WindowHost::loop(session::Session& session) {
       const std::string at = format_seconds(session.now());
       switch (*landing) {
         case session::SeekLanding::kTarget:
-          osd_.say("at " + at + " s", WallClock::now());
+          osd_.say(tr_format("at {} s", at), WallClock::now());
           break;
         case session::SeekLanding::kAwaitingKey:
-          osd_.say("at " + at + " s: the run's end, waiting for a key", WallClock::now());
+          osd_.say(tr_format("at {} s: the run's end, waiting for a key", at), WallClock::now());
           break;
         case session::SeekLanding::kRunEnded:
-          osd_.say("the run ended at " + at + " s", WallClock::now());
+          osd_.say(tr_format("the run ended at {} s", at), WallClock::now());
           break;
       }
       last_status_ = {};
@@ -223,6 +233,18 @@ void WindowHost::loop(session::Session& session) {
   }
 }
 
+void WindowHost::end_if_x_failed(session::Session& session) {
+  const std::optional<std::string> failure = take_x_error();
+  if (!failure || x_failed_) return;
+  // The window may be gone or no longer drawn: the run ends as when it is closed, with
+  // every output written.
+  report("the X server refused a request of the window (" + *failure +
+         "); the run ends as if the window were closed");
+  end_asked_ = true;
+  x_failed_ = true;
+  session.request_end();
+}
+
 void WindowHost::present(session::Session& session) {
   if (!screen_ || session.picture_changes() == shown_picture_) return;
   // One frame per refresh of the host's display, on average: the first frame after each
@@ -239,22 +261,22 @@ void WindowHost::present(session::Session& session) {
 void WindowHost::show_status(session::Session& session) {
   if (!screen_) return;
   const machine::Cycles now = session.now();
-  const std::string where = fmt::format("{:.3f} s  cycle {}  clock {}",
-                                        static_cast<double>(now) / machine::kCyclesPerSecond,
-                                        session.cycle_number(), now);
-  std::string title = fmt::format("drops - cycle {} - ", session.cycle_number());
+  const std::string where =
+      tr_format("{:.3f} s  cycle {}  clock {}",
+                static_cast<double>(now) / machine::kCyclesPerSecond, session.cycle_number(), now);
+  std::string title = tr_format("drops - cycle {} - ", session.cycle_number());
   if (session.seeking()) {
     osd_.set_status(
-        fmt::format("seeking to {} s  at {}", format_seconds(session.seek_target()), where));
-    title += "seeking";
+        tr_format("seeking to {} s  at {}", format_seconds(session.seek_target()), where));
+    title += tr("seeking");
   } else if (session.paused()) {
-    osd_.set_status("paused  " + where);
-    title += "paused";
+    osd_.set_status(tr_format("paused  {}", where));
+    title += tr("paused");
   } else {
-    osd_.set_status(recording_ ? "REC " + recording_name_ : "");
+    osd_.set_status(recording_ ? tr_format("REC {}", recording_name_) : "");
     title += speed_text(session.pace());
   }
-  if (recording_) title += " - recording";
+  if (recording_) title += tr(" - recording");
   screen_->set_title(title);
   screen_->set_overlay(osd_.lines(WallClock::now()));
 }
@@ -289,7 +311,7 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
       if (session.fast_forward() && is_hotkey_key(event.key.keysym.scancode, event.key.keysym.sym,
                                                   HostHotkey::kFastForward)) {
         session.set_fast_forward(false);
-        osd_.say("speed " + speed_text(session.pace()), WallClock::now());
+        osd_.say(tr_format("speed {}", speed_text(session.pace())), WallClock::now());
       }
       break;
     case SDL_KEYDOWN: {
@@ -320,7 +342,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
   const WallClock::time_point wall_now = WallClock::now();
   last_status_ = {};
   if (const std::optional<std::string> said = session::perform(session, hotkey)) {
-    osd_.say(*said, wall_now);
+    osd_.say(shown_action(*said), wall_now);
     return;
   }
   switch (hotkey) {
@@ -332,7 +354,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
       break;
     case HostHotkey::kToggleMute:
       sound_.set_muted(!sound_.muted());
-      osd_.say(sound_.muted() ? "muted" : "sound on", wall_now);
+      osd_.say(sound_.muted() ? tr("muted") : tr("sound on"), wall_now);
       break;
     case HostHotkey::kVolumeDown:
     case HostHotkey::kVolumeUp: {
@@ -340,7 +362,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
           hotkey == HostHotkey::kVolumeUp ? session::kVolumeStep : -session::kVolumeStep;
       sound_.set_volume(std::clamp(sound_.volume() + step, 0, 100));
       if (sound_.muted()) sound_.set_muted(false);
-      osd_.say(fmt::format("volume {} %", sound_.volume()), wall_now);
+      osd_.say(tr_format("volume {} %", sound_.volume()), wall_now);
       break;
     }
     case HostHotkey::kToggleRecording:
@@ -349,12 +371,12 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
     case HostHotkey::kShowKeys: {
       std::vector<std::string> panel;
       if (!osd_.has_panel()) {
-        panel.emplace_back("Keys of the window (Ctrl+Alt+H again hides this):");
+        panel.emplace_back(tr("Keys of the window (Ctrl+Alt+H again hides this):"));
         for (const Hotkey& key : hotkeys()) {
           if (key.keys.empty()) continue;
           std::string keys(key.keys);
           keys.resize(std::max<std::size_t>(keys.size(), 11), ' ');
-          panel.push_back(" " + keys + " " + std::string(key.what));
+          panel.push_back(" " + keys + " " + tr(key.what));
         }
       }
       osd_.set_panel(std::move(panel));
@@ -368,14 +390,18 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
 void WindowHost::save_screenshot() {
   const machine::Frame* shown = screen_->shown();
   if (!shown) return;
-  const std::string name = dated_name(".png");
-  std::string error;
-  if (!write_png(name, frame_image(*shown), error)) {
-    report("screenshot: " + error);
-    osd_.say("no screenshot: " + error, WallClock::now());
+  // The name is taken first, never through a link or over a file that has it.
+  const NewFiles taken = take_new_files(dated_stem(), {".png"});
+  std::string error = taken.error;
+  if (error.empty() && !write_png(taken.paths[0], frame_image(*shown), error)) {
+    give_back_new_file(taken.paths[0]);
+  }
+  if (!error.empty()) {
+    report(tr_format("screenshot: {}", error));
+    osd_.say(tr_format("no screenshot: {}", error), WallClock::now());
     return;
   }
-  osd_.say("screenshot saved to " + name, WallClock::now());
+  osd_.say(tr_format("screenshot saved to {}", shown_text(taken.paths[0])), WallClock::now());
 }
 
 void WindowHost::toggle_recording(session::Session& session) {
@@ -385,24 +411,31 @@ void WindowHost::toggle_recording(session::Session& session) {
   }
   // An MP4 with its sound where this build can write one, else a GIF with a WAV beside it.
   const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
-  const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
-  std::string error;
+  const NewFiles taken = take_new_files(
+      dated_stem(), format == VideoFormat::kMp4 ? std::vector<std::string>{".mp4"}
+                                                : std::vector<std::string>{".gif", ".wav"});
+  std::string error = taken.error;
   auto recording = std::make_unique<Recording>(options().machine.timer_clock, session.shown_time(),
                                                std::nullopt);
-  if (!recording->open_video(format, name, error)) {
-    osd_.say("no recording: " + error, WallClock::now());
-    report("recording: " + error);
+  if (error.empty() && !recording->open_video(format, taken.paths[0], error)) {
+    for (const std::string& path : taken.paths) give_back_new_file(path);
+  }
+  if (!error.empty()) {
+    osd_.say(tr_format("no recording: {}", error), WallClock::now());
+    report(tr_format("recording: {}", error));
     return;
   }
-  if (format == VideoFormat::kGif) {
+  recording_names_ = taken.paths;
+  const std::string& name = taken.paths[0];
+  if (format == VideoFormat::kGif && !recording->open_sound(taken.paths[1], error)) {
     // Without its sound the GIF is still worth keeping.
-    recording->open_sound(name.substr(0, name.size() - 4) + ".wav", error);
+    give_back_new_file(taken.paths[1]);
   }
   recording->start_with(session.beeper_now());
   recording_ = std::move(recording);
-  recording_name_ = name;
+  recording_name_ = shown_text(name);
   session.add_recorder(recording_.get());
-  osd_.say("recording to " + name, WallClock::now());
+  osd_.say(tr_format("recording to {}", recording_name_), WallClock::now());
 }
 
 bool WindowHost::stop_recording(session::Session& session) {
@@ -417,12 +450,15 @@ bool WindowHost::stop_recording(session::Session& session) {
   std::vector<std::string> errors;
   const bool ok = recording_->finish(frame, session.shown_time(), errors);
   recording_.reset();
+  // A file the recording never wrote goes (an empty name taken for it).
+  for (const std::string& path : recording_names_) give_back_new_file(path);
+  recording_names_.clear();
   if (!ok) {
-    report("recording " + recording_name_ + ": " + errors[0]);
-    osd_.say("recording failed: " + errors[0], WallClock::now());
+    report(tr_format("recording {}: {}", recording_name_, errors[0]));
+    osd_.say(tr_format("recording failed: {}", errors[0]), WallClock::now());
     return false;
   }
-  osd_.say("recording saved to " + recording_name_, WallClock::now());
+  osd_.say(tr_format("recording saved to {}", recording_name_), WallClock::now());
   return true;
 }
 
