@@ -154,7 +154,10 @@ TEST(AtomicFile, ACommitWritesSyncsRenamesAndSyncsTheFolderInThatOrder) {
     const bool in_folder = path.starts_with(folder + "/") && path != log;
     if ((name == "write" || name == "pwrite64") && in_folder) last_write = i;
     if ((name == "fsync" || name == "fdatasync") && in_folder && file_sync < 0) file_sync = i;
-    if (name.starts_with("rename") && rest.find("\"" + target + "\"") != std::string::npos) {
+    // Onto the target: by its path, or by its name in the folder held open.
+    if (name.starts_with("rename") &&
+        (rest.find("\"" + target + "\"") != std::string::npos ||
+         rest.find("<" + folder + ">, \"run.jsonl\"") != std::string::npos)) {
       rename = i;
     }
     if ((name == "fsync" || name == "fdatasync") && path == folder) folder_sync = i;
