@@ -42,6 +42,12 @@ TEST(KeyScript, GoodScriptsGiveTheirKeysInTimeOrder) {
         {8'000'000, character(' ')},
         {8'000'000, character('@')},
         {8'000'000, character('+')}}},
+      // The printable range's edges as bare keys.
+      {" @1,~@1,!@1,}@1",
+       {{8'000'000, character(' ')},
+        {8'000'000, character('~')},
+        {8'000'000, character('!')},
+        {8'000'000, character('}')}}},
       // Keys at one time keep their order.
       {"y@1,z@1,x@3",
        {{8'000'000, character('y')}, {8'000'000, character('z')}, {24'000'000, character('x')}}},
@@ -112,7 +118,9 @@ TEST(KeyScript, BadItemsAreNamedInTheError) {
       {"a@1,xfer@2", "item 2 \"xfer@2\": unknown key \"xfer\""},
       {"f11@1", "item 1 \"f11@1\": unknown key \"f11\""},
       {" a@1", "item 1 \" a@1\": unknown key \" a\""},
-      {"\t@1", "item 1 \"\\x09@1\": unknown key \"\\x09\""},  // shown escaped
+      {"\t@1", "item 1 \"\\x09@1\": unknown key \"\\x09\""},    // shown escaped
+      {"\x1f@1", "item 1 \"\\x1F@1\": unknown key \"\\x1F\""},  // just outside the range
+      {"\x7f@1", "item 1 \"\\x7F@1\": unknown key \"\\x7F\""},
       {"ctrl+@1", "item 1 \"ctrl+@1\": unknown key \"ctrl+\""},
       {"grph+grph+a@1", "item 1 \"grph+grph+a@1\": \"grph+\" given twice"},
       {"shift+a@1", "item 1 \"shift+a@1\": shift+ goes only with f1..f10 and home"},

@@ -253,6 +253,42 @@ class WindowUnderXvfb : public ::testing::Test {
     return {};
   }
 
+  // The window's title once `wanted` holds for it, waited for up to 20 s; the last title
+  // seen when it never does.
+  template <typename Wanted>
+  std::string wait_for_title(const std::string& window, Wanted wanted) {
+    std::string title;
+    for (const Clock::time_point until = Clock::now() + 20s; Clock::now() < until;) {
+      title = tool({"xdotool", "getwindowname", window}, true);
+      if (wanted(title)) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return title;
+  }
+  // Waits until the run has begun (the title says which cycle it is in, and no seek is on
+  // its way), so that keys go to the run rather than to the start-up.
+  void wait_for_the_run(const std::string& window) {
+    const std::string title = wait_for_title(window, [](const std::string& t) {
+      return t.find("cycle") != std::string::npos && t.find("seeking") == std::string::npos;
+    });
+    EXPECT_NE(title.find("cycle"), std::string::npos) << "the run did not begin: " << title;
+  }
+  // The cycle the title names; -1 when it names none.
+  int title_cycle(const std::string& window) {
+    const std::string title = tool({"xdotool", "getwindowname", window}, true);
+    const std::size_t at = title.find("cycle ");
+    return at == std::string::npos ? -1 : std::atoi(title.c_str() + at + 6);
+  }
+
+  // Waits until the title names cycle `cycle` or a later one.
+  void wait_for_a_later_cycle(const std::string& window, int cycle) {
+    const std::string title = wait_for_title(window, [&](const std::string& t) {
+      const std::size_t at = t.find("cycle ");
+      return at != std::string::npos && std::atoi(t.c_str() + at + 6) >= cycle;
+    });
+    EXPECT_NE(title.find("cycle"), std::string::npos) << "no cycle " << cycle << ": " << title;
+  }
+
   Rect geometry(const std::string& window) {
     Rect rect;
     std::istringstream lines(tool({"xdotool", "getwindowgeometry", "--shell", window}));
@@ -434,7 +470,7 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
     window = find_window();
   }
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-  std::this_thread::sleep_for(1s);
+  wait_for_the_run(window);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
   std::string title;
   for (const Clock::time_point until = Clock::now() + 10s;
@@ -464,8 +500,8 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
     }
     std::this_thread::sleep_for(50ms);
   }
+  // Its name is given only once it is written whole.
   ASSERT_FALSE(screenshot.empty()) << "no screenshot";
-  std::this_thread::sleep_for(200ms);  // written whole before it is renamed into place
   Capture saved;
   std::string error;
   ASSERT_TRUE(read_png_rgb(screenshot, saved.width, saved.height, saved.pixels, error)) << error;
@@ -492,7 +528,9 @@ TEST_F(WindowUnderXvfb, SeeksShowTheSameRunAsARunThatNeverSought) {
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   // Forward to a landing, back to the start, 10 s on, 10 s back, to the next cycle, back
-  // to this cycle's start: whenever each comes, the run after it is the same.
+  // to this cycle's start: whenever each comes, the run after it is the same. (The pause
+  // between them is the run going on between seeks, not a wait for anything.)
+  wait_for_the_run(window);
   for (const char* key : {"ctrl+alt+l", "ctrl+alt+r", "ctrl+alt+bracketright", "ctrl+alt+l",
                           "ctrl+alt+bracketleft", "ctrl+alt+period", "ctrl+alt+comma"}) {
     std::this_thread::sleep_for(700ms);
@@ -539,16 +577,15 @@ TEST_F(WindowUnderXvfb, ASeekAtThePromptLandsThereAndTheKeyStillEndsTheRun) {
   start_drops({"--start-at", "712.95"}, "");  // a console: the prompt waits for a key
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-  std::this_thread::sleep_for(1500ms);  // the report, the pause, then the prompt's wait
+  // Landed at the start time, then on to the last cycle's report and its prompt.
+  wait_for_title(window, [](const std::string& t) {
+    return t.find("cycle 395") != std::string::npos && t.find("seeking") == std::string::npos;
+  });
+  std::string title;
   for (const char* key : {"ctrl+alt+l", "ctrl+alt+period", "ctrl+alt+bracketright"}) {
     tool({"xdotool", "key", "--window", window, key});
-    std::this_thread::sleep_for(300ms);
-  }
-  std::string title;
-  for (int tries = 0; tries < 20; ++tries) {
-    title = tool({"xdotool", "getwindowname", window}, true);
-    if (title.find("seeking") == std::string::npos) break;
-    std::this_thread::sleep_for(100ms);
+    title = wait_for_title(
+        window, [](const std::string& t) { return t.find("seeking") == std::string::npos; });
   }
   EXPECT_EQ(title.find("seeking"), std::string::npos) << title;
   tool({"xdotool", "key", "--window", window, "a"});
@@ -563,7 +600,7 @@ TEST_F(WindowUnderXvfb, CtrlAltHListsTheKeysOverThePicture) {
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   constexpr machine::Rgb kDisplayBox{24, 24, 48};
   auto box_height = [&] { return bounds_of(capture(window), kDisplayBox).height; };
-  std::this_thread::sleep_for(500ms);
+  wait_for_the_run(window);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});
   int shown = 0;
   for (const Clock::time_point until = Clock::now() + 10s; shown < 300 && Clock::now() < until;) {
@@ -654,8 +691,9 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
               scratch.file("stdout.txt"));
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  // The X server keeps the keys in order: they need no pause between them.
+  wait_for_the_run(window);
   for (const char* key : {"a", "Return", "ctrl+x", "F3", "Up", "space", "Escape"}) {
-    std::this_thread::sleep_for(300ms);
     tool({"xdotool", "key", "--window", window, key});
   }
   ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
@@ -801,11 +839,10 @@ TEST_F(WindowUnderXvfb, VolumeAndMuteAreRememberedAndTheCommandLineWins) {
         "", scratch.file("stderr.txt"));
     const std::string window = find_window();
     ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-    for (const char* key : keys) {
-      std::this_thread::sleep_for(300ms);
-      tool({"xdotool", "key", "--window", window, key});
-    }
-    std::this_thread::sleep_for(300ms);
+    wait_for_the_run(window);
+    for (const char* key : keys) tool({"xdotool", "key", "--window", window, key});
+    // Ended a cycle on, when the keys have been taken.
+    if (!keys.empty()) wait_for_a_later_cycle(window, title_cycle(window) + 1);
     ::kill(drops_, SIGTERM);
     ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
   };
@@ -855,11 +892,10 @@ TEST_F(WindowUnderXvfb, OnePressIsOneKeyByPositionWhateverTheLayout) {
     start_drops({"--speed", "2", "--record-keys", keys}, scratch.file("stdout.txt"));
     const std::string window = find_window();
     ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+    wait_for_the_run(window);
     for (const std::string& press : c.presses) {
-      std::this_thread::sleep_for(200ms);
       tool({"xdotool", "key", "--window", window, press});
     }
-    std::this_thread::sleep_for(200ms);
     tool({"xdotool", "key", "--window", window, "Escape"});
     ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
     std::vector<std::string> expected = c.recorded;
@@ -885,8 +921,8 @@ TEST_F(WindowUnderXvfb, OnAzertyCtrlAltMMutesAndCtrlAltWithAnotherKeyIsTheProgra
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   // The key labelled M, where ';' is on a US keyboard; then the key labelled A (Q's place),
   // which is no hotkey's.
+  wait_for_the_run(window);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+m"});
-  std::this_thread::sleep_for(200ms);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+a"});
   // On past the first landings and their tones, then Esc.
   const Clock::time_point deadline = Clock::now() + 30s;
@@ -935,14 +971,16 @@ class WindowUnderOpenbox : public WindowUnderXvfb {
     }
     WindowUnderXvfb::TearDown();
   }
-  // Waits until the run has begun (the title says where it stands), so that a signal
-  // ends the run rather than the start-up.
-  void wait_for_the_run(const std::string& window) {
-    const Clock::time_point until = Clock::now() + 20s;
-    while (Clock::now() < until &&
-           tool({"xdotool", "getwindowname", window}, true).find("cycle") == std::string::npos) {
+  // Waits until the window manager has made the window the active one: before that, a key
+  // for the window is sent to it alone and the window manager never sees it (Alt+F4).
+  void wait_until_active(const std::string& window) {
+    std::string active;
+    for (const Clock::time_point until = Clock::now() + 20s; Clock::now() < until;) {
+      active = tool({"xdotool", "getactivewindow"}, true);
+      if (active.substr(0, active.find('\n')) == window) return;
       std::this_thread::sleep_for(50ms);
     }
+    ADD_FAILURE() << "the window manager did not make the window active: " << active;
   }
   pid_t openbox_ = 0;
 };
@@ -985,11 +1023,11 @@ TEST_F(WindowUnderOpenbox, AClosedWindowIsPartOfTheKeyRecording) {
               scratch.file("stdout.txt"));
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-  for (const char* key : {"a", "b", "c"}) {
-    std::this_thread::sleep_for(400ms);
-    tool({"xdotool", "key", "--window", window, key});
-  }
-  std::this_thread::sleep_for(1500ms);
+  wait_for_the_run(window);
+  wait_until_active(window);
+  for (const char* key : {"a", "b", "c"}) tool({"xdotool", "key", "--window", window, key});
+  // Closed two cycles on, well after the keys were taken.
+  wait_for_a_later_cycle(window, title_cycle(window) + 2);
   tool({"xdotool", "key", "--window", window, "alt+F4"});  // the window manager closes it
   ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
   const std::string recorded = contents(keys);
