@@ -39,12 +39,15 @@ struct RawOptions {
   std::string trace;
   std::vector<std::string> screenshots;
   std::string audio;
-  std::string video;
+  std::vector<std::string> videos;
+  std::string video_quality = "normal";
+  std::string speaker = "exact";
+  bool record_audio_exact = false;
   std::string text_lines = "25";
   std::string colours = "16";
   std::string timer_clock = "2457600";
   std::string dos_version = "5.00";
-  std::string console_encoding = "utf-8";
+  std::optional<std::string> console_encoding;
   std::string duration;
   std::optional<std::string> scale;
   bool fullscreen = false;
@@ -76,6 +79,10 @@ constexpr std::array kValuesNeverEmpty{"--speed",        "--trace",        "--sc
 
 constexpr std::array<Choice<system::Language>, 2> kLanguages{
     {{"en", system::Language::kEnglish}, {"ja", system::Language::kJapanese}}};
+constexpr std::array<Choice<VideoQuality>, 2> kVideoQualities{
+    {{"normal", VideoQuality::kNormal}, {"lossless", VideoQuality::kLossless}}};
+constexpr std::array<Choice<session::Speaker>, 2> kSpeakers{
+    {{"exact", session::Speaker::kExact}, {"filtered", session::Speaker::kFiltered}}};
 constexpr std::array<Choice<ConsoleEncoding>, 2> kConsoleEncodings{
     {{"utf-8", ConsoleEncoding::kUtf8}, {"shift-jis", ConsoleEncoding::kShiftJis}}};
 
@@ -177,8 +184,16 @@ int volume(const std::string& text) {
   return percent;
 }
 
-// --keys: the script given, or with @FILE the script file's.
+// --keys: the script given, a link's (the page's ?keys= or #keys=), or with @FILE the
+// script file's.
 KeyScriptParse key_script(const std::string& value) {
+  std::string link_error;
+  if (const std::optional<std::string> linked = key_script_of_link(value, link_error)) {
+    KeyScriptParse script = parse_key_script(*linked);
+    if (!script.ok()) throw Refusal{"--keys: the link's keys: " + script.error};
+    return script;
+  }
+  if (!link_error.empty()) throw Refusal{"--keys: " + link_error};
   if (!value.starts_with('@')) {
     KeyScriptParse script = parse_key_script(value);
     if (!script.ok()) throw Refusal{"--keys: " + script.error};
@@ -191,10 +206,10 @@ KeyScriptParse key_script(const std::string& value) {
     throw Refusal{tr_format("--keys: the script file {} does not exist", shown_value(path))};
   }
   if (read.outcome == InputFileRead::Outcome::kRefused) {
-    throw Refusal{tr_format("--keys: {}: {}", path, read.reason)};
+    throw Refusal{tr_format("--keys: {}: {}", shown_text(path), read.reason)};
   }
   KeyScriptParse script = parse_key_script_file(read.text);
-  if (!script.ok()) throw Refusal{tr_format("--keys: {}:{}", path, script.error)};
+  if (!script.ok()) throw Refusal{tr_format("--keys: {}:{}", shown_text(path), script.error)};
   return script;
 }
 
@@ -236,7 +251,7 @@ void video(const std::string& path, const HostSetting& /*host*/, Options& option
   if (!format)
     throw Refusal{tr_format("--record-video: {} does not end in .mp4 or .gif", shown_value(path))};
   check_output("--record-video", path, "");
-  options.video_path = path;
+  options.video_paths.push_back(path);
 }
 
 // Two outputs given one file (through two names, a link, or the same name twice) would
@@ -245,7 +260,7 @@ void check_outputs_differ(const Options& options) {
   std::vector<std::pair<std::string_view, const std::string*>> outputs;
   if (!options.trace_path.empty()) outputs.emplace_back("--trace", &options.trace_path);
   if (!options.audio_path.empty()) outputs.emplace_back("--record-audio", &options.audio_path);
-  if (!options.video_path.empty()) outputs.emplace_back("--record-video", &options.video_path);
+  for (const std::string& path : options.video_paths) outputs.emplace_back("--record-video", &path);
   if (!options.record_keys_path.empty())
     outputs.emplace_back("--record-keys", &options.record_keys_path);
   for (const Screenshot& shot : options.screenshots)
@@ -284,13 +299,19 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   for (const std::string& text : raw.screenshots) options.screenshots.push_back(screenshot(text));
   if (!raw.audio.empty()) check_output("--record-audio", raw.audio, ".wav");
   options.audio_path = raw.audio;
-  if (!raw.video.empty()) video(raw.video, host, options);
+  for (const std::string& path : raw.videos) video(path, host, options);
+  options.video_quality = choose("--video-quality", raw.video_quality, kVideoQualities);
+  options.speaker = choose("--speaker", raw.speaker, kSpeakers);
+  options.record_audio_exact = raw.record_audio_exact;
   machine.text_lines = choose_number("--text-lines", raw.text_lines, session::limits::kTextLines);
   machine.sixteen_colours = choose_number("--colors", raw.colours, session::limits::kColours) == 16;
   machine.timer_clock =
       choose_number("--timer-clock", raw.timer_clock, session::limits::kTimerClocksHz);
   dos_version(raw.dos_version, machine);
-  options.console_encoding = choose("--console-encoding", raw.console_encoding, kConsoleEncodings);
+  if (raw.console_encoding) {
+    options.console_encoding =
+        choose("--console-encoding", *raw.console_encoding, kConsoleEncodings);
+  }
   if (!raw.duration.empty()) options.duration = seconds("--duration", raw.duration);
   if (raw.scale) options.window_scale = window_scale(*raw.scale);
   options.fullscreen = raw.fullscreen;
@@ -338,9 +359,20 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->type_name("FILE.png@SECONDS")
       ->allow_extra_args(false);
   app.add_option("--record-audio", raw.audio, tr("Record the beeper"))->type_name("FILE.wav");
-  app.add_option("--record-video", raw.video,
+  app.add_option("--record-video", raw.videos,
                  tr("Record the screen at every refresh, with the beeper in an .mp4"))
-      ->type_name("FILE.mp4|FILE.gif");
+      ->type_name("FILE.mp4|FILE.gif")
+      ->allow_extra_args(false);
+  app.add_option("--video-quality", raw.video_quality,
+                 "An MP4's pictures: normal (CRF 18), or lossless (x264's\n"
+                 "lossless mode: the frames' colours exactly, for archives)")
+      ->type_name("normal|lossless");
+  app.add_option("--speaker", raw.speaker,
+                 "The beeper as heard: exact (the square wave, the default), or\n"
+                 "filtered (a small speaker's response); recordings take what is heard")
+      ->type_name("exact|filtered");
+  app.add_flag("--record-audio-exact", raw.record_audio_exact,
+               "The recordings' sound is the exact square wave, whatever --speaker is");
   app.add_option("--text-lines", raw.text_lines, tr("Console lines at start-up (default 25)"))
       ->type_name("20|25");
   app.add_option("--colors", raw.colours, tr("Graphics colours (default 16)"))->type_name("8|16");
@@ -351,7 +383,12 @@ void describe(CLI::App& app, RawOptions& raw) {
                  tr("MS-DOS version reported, 2.00 or later (default 5.00)"))
       ->type_name("X.YY");
   app.add_option("--console-encoding", raw.console_encoding,
+#ifdef _WIN32
+                 tr("Console text on standard output (default: to a file or a pipe, the\n"
+                    "console's code page where it has Japanese (932, 65001), else utf-8)"))
+#else
                  tr("Console text on standard output (default utf-8)"))
+#endif
       ->type_name("utf-8|shift-jis");
   app.add_option("--duration", raw.duration, tr("End the run at this virtual time"))
       ->type_name("SECONDS");
@@ -406,7 +443,7 @@ std::optional<std::string> settings_text(const RawOptions& raw, const HostSettin
     use.state = tr("none (neither XDG_CONFIG_HOME nor HOME is set)");
     return std::nullopt;
   }
-  use.state = texts.settings_path;
+  use.state = shown_text(texts.settings_path);
   if (raw.no_config) {
     use.state += tr(" (left out: --no-config)");
     return std::nullopt;
@@ -424,7 +461,7 @@ std::optional<std::string> settings_text(const RawOptions& raw, const HostSettin
   InputFileRead read = read_input_file(texts.settings_path, {.most_bytes = kMostSettingsFileBytes});
   if (read.outcome == InputFileRead::Outcome::kRefused) {
     throw Refusal{tr_format("{}: {} (--no-config leaves the settings file out)",
-                            texts.settings_path, read.reason)};
+                            shown_text(texts.settings_path), read.reason)};
   }
   if (read.outcome == InputFileRead::Outcome::kMissing) {
     use.state += tr(" (there is none)");
@@ -443,7 +480,7 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
   for (const Setting& setting : parse.settings) {
     const std::string option = "--" + setting.key;
     if (app.count(option) > 0) continue;  // the command line wins
-    const std::string where = fmt::format("{}:{}", texts.settings_path, setting.line);
+    const std::string where = fmt::format("{}:{}", shown_text(texts.settings_path), setting.line);
     try {
       if (setting.key == "fullscreen" || setting.key == "mute" ||
           setting.key == "pause-on-focus-loss") {
@@ -467,6 +504,12 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
       } else if (setting.key == "language") {
         choose(option, setting.value, kLanguages);
         raw.language = setting.value;
+      } else if (setting.key == "speaker") {
+        choose(option, setting.value, kSpeakers);
+        raw.speaker = setting.value;
+      } else if (setting.key == "video-quality") {
+        choose(option, setting.value, kVideoQualities);
+        raw.video_quality = setting.value;
       }
     } catch (const Refusal& refusal) {
       // The option's own message, the option's name as the file writes it.
@@ -495,6 +538,8 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
                 : use.headless ? "max"
                                : "1"},
       {"language", std::string(system::language_name(system::language()))},
+      {"speaker", options.speaker == session::Speaker::kFiltered ? "filtered" : "exact"},
+      {"video-quality", options.video_quality == VideoQuality::kLossless ? "lossless" : "normal"},
       {"pause-on-focus-loss", flag(options.pause_on_focus_loss)},
   };
   // A run in a window takes what the window remembers where nothing else says.
@@ -569,6 +614,8 @@ Options without_settings_file(Options options) {
     if (key == "mute") options.mute = defaults.mute;
     if (key == "speed") options.speed = defaults.speed;
     if (key == "pause-on-focus-loss") options.pause_on_focus_loss = defaults.pause_on_focus_loss;
+    if (key == "video-quality") options.video_quality = defaults.video_quality;
+    if (key == "speaker") options.speaker = defaults.speaker;
   }
   options.from_settings_file.clear();
   return options;
@@ -611,6 +658,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       "  and --show-settings shows what a run takes\n",
       setting_flag_words());
   footer += "  (pause-on-focus-loss = yes: the run pauses while another window has the focus)\n";
+  footer +=
+      "\nTWO RUNS COMPARED:\n"
+      "  drops compare A B [--picture PREFIX] [machine options]: where the runs of two key\n"
+      "  files (or links, or - for none) first part, or \"identical\" (drops compare --help)\n";
   footer +=
       tr("\nEXIT STATUS:\n"
          "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"

@@ -32,12 +32,19 @@ class VideoEncoder {
   virtual void add_beeper(const machine::BeeperChange& /*change*/) {}
   // The sound up to virtual time `now`.
   virtual void catch_up(machine::Cycles /*now*/) {}
+  // The work of finish() short of putting the file in place (sound up to `end`), where
+  // memory may still run out (std::bad_alloc); finish() then only commits.
+  virtual void complete(machine::Cycles /*end*/) {}
   // Completes the file (sound up to `end`) and puts it in place. False with `error`; then
   // nothing is left at the path.
   virtual bool finish(machine::Cycles end, std::string& error) = 0;
 };
 
 enum class VideoFormat { kMp4, kGif };
+// An MP4's pictures: as they look (CRF 18) or exactly the frames' (x264's lossless mode,
+// for archives: the decoded planes are the frames' colours in BT.601, pixel for pixel).
+// A GIF is exact either way.
+enum class VideoQuality { kNormal, kLossless };
 
 // The format a path's extension names (.mp4 or .gif, in any case), or nothing.
 std::optional<VideoFormat> video_format_of(std::string_view path);
@@ -50,7 +57,9 @@ std::uint64_t video_frames_before(machine::Cycles time);
 
 class VideoRecording {
  public:
-  VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz);
+  // `filtered_sound`: an MP4's sound through the speaker filter.
+  VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz,
+                 VideoQuality quality = VideoQuality::kNormal, bool filtered_sound = false);
   explicit VideoRecording(std::unique_ptr<VideoEncoder> encoder) : encoder_(std::move(encoder)) {}
 
   // False with `error` when the file cannot be started or its format is not available.
@@ -70,6 +79,9 @@ class VideoRecording {
   // Ends the recording at virtual time `now` (or at its end, if earlier): the last frame
   // lasts until then. `screen` is the screen now, the one frame of a run that ended before
   // its first refresh.
+  // The encoder's work up to the commit (see VideoEncoder::complete); finish() after it
+  // commits what was completed.
+  void complete(const machine::Frame& screen, machine::Cycles now);
   bool finish(const machine::Frame& screen, machine::Cycles now, std::string& error);
 
   std::uint64_t frames() const { return frames_; }
@@ -79,6 +91,7 @@ class VideoRecording {
   std::unique_ptr<VideoEncoder> encoder_;
   machine::Cycles end_ = machine::kNever;
   std::uint64_t frames_ = 0;  // frame periods given to the encoder
+  bool completed_ = false;
 };
 
 }  // namespace drops::host

@@ -34,9 +34,12 @@ std::string ProgressLine::text(machine::Cycles now, std::uint64_t cycles, double
 }
 
 std::string ProgressLine::player_text(machine::Cycles now, std::uint64_t cycle,
-                                      const std::string& state) {
+                                      const std::string& state, std::uint64_t of_cycles) {
+  // "cycle 12 of 395" where the whole run's cycles are known.
+  const std::string cycles =
+      of_cycles > 0 ? fmt::format("{} of {}", cycle, of_cycles) : std::to_string(cycle);
   return tr_format("drops: {:.1f} s, cycle {}, {}",
-                   static_cast<double>(now) / machine::kCyclesPerSecond, cycle, state);
+                   static_cast<double>(now) / machine::kCyclesPerSecond, cycles, state);
 }
 
 namespace {
@@ -59,6 +62,16 @@ std::pair<int, std::size_t> character_at(const std::string& text, std::size_t at
 
 }  // namespace
 
+std::size_t ProgressLine::columns_of(const std::string& text) {
+  std::size_t used = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [width, length] = character_at(text, at);
+    used += static_cast<std::size_t>(width);
+    at += length;
+  }
+  return used;
+}
+
 std::string ProgressLine::fit(std::string text, int columns) {
   // The last column stays free: a line that fills it wraps on some terminals. A line is
   // cut between characters, by the columns they take.
@@ -76,6 +89,12 @@ std::string ProgressLine::fit(std::string text, int columns) {
   return text;
 }
 
+std::string ProgressLine::erase_after(std::size_t width) const {
+  if (escapes_) return kEraseToLineEnd;
+  // Spaces over what the last line had past this one's end.
+  return std::string(width_ > width ? width_ - width : 0, ' ');
+}
+
 void ProgressLine::write(const std::string& bytes) {
   // A terminal that cannot take the line loses it; the run goes on. (Text: a Windows
   // console takes it in UTF-16.)
@@ -89,11 +108,17 @@ void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {
   shown_ = true;
   const double wall_seconds = std::chrono::duration<double>(wall - start_).count();
   const int columns = system::terminal_columns(fd_);
-  const std::string line =
-      player_.empty() ? text(now, cycles_, wall_seconds) : player_text(now, cycles_, player_);
-  std::string shown(below_ ? kToLineBelow : kToLineStart);
-  shown.append(fit(line, columns)).append(kEraseToLineEnd);
-  if (below_) shown.append(kBackFromLineBelow);
+  const std::string line = player_.empty() ? text(now, cycles_, wall_seconds)
+                                           : player_text(now, cycles_, player_, of_cycles_);
+  const std::string fitted = fit(line, columns);
+  const std::size_t width = columns_of(fitted);
+  // Below the console's unfinished line (where the terminal takes escapes), the cursor
+  // back at its end after.
+  const bool below = below_ && escapes_;
+  std::string shown(below ? kToLineBelow : kToLineStart);
+  shown.append(fitted).append(erase_after(width));
+  if (below) shown.append(kBackFromLineBelow);
+  width_ = width;
   write(shown);
 }
 
@@ -101,8 +126,15 @@ void ProgressLine::clear() {
   if (!shown_) return;
   shown_ = false;
   written_ = false;  // back at the next update
-  write(below_ ? std::string(kToLineBelow) + kEraseToLineEnd + kBackFromLineBelow
-               : std::string(kToLineStart) + kEraseToLineEnd);
+  if (below_ && escapes_) {
+    write(std::string(kToLineBelow) + kEraseToLineEnd + kBackFromLineBelow);
+    return;
+  }
+  std::string erased(kToLineStart);
+  erased.append(erase_after(0));
+  if (!escapes_) erased.append(kToLineStart);
+  width_ = 0;
+  write(erased);
 }
 
 void ProgressLine::break_line() {

@@ -16,15 +16,20 @@ class ProgressLine {
  public:
   using WallClock = std::chrono::steady_clock;
 
-  // Writes to `fd` from wall time `start` on.
-  ProgressLine(int fd, WallClock::time_point start) : fd_(fd), start_(start) {}
+  // Writes to `fd` from wall time `start` on. A terminal that takes no escape sequences
+  // (`escapes` false: an old Windows console) has the line rewritten with carriage returns
+  // and spaces alone.
+  ProgressLine(int fd, WallClock::time_point start, bool escapes = true)
+      : fd_(fd), start_(start), escapes_(escapes) {}
 
   void count_cycle() { ++cycles_; }
   // A run a person watches and controls (the terminal's player keys): the line says the
   // player's state instead of the average speed, with the cycle as the player counts it.
-  void set_player(int cycle, std::string state) {
+  // `of`: the cycles the whole run has, when known (0: not said).
+  void set_player(int cycle, std::string state, int of = 0) {
     cycles_ = static_cast<std::uint64_t>(cycle);
     player_ = std::move(state);
+    of_cycles_ = static_cast<std::uint64_t>(of);
   }
   // Whether the line stands below the cursor's line rather than on it: the console's own
   // line is unfinished (a prompt waiting for a key), and the cursor stays at its end.
@@ -46,8 +51,10 @@ class ProgressLine {
   // The line's text: `now` of virtual time after `wall_seconds` of wall time.
   static std::string text(machine::Cycles now, std::uint64_t cycles, double wall_seconds);
   // The line's text for a run a person controls: virtual time, cycle, the player's state.
-  static std::string player_text(machine::Cycles now, std::uint64_t cycle,
-                                 const std::string& state);
+  static std::string player_text(machine::Cycles now, std::uint64_t cycle, const std::string& state,
+                                 std::uint64_t of_cycles = 0);
+  // The columns `text` takes on a terminal (two for a wide character).
+  static std::size_t columns_of(const std::string& text);
   // `text` cut to `columns` (a terminal that wraps a full line would scroll).
   static std::string fit(std::string text, int columns);
 
@@ -56,15 +63,21 @@ class ProgressLine {
 
  private:
   void write(const std::string& bytes);
+  // What ends a line of `width` columns written over the last one: the rest of the last
+  // one erased.
+  std::string erase_after(std::size_t width) const;
 
   int fd_;
   WallClock::time_point start_;
+  bool escapes_;
+  std::size_t width_ = 0;  // the columns the line on the terminal takes (without escapes)
   WallClock::time_point last_{};
   bool shown_ = false;  // the line is on the terminal now
   bool below_ = false;  // see set_below
   bool written_ = false;
   std::uint64_t cycles_ = 0;
   std::string player_;  // the player's state, for a run a person controls
+  std::uint64_t of_cycles_ = 0;
 };
 
 }  // namespace drops::host

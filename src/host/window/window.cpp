@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "host/cli/key_script.h"
 #include "host/outputs/audio_recording.h"
+#include "host/outputs/new_file.h"
 #include "host/outputs/png.h"
 #include "host/outputs/video_recording.h"
 #include "host/run/end_signals.h"
@@ -27,6 +27,7 @@
 #include "host/window/key_mapping.h"
 #include "host/window/number_row.h"
 #include "host/window/window_state.h"
+#include "host/window/x_errors.h"
 #include "machine/machine.h"
 #include "session/player.h"
 
@@ -83,6 +84,10 @@ bool is_file_or_pipe(int fd) {
   return kind == system::StreamKind::kFile || kind == system::StreamKind::kPipe;
 }
 
+// A window left when the X server refused its requests: never destroyed, and still
+// reachable for leak checkers.
+WindowScreen* g_left_screen = nullptr;
+
 // How often the title and the on-screen display follow the run.
 constexpr auto kStatusInterval = 100ms;
 
@@ -95,19 +100,8 @@ constexpr auto kLongestWait = 10ms;
 constexpr auto kPointerIdle = 1s;
 // An unthrottled run gives the loop back control after this much virtual time.
 constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond / 50;
-
-// drops-YYYYmmdd-HHMMSS.EXT in the current folder, with -2, -3, ... when taken.
-std::string dated_name(const std::string& extension) {
-  const std::time_t now = std::time(nullptr);
-  const std::tm local = system::local_time(now);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string("drops-") + stamp;
-  std::string name = base + extension;
-  for (int n = 2; std::filesystem::exists(name); ++n)
-    name = base + "-" + std::to_string(n) + extension;
-  return name;
-}
+// The timeline stays this long after the pointer last moved.
+constexpr auto kTimelineShown = 2s;
 
 }  // namespace
 
@@ -120,6 +114,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   bool video = false;
   {
     const QuietStandardError quiet;  // the display libraries' own complaints while SDL looks
+    catch_x_errors();
     video = host->sdl_.open_video(error);
   }
   if (!video) return nullptr;
@@ -192,7 +187,13 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
       report(tr_format("the window's state is not kept: {}", state_error));
     }
   }
-  // The window goes at once; the output files are finished after it.
+  // The window goes at once; the output files are finished after it. A window the X
+  // server has refused requests for is left as it is: SDL would wait forever for the answers
+  // of a window that may be gone, and the process's end takes it anyway.
+  if (x_failed_) {
+    g_left_screen = screen_.release();
+    sdl_.leave_video();
+  }
   screen_.reset();
   const bool finished = RunHost::finish(session, error);
   return finished && recorded;
@@ -206,6 +207,7 @@ void WindowHost::loop(session::Session& session) {
   for (;;) {
     handle_events(session);
     hide_idle_pointer();
+    end_if_x_failed(session);
     end_if_signalled(session);
     machine::Cycles target = session.paced_target(wall_clock_us());
     if (target == machine::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
@@ -232,13 +234,14 @@ void WindowHost::loop(session::Session& session) {
       last_status_ = {};
     }
     present(session);
+    show_timeline(session);
     const WallClock::time_point now = WallClock::now();
     if (now - last_status_ >= kStatusInterval) {
       last_status_ = now;
       show_status(session);
     }
     if (!going || !screen_) return;
-    if (session.seeking()) continue;
+    if (session.seeking() && !session.rewinding()) continue;
     // Wait for an event until the next refresh is due (or, paused, a while).
     const std::int64_t wall = wall_clock_us();
     const std::int64_t due_us = session.wall_time_of_next_refresh(wall).value_or(wall + 10'000);
@@ -264,6 +267,18 @@ void WindowHost::hide_idle_pointer() {
   }
 }
 
+void WindowHost::end_if_x_failed(session::Session& session) {
+  const std::optional<std::string> failure = take_x_error();
+  if (!failure || x_failed_) return;
+  // The window may be gone or no longer drawn: the run ends as when it is closed, with
+  // every output written.
+  report("the X server refused a request of the window (" + *failure +
+         "); the run ends as if the window were closed");
+  end_asked_ = true;
+  x_failed_ = true;
+  session.request_end();
+}
+
 void WindowHost::present(session::Session& session) {
   if (!screen_ || session.picture_changes() == shown_picture_) return;
   // One frame per refresh of the host's display, on average: the first frame after each
@@ -277,14 +292,42 @@ void WindowHost::present(session::Session& session) {
   screen_->show(session.frame());
 }
 
+void WindowHost::show_timeline(session::Session& session) {
+  if (!screen_) return;
+  const bool shown =
+      timeline_pinned_ || dragging_on_timeline_ || WallClock::now() < timeline_until_;
+  if (!shown) {
+    screen_->set_timeline(std::nullopt);
+    return;
+  }
+  const session::RunFuture& future = session.future();
+  screen_->set_timeline(TimelineMarks{.present = session.position(),
+                                      .end = std::max<machine::Cycles>(future.end, 1),
+                                      .landings = future.landings});
+}
+
+void WindowHost::seek_on_timeline(session::Session& session, int x, bool drag) {
+  const machine::Cycles end = std::max<machine::Cycles>(session.future().end, 1);
+  const machine::Cycles at = timeline_time_at(screen_->picture_in_window(), end, x);
+  // A drag asks again only once the seek before has landed (each is a replay); a click
+  // always asks.
+  if (drag && session.seeking() && !session.rewinding()) return;
+  session.seek_to(at);
+  osd_.say("to " + format_seconds(at) + " s", WallClock::now());
+  last_status_ = {};
+}
+
 void WindowHost::show_status(session::Session& session) {
   if (!screen_) return;
-  const machine::Cycles now = session.now();
+  const machine::Cycles now = session.rewinding() ? session.position() : session.now();
   const std::string where =
       tr_format("{:.3f} s  cycle {}  clock {}",
                 static_cast<double>(now) / machine::kCyclesPerSecond, session.cycle_number(), now);
   std::string title = tr_format("drops - cycle {} - ", session.cycle_number());
-  if (session.seeking()) {
+  if (session.rewinding()) {
+    osd_.set_status(fmt::format("rewinding {}  at {}", speed_text(session.rewind_rate()), where));
+    title += "rewinding";
+  } else if (session.seeking()) {
     osd_.set_status(
         tr_format("seeking to {} s  at {}", format_seconds(session.seek_target()), where));
     title += tr("seeking");
@@ -314,13 +357,6 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
       if (!end_asked_) {
         end_asked_ = true;
         session.request_end();
-      }
-      break;
-    case SDL_MOUSEMOTION:
-      pointer_moved_ = WallClock::now();
-      if (pointer_hidden_) {
-        SDL_ShowCursor(SDL_ENABLE);
-        pointer_hidden_ = false;
       }
       break;
     case SDL_WINDOWEVENT:
@@ -354,6 +390,11 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
         session.set_fast_forward(false);
         osd_.say(tr_format("speed {}", speed_text(session.pace())), WallClock::now());
       }
+      // So does rewind: let go, the run goes on from the picture shown.
+      if (session.rewinding() &&
+          is_hotkey_key(event.key.keysym.scancode, event.key.keysym.sym, HostHotkey::kRewind)) {
+        session.set_rewinding(false);
+      }
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
@@ -366,6 +407,7 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
           is_hotkey_key(key.scancode, character, HostHotkey::kFastForward, layout_lookup)) {
         break;
       }
+      if (session.rewinding() && is_hotkey_key(key.scancode, key.sym, HostHotkey::kRewind)) break;
       if (const std::optional<HostHotkey> hotkey =
               host_hotkey_for(key.scancode, character, key.mod, layout_lookup)) {
         if (!event.key.repeat) use_hotkey(*hotkey, session);
@@ -385,6 +427,30 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
     }
     case SDL_TEXTINPUT:
       for (const machine::KeyStroke& stroke : typed) session.press_key(stroke);
+      break;
+    case SDL_MOUSEMOTION:
+      // Fullscreen, a pointer hidden for keeping still comes back.
+      pointer_moved_ = WallClock::now();
+      if (pointer_hidden_) {
+        SDL_ShowCursor(SDL_ENABLE);
+        pointer_hidden_ = false;
+      }
+      // Over the picture's lower part, as players show their controls.
+      if (near_timeline(screen_->picture_in_window(), event.motion.x, event.motion.y)) {
+        timeline_until_ = WallClock::now() + kTimelineShown;
+      }
+      if (dragging_on_timeline_) seek_on_timeline(session, event.motion.x, /*drag=*/true);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT &&
+          on_timeline(screen_->picture_in_window(), event.button.x, event.button.y)) {
+        dragging_on_timeline_ = true;
+        timeline_until_ = WallClock::now() + kTimelineShown;
+        seek_on_timeline(session, event.button.x, /*drag=*/false);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) dragging_on_timeline_ = false;
       break;
     default:
       break;
@@ -430,6 +496,13 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
     case HostHotkey::kToggleRecording:
       toggle_recording(session);
       break;
+    case HostHotkey::kSaveKeys:
+      osd_.say(save_keys_so_far(session), wall_now);
+      break;
+    case HostHotkey::kTimeline:
+      timeline_pinned_ = !timeline_pinned_;
+      timeline_until_ = {};
+      break;
     case HostHotkey::kShowKeys: {
       std::vector<std::string> panel;
       if (!osd_.has_panel()) {
@@ -452,14 +525,18 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
 void WindowHost::save_screenshot() {
   const machine::Frame* shown = screen_->shown();
   if (!shown) return;
-  const std::string name = dated_name(".png");
-  std::string error;
-  if (!write_png(name, frame_image(*shown), error)) {
+  // The name is taken first, never through a link or over a file that has it.
+  const NewFiles taken = take_new_files(dated_stem(), {".png"});
+  std::string error = taken.error;
+  if (error.empty() && !write_png(taken.paths[0], frame_image(*shown), error)) {
+    give_back_new_file(taken.paths[0]);
+  }
+  if (!error.empty()) {
     report(tr_format("screenshot: {}", error));
     osd_.say(tr_format("no screenshot: {}", error), WallClock::now());
     return;
   }
-  osd_.say(tr_format("screenshot saved to {}", name), WallClock::now());
+  osd_.say(tr_format("screenshot saved to {}", shown_text(taken.paths[0])), WallClock::now());
 }
 
 void WindowHost::toggle_recording(session::Session& session) {
@@ -469,24 +546,33 @@ void WindowHost::toggle_recording(session::Session& session) {
   }
   // An MP4 with its sound where this build can write one, else a GIF with a WAV beside it.
   const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
-  const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
-  std::string error;
-  auto recording = std::make_unique<Recording>(options().machine.timer_clock, session.shown_time(),
-                                               std::nullopt);
-  if (!recording->open_video(format, name, error)) {
+  const NewFiles taken = take_new_files(
+      dated_stem(), format == VideoFormat::kMp4 ? std::vector<std::string>{".mp4"}
+                                                : std::vector<std::string>{".gif", ".wav"});
+  std::string error = taken.error;
+  auto recording = std::make_unique<Recording>(
+      options().machine.timer_clock, session.shown_time(), std::nullopt,
+      options().speaker == session::Speaker::kFiltered && !options().record_audio_exact);
+  if (error.empty() &&
+      !recording->open_video(format, taken.paths[0], error, options().video_quality)) {
+    for (const std::string& path : taken.paths) give_back_new_file(path);
+  }
+  if (!error.empty()) {
     osd_.say(tr_format("no recording: {}", error), WallClock::now());
     report(tr_format("recording: {}", error));
     return;
   }
-  if (format == VideoFormat::kGif) {
+  recording_names_ = taken.paths;
+  const std::string& name = taken.paths[0];
+  if (format == VideoFormat::kGif && !recording->open_sound(taken.paths[1], error)) {
     // Without its sound the GIF is still worth keeping.
-    recording->open_sound(name.substr(0, name.size() - 4) + ".wav", error);
+    give_back_new_file(taken.paths[1]);
   }
   recording->start_with(session.beeper_now());
   recording_ = std::move(recording);
-  recording_name_ = name;
+  recording_name_ = shown_text(name);
   session.add_recorder(recording_.get());
-  osd_.say(tr_format("recording to {}", name), WallClock::now());
+  osd_.say(tr_format("recording to {}", recording_name_), WallClock::now());
 }
 
 bool WindowHost::stop_recording(session::Session& session) {
@@ -501,6 +587,9 @@ bool WindowHost::stop_recording(session::Session& session) {
   std::vector<std::string> errors;
   const bool ok = recording_->finish(frame, session.shown_time(), errors);
   recording_.reset();
+  // A file the recording never wrote goes (an empty name taken for it).
+  for (const std::string& path : recording_names_) give_back_new_file(path);
+  recording_names_.clear();
   if (!ok) {
     report(tr_format("recording {}: {}", recording_name_, errors[0]));
     osd_.say(tr_format("recording failed: {}", errors[0]), WallClock::now());

@@ -160,7 +160,7 @@ TEST(SettingsFile, AHeadlessRunTakesNothingFromTheFile) {
 TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
   LauncherTexts texts;
   texts.settings_path = "/home/u/.config/drops/drops.conf";
-  texts.settings_text = "# mine\nspeed = 2\nmute = yes\n";
+  texts.settings_text = "# mine\nspeed = 2\nmute = yes\nvideo-quality = lossless\n";
   const ParsedCommandLine shown =
       parse_command_line({"--show-settings", "--volume", "40"}, with_display(), texts);
   EXPECT_FALSE(shown.run);
@@ -173,6 +173,8 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  mute                true                   /home/u/.config/drops/drops.conf:3\n"
             "  speed               2                      /home/u/.config/drops/drops.conf:2\n"
             "  language            en                     the user's language\n"
+            "  speaker             exact                  default\n"
+            "  video-quality       lossless               /home/u/.config/drops/drops.conf:4\n"
             "  pause-on-focus-loss false                  default\n");
   const ParsedCommandLine headless =
       parse_command_line({"--show-settings", "--headless"}, with_display(), texts);
@@ -185,6 +187,8 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  mute                false                  default\n"
             "  speed               max                    default\n"
             "  language            en                     the user's language\n"
+            "  speaker             exact                  default\n"
+            "  video-quality       normal                 default\n"
             "  pause-on-focus-loss false                  default\n");
   // What the window remembers stands where nothing else says, as a run in a window takes
   // it; a headless run takes none of it.
@@ -204,6 +208,8 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
       "  mute                true                   /home/u/.config/drops/drops.conf:3\n"
       "  speed               2                      /home/u/.config/drops/drops.conf:2\n"
       "  language            en                     the user's language\n"
+      "  speaker             exact                  default\n"
+      "  video-quality       lossless               /home/u/.config/drops/drops.conf:4\n"
       "  pause-on-focus-loss false                  default\n");
   EXPECT_EQ(parse_command_line({"--show-settings", "--headless"}, with_display(), texts).out_text,
             headless.out_text);

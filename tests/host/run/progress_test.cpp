@@ -33,6 +33,12 @@ TEST(ProgressLine, SaysVirtualTimeCyclesAndSpeed) {
   EXPECT_EQ(ProgressLine::text(0, 0, 0.0), "drops: 0.0 s virtual time, 0 cycles, - real time");
 }
 
+TEST(ProgressLine, APlayersLineSaysTheCycleOfAllTheRunHas) {
+  EXPECT_EQ(ProgressLine::player_text(3 * kCyclesPerSecond, 2, "paused", 395),
+            "drops: 3.0 s, cycle 2 of 395, paused");
+  EXPECT_EQ(ProgressLine::player_text(0, 0, "speed 1x"), "drops: 0.0 s, cycle 0, speed 1x");
+}
+
 // Cut to the terminal's columns between characters: a kanji or kana takes two columns.
 TEST(ProgressLine, CutToTheTerminalsColumnsBetweenCharacters) {
   EXPECT_EQ(ProgressLine::fit("drops: 12.0 s, cycle 3", 10), "drops: 12");
@@ -62,6 +68,34 @@ TEST(ProgressLine, RewrittenInPlaceAFewTimesASecondAndEndedWithTheLastFigures) {
   EXPECT_NE(drain(ends[0]), "");
   line.finish(4 * kCyclesPerSecond, start + 420ms);
   EXPECT_EQ(drain(ends[0]), "\rdrops: 4.0 s virtual time, 2 cycles, 9.5x real time\033[K\n");
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// A console that shows escape sequences as text gets the line rewritten with carriage
+// returns and spaces alone: a shorter line wipes out the rest of the longer one.
+TEST(ProgressLine, WithoutEscapesRewrittenWithSpaces) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+  const auto start = ProgressLine::WallClock::now();
+  ProgressLine line(ends[1], start, /*escapes=*/false);
+  line.set_player(12, "speed 1x");
+  line.update(kCyclesPerSecond, start + 100ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 1.0 s, cycle 12, speed 1x");
+  line.set_player(12, "paused");
+  line.update(kCyclesPerSecond, start + 400ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 1.0 s, cycle 12, paused  ");
+  line.clear();
+  EXPECT_EQ(drain(ends[0]), "\r" + std::string(30, ' ') + "\r");
+  line.finish(2 * kCyclesPerSecond, start + 420ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 2.0 s, cycle 12, paused\n");
+  // The spaces go by the columns a line takes: a wide character takes two.
+  line.set_player(12, "一時停止");
+  line.update(2 * kCyclesPerSecond, start + 800ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 2.0 s, cycle 12, 一時停止");
+  line.set_player(12, "x");
+  line.update(2 * kCyclesPerSecond, start + 1200ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 2.0 s, cycle 12, x" + std::string(7, ' '));
   ::close(ends[0]);
   ::close(ends[1]);
 }
