@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <zlib.h>
+
 #include "host/outputs/png.h"
 #include "host/outputs/trace_writer.h"
 #include "session/beeper_renderer.h"
@@ -60,6 +62,29 @@ void BM_WriteScreenshot(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_WriteScreenshot)->Unit(benchmark::kMillisecond);
+
+// The screenshot's floor: the same rows as the PNG holds them (a filter byte of none, then
+// a byte a pixel) deflated once at libpng's level, in memory.
+void BM_Floor_ScreenshotDeflate(benchmark::State& state) {
+  machine::Frame frame;
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+    frame.pixels[i] = static_cast<std::uint8_t>((i / 7) % 16);
+  }
+  const IndexedImage image = frame_image(frame);
+  std::vector<Bytef> rows;
+  for (int y = 0; y < image.height; ++y) {
+    rows.push_back(0);
+    const auto* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+    rows.insert(rows.end(), row, row + image.width);
+  }
+  std::vector<Bytef> out(compressBound(rows.size()));
+  for (auto _ : state) {
+    uLongf size = out.size();
+    compress2(out.data(), &size, rows.data(), rows.size(), Z_DEFAULT_COMPRESSION);
+    benchmark::DoNotOptimize(size);
+  }
+}
+BENCHMARK(BM_Floor_ScreenshotDeflate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace drops::host

@@ -42,6 +42,24 @@ void BM_CApiWholeRunStepByRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_CApiWholeRunStepByRefresh)->Unit(benchmark::kMillisecond);
 
+// As a front end that draws and plays every refresh: stepped one refresh at a time, the
+// picture and the samples taken at every stop.
+void BM_CApiWholeRunStepTakingFrameAndSound(benchmark::State& state) {
+  for (auto _ : state) {
+    drops_run* run = scripted_run();
+    drops_run_set_paused(run, 1);
+    while (drops_run_ended(run) == 0) {
+      drops_run_use_hotkey(run, DROPS_HOTKEY_STEP);
+      drops_run_advance(run, INFINITY);
+      benchmark::DoNotOptimize(drops_run_frame_rgba(run));
+      std::size_t count = 0;
+      benchmark::DoNotOptimize(drops_run_take_samples(run, &count));
+    }
+    drops_run_destroy(run);
+  }
+}
+BENCHMARK(BM_CApiWholeRunStepTakingFrameAndSound)->Unit(benchmark::kMillisecond);
+
 // Into the program's stack and back out: the cost of one stop.
 void BM_ProgramStackHandOver(benchmark::State& state) {
   bool done = false;

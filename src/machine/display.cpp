@@ -127,17 +127,23 @@ const Frame& Display::compose_next() {
 
   // The rows to compose again: those the VRAM's page 0 or the text plane wrote, or all of
   // them when what the whole picture is made of changed.
-  FrameRows dirty = graphics.vram().take_changed_rows(0);
+  // Rows only the VRAM wrote are composed again only in the bytes it wrote; the rest
+  // (text over them, or everything) whole.
+  GraphicsVram::RowSpans bytes;
+  FrameRows dirty = graphics.vram().take_changed_rows(0, &bytes);
+  FrameRows whole;
   const std::bitset<kTextRowsMax> text_rows = text.take_changed_rows();
   const int rows_shown = text.rows(), row_height = kScreenHeight / rows_shown;
   if (first || graphics.display_on() != composed_display_on_ || rows_shown != composed_text_rows_) {
-    dirty.set();
+    whole.set();
   } else if (text_rows.any()) {
     for (int row = 0; row < rows_shown; ++row) {
       if (!text_rows[row]) continue;
-      for (int y = row * row_height; y < (row + 1) * row_height; ++y) dirty.set(y);
+      for (int y = row * row_height; y < (row + 1) * row_height; ++y) whole.set(y);
     }
   }
+  if (!graphics.display_on()) whole |= dirty;
+  dirty |= whole;
   composed_display_on_ = graphics.display_on();
   composed_text_rows_ = rows_shown;
 
@@ -154,19 +160,28 @@ const Frame& Display::compose_next() {
   std::array<std::uint8_t, kScreenWidth> line{};
   int text_row = -1;
   bool text_shows = false;  // in text_row
-  for (int y = 0; y < kScreenHeight; ++y) {
-    if (!dirty[y]) continue;
+  for_each_row(dirty, [&](int y) {
     if (y / row_height != text_row) {
       text_row = y / row_height;
       text_shows = text_row_shows(machine_, text_row);
     }
-    compose_row(y, text_shows, line.data());
     std::uint8_t* row = frame_.row(y);
-    if (std::memcmp(row, line.data(), kScreenWidth) == 0) continue;
-    std::memcpy(row, line.data(), kScreenWidth);
+    if (!whole[y] && !text_shows) {
+      // Graphics alone, in the bytes written: the rest of the row is as it was.
+      const int first_byte = bytes[y].first, count = bytes[y].last - first_byte + 1;
+      if (count <= 0) return;
+      std::uint8_t* part = line.data() + first_byte * 8;
+      spread_planes(graphics.vram().planes()[0], y * kPlaneBytesPerRow + first_byte, count, part);
+      if (std::memcmp(row + first_byte * 8, part, count * 8) == 0) return;
+      std::memcpy(row + first_byte * 8, part, count * 8);
+    } else {
+      compose_row(y, text_shows, line.data());
+      if (std::memcmp(row, line.data(), kScreenWidth) == 0) return;
+      std::memcpy(row, line.data(), kScreenWidth);
+    }
     changes.rows.set(y);
     changes.row_changed_in[y] = number;
-  }
+  });
   return frame_;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
@@ -81,18 +82,60 @@ struct Frame {
 
 // Makes `copy`, a whole copy of an earlier frame (or any frame), a copy of `frame`: only
 // the rows that changed since the earlier one are copied.
+// Calls `visit(y)` for each row in `rows`, top to bottom, a 64-row word at a time: most
+// frames change a few rows, and most words none.
+template <typename Visit>
+void for_each_row(const FrameRows& rows, Visit visit) {
+  const FrameRows word_mask{~std::uint64_t{0}};
+  for (int base = 0; base < kScreenHeight; base += 64) {
+    std::uint64_t word = ((rows >> base) & word_mask).to_ullong();
+    while (word != 0) {
+      visit(base + std::countr_zero(word));
+      word &= word - 1;
+    }
+  }
+}
+
 inline void copy_changed_rows(const Frame& frame, Frame& copy) {
   if (&frame == &copy) return;
   const FrameRows rows = frame.rows_changed_since(copy.changes.stamp);
   if (rows.all()) {
     copy.pixels = frame.pixels;
   } else {
-    for (int y = 0; y < kScreenHeight; ++y) {
-      if (rows[y]) std::memcpy(copy.row(y), frame.row(y), kScreenWidth);
-    }
+    for_each_row(rows, [&](int y) { std::memcpy(copy.row(y), frame.row(y), kScreenWidth); });
   }
   copy.palette = frame.palette;
   copy.changes = frame.changes;
+}
+
+// Where two rows of kScreenWidth colour indices differ, eight bytes at a time (the rows
+// are compared as little-endian words: the low byte is the leftmost pixel).
+static_assert(std::endian::native == std::endian::little,
+              "rows are compared as little-endian words");
+// The first x below `end` at which the rows differ, or `end`.
+inline int first_difference(const std::uint8_t* a, const std::uint8_t* b, int end) {
+  int x = 0;
+  for (; x + 8 <= end; x += 8) {
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, a + x, 8);
+    std::memcpy(&wb, b + x, 8);
+    if (wa != wb) return x + std::countr_zero(wa ^ wb) / 8;
+  }
+  while (x < end && a[x] == b[x]) ++x;
+  return x;
+}
+// The last x above `start` at which the rows differ, or `start`.
+inline int last_difference(const std::uint8_t* a, const std::uint8_t* b, int start) {
+  int x = kScreenWidth;  // one past the bytes still to look at
+  for (; x - 8 > start; x -= 8) {
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, a + x - 8, 8);
+    std::memcpy(&wb, b + x - 8, 8);
+    if (wa != wb) return x - 1 - std::countl_zero(wa ^ wb) / 8;
+  }
+  for (--x; x > start && a[x] == b[x]; --x) {
+  }
+  return x;
 }
 
 }  // namespace drops::machine

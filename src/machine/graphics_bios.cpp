@@ -68,9 +68,9 @@ std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
 void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
   write_pending_rows();
   if (colour != 0) {
-    note_rows_written(page, y, y);
+    note_rows_written(page, y, y, x / 8, x / 8);
   } else {
-    note_row_changed(page, y);
+    note_row_changed(page, y, x / 8, x / 8);
   }
   const int offset = y * kPlaneBytesPerRow + x / 8;
   const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
@@ -83,9 +83,9 @@ void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
 void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colour) {
   write_pending_rows();
   if (colour != 0) {
-    note_rows_written(page, y, y);
+    note_rows_written(page, y, y, x1 / 8, x2 / 8);
   } else {
-    note_row_changed(page, y);
+    note_row_changed(page, y, x1 / 8, x2 / 8);
   }
   const int first = x1 / 8, last = x2 / 8;
   const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x1 & 7));
@@ -144,7 +144,7 @@ void GraphicsVram::clear_rows(int page, int y1, int y2) {
     }
     for (int row = y; row <= end; ++row) {
       bits[row] = false;
-      changed_rows_[page][row] = true;
+      note_row_changed(page, row);
     }
     y = end + 1;
   }
@@ -158,10 +158,12 @@ void GraphicsVram::clear_rows(int page, int y1, int y2) {
   }
 }
 
-GraphicsVram::Rows GraphicsVram::take_changed_rows(int page) {
+GraphicsVram::Rows GraphicsVram::take_changed_rows(int page, RowSpans* bytes) {
   write_pending_rows();
   const Rows changed = changed_rows_[page];
   changed_rows_[page].reset();
+  if (bytes) *bytes = changed_bytes_[page];
+  changed_bytes_[page].fill({});
   return changed;
 }
 
@@ -219,6 +221,7 @@ void GraphicsVram::merge_pending_rows() const {
       bits_last_[page] = std::max(bits_last_[page], y);
     }
     changed[y] = true;
+    note_bytes(page, y, pending_.x / 8, std::min(pending_.x / 8 + 3, kPlaneBytesPerRow - 1));
     std::uint8_t* out = first_byte + y * kPlaneBytesPerRow;
     for (int plane = 0; plane < planes; ++plane, out += kPlaneBytes, segment += segment_bytes) {
       // The segment's bytes from the top of a word, moved into place.

@@ -162,9 +162,14 @@ class GraphicsVram {
   void replace_narrow_rows(int page, int planes, int x, std::uint32_t mask, int segment_bytes,
                            int y, int rows, const std::uint8_t* block_rows);
 
+  // The bytes of a row that may have changed: first..last (none when first > last).
+  struct ByteSpan {
+    std::uint8_t first = kPlaneBytesPerRow, last = 0;
+  };
+  using RowSpans = std::array<ByteSpan, kScreenHeight>;
   // The rows of `page` that may have changed since the last call for it (all of them at
-  // the first), and from now on none.
-  Rows take_changed_rows(int page);
+  // the first), and from now on none; `bytes`, when given, gets where in each row.
+  Rows take_changed_rows(int page, RowSpans* bytes = nullptr);
 
  private:
   // Rows of narrow replace writes not yet merged into the planes (see replace_narrow_rows).
@@ -182,17 +187,28 @@ class GraphicsVram {
   }
   void merge_pending_rows() const;
 
-  // Rows first..last of `page` may hold set bits and have changed.
-  void note_rows_written(int page, int y1, int y2) {
+  // Bytes first..last of row y of `page` may have changed.
+  void note_bytes(int page, int y, int first, int last) const {
+    ByteSpan& span = changed_bytes_[page][y];
+    span.first = static_cast<std::uint8_t>(std::min<int>(span.first, first));
+    span.last = static_cast<std::uint8_t>(std::max<int>(span.last, last));
+  }
+  // Bytes first..last of rows y1..y2 of `page` may hold set bits and have changed.
+  void note_rows_written(int page, int y1, int y2, int first = 0,
+                         int last = kPlaneBytesPerRow - 1) {
     for (int y = y1; y <= y2; ++y) {
       rows_with_bits_[page][y] = true;
       changed_rows_[page][y] = true;
+      note_bytes(page, y, first, last);
     }
     bits_first_[page] = std::min(bits_first_[page], y1);
     bits_last_[page] = std::max(bits_last_[page], y2);
   }
-  // Row y of `page` has changed (and holds no new set bit).
-  void note_row_changed(int page, int y) { changed_rows_[page][y] = true; }
+  // Bytes first..last of row y of `page` have changed (and hold no new set bit).
+  void note_row_changed(int page, int y, int first = 0, int last = kPlaneBytesPerRow - 1) {
+    changed_rows_[page][y] = true;
+    note_bytes(page, y, first, last);
+  }
   // Whether a row of y1..y2 of `page` may hold a set bit (once the pending rows are merged).
   bool any_row_with_bits(int page, int y1, int y2) const;
   // Rows y1..y2 become 0 on every plane: only those that may hold a set bit need the memset.
@@ -206,6 +222,12 @@ class GraphicsVram {
   mutable std::array<int, kPages> bits_first_{kScreenHeight, kScreenHeight};
   mutable std::array<int, kPages> bits_last_{-1, -1};
   mutable std::array<Rows, kPages> changed_rows_{Rows{}.set(), Rows{}.set()};
+  mutable std::array<RowSpans, kPages> changed_bytes_ = whole_rows();
+  static std::array<RowSpans, kPages> whole_rows() {
+    std::array<RowSpans, kPages> spans;
+    for (RowSpans& page : spans) page.fill({0, kPlaneBytesPerRow - 1});
+    return spans;
+  }
   mutable PendingRows pending_;
 };
 

@@ -18,6 +18,12 @@ bool sample_at_or_after(std::uint64_t n, machine::Cycles time) {
          static_cast<unsigned __int128>(time) * kSampleRateHz;
 }
 
+// The 16-bit sample of a sum of harmonics.
+std::int16_t level_of(double sum) {
+  const double value = std::round(sum * (4.0 / std::numbers::pi) * kPeak);
+  return static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
+}
+
 }  // namespace
 
 std::uint64_t BeeperRenderer::samples_before(machine::Cycles time) {
@@ -38,36 +44,100 @@ void BeeperRenderer::apply(const machine::BeeperChange& change) {
   odd_harmonics_ = below < 1 ? 0 : static_cast<int>((below + 1) / 2);
 }
 
-std::int16_t BeeperRenderer::next_value() {
-  double sum = 0.0;
-  if (on_ && odd_harmonics_ > 0) {
+namespace {
+
+// The sample at `phase` of a tone with `odd_harmonics` harmonics, for `kLanes` phases at once:
+// each lane is the same sum, term by term in the same order, as a lone sample's, so the
+// samples are the same whichever lane makes them; the lanes only let the processor work on
+// several sums at a time instead of waiting on one recurrence.
+template <int kLanes>
+void band_limited_square(const double* phases, int odd_harmonics, std::int16_t* out) {
+  double previous[kLanes], current[kLanes], twice_cos[kLanes], sum[kLanes];
+  for (int lane = 0; lane < kLanes; ++lane) {
     // sin(k t) for odd k by the recurrence sin((k+2)t) = 2 cos(2t) sin(k t) - sin((k-2)t).
-    const double angle = 2.0 * std::numbers::pi * phase_;
-    const double twice_cos = 2.0 * std::cos(2.0 * angle);
-    double previous = -std::sin(angle);  // sin(-t)
-    double current = -previous;          // sin(t)
-    for (int i = 0; i < odd_harmonics_; ++i) {
-      sum += current / (2 * i + 1);
-      const double next = twice_cos * current - previous;
-      previous = current;
-      current = next;
+    const double angle = 2.0 * std::numbers::pi * phases[lane];
+    twice_cos[lane] = 2.0 * std::cos(2.0 * angle);
+    previous[lane] = -std::sin(angle);  // sin(-t)
+    current[lane] = -previous[lane];    // sin(t)
+    sum[lane] = 0.0;
+  }
+  for (int i = 0; i < odd_harmonics; ++i) {
+    const double k = 2 * i + 1;
+    for (int lane = 0; lane < kLanes; ++lane) {
+      sum[lane] += current[lane] / k;
+      const double next = twice_cos[lane] * current[lane] - previous[lane];
+      previous[lane] = current[lane];
+      current[lane] = next;
     }
   }
-  phase_ += phase_step_;
-  phase_ -= std::floor(phase_);
-  const double value = std::round(sum * (4.0 / std::numbers::pi) * kPeak);
-  return static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
+  for (int lane = 0; lane < kLanes; ++lane) out[lane] = level_of(sum[lane]);
+}
+
+}  // namespace
+
+void BeeperRenderer::render_stretch(std::int16_t* out, std::uint64_t count) {
+  if (!on_ || odd_harmonics_ == 0) {
+    // Silence; the phase still runs on, as the counter does.
+    std::fill_n(out, count, std::int16_t{0});
+    for (std::uint64_t n = 0; n < count; ++n) advance_phase();
+    return;
+  }
+  constexpr int kLanes = 4;
+  double phases[kLanes];
+  std::uint64_t n = 0;
+  for (; n + kLanes <= count; n += kLanes) {
+    for (double& phase : phases) {
+      phase = phase_;
+      advance_phase();
+    }
+    band_limited_square<kLanes>(phases, odd_harmonics_, out + n);
+  }
+  for (; n < count; ++n) {
+    phases[0] = phase_;
+    advance_phase();
+    band_limited_square<1>(phases, odd_harmonics_, out + n);
+  }
+}
+
+void BeeperRenderer::add(const machine::BeeperChange& change) {
+  changes_.push_back(change);
+  // What is older than `most_untaken_` goes by unheard, its phase kept, so that the samples
+  // after it are those of a run whose sound was taken.
+  if (change.time > most_untaken_) {
+    const machine::Cycles oldest_kept = change.time - most_untaken_;
+    if (!sample_at_or_after(next_sample_, oldest_kept)) go_until(oldest_kept, nullptr);
+  }
 }
 
 void BeeperRenderer::render_until(machine::Cycles until, std::vector<std::int16_t>& out) {
+  go_until(until, &out);
+}
+
+void BeeperRenderer::go_until(machine::Cycles until, std::vector<std::int16_t>* out) {
   const std::uint64_t end = samples_before(until);
+  if (next_sample_ >= end) return;
+  std::size_t at = 0;
+  if (out) {
+    at = out->size();
+    out->resize(at + static_cast<std::size_t>(end - next_sample_));
+  }
   while (next_sample_ < end) {
     while (!changes_.empty() && sample_at_or_after(next_sample_, changes_.front().time)) {
       apply(changes_.front());
       changes_.pop_front();
     }
-    out.push_back(next_value());
-    ++next_sample_;
+    // The stretch up to the next change's first sample, or to the end.
+    std::uint64_t stop = end;
+    if (!changes_.empty()) stop = std::min(stop, samples_before(changes_.front().time));
+    const std::uint64_t count = stop - next_sample_;
+    if (out) {
+      render_stretch(out->data() + at, count);
+      at += static_cast<std::size_t>(count);
+    } else {
+      for (std::uint64_t n = 0; n < count; ++n) advance_phase();
+      dropped_ += count;
+    }
+    next_sample_ = stop;
   }
 }
 

@@ -33,19 +33,15 @@ bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
   int right = 0;  // one past the last changed column
   int top = machine::kScreenHeight;
   int bottom = 0;
-  for (int row = 0; row < machine::kScreenHeight; ++row) {
-    if (!rows[row]) continue;
+  machine::for_each_row(rows, [&](int row) {
     const std::uint8_t* in = frame.pixels.data() + row * kWidth;
     std::uint8_t* last = last_.pixels.data() + row * kWidth;
     int first = 0;
     int end = kWidth;
     if (!every_row) {
-      first = static_cast<int>(std::mismatch(in, in + kWidth, last).first - in);
-      if (first == kWidth) continue;
-      const auto from_right =
-          std::mismatch(std::reverse_iterator(in + kWidth), std::reverse_iterator(in),
-                        std::reverse_iterator(last + kWidth));
-      end = static_cast<int>(from_right.first.base() - in);
+      if (std::memcmp(in, last, kWidth) == 0) return;
+      first = machine::first_difference(in, last, kWidth);
+      end = machine::last_difference(in, last, first) + 1;
     }
     std::memcpy(last + first, in + first, end - first);
     std::uint32_t* out = rgba_.data() + row * kWidth;
@@ -55,7 +51,7 @@ bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
     top = std::min(top, row);
     bottom = row + 1;
     row_changed_in_[row] = number;
-  }
+  });
   last_change_ = bottom == 0 ? PictureRect{} : PictureRect{left, top, right - left, bottom - top};
   number_before_ = number_;
   number_ = number;

@@ -189,8 +189,10 @@ std::uint64_t Session::picture_changes() const {
   const machine::Frame& frame = run_->machine.display().compose_next();
   bool changed = picture_changes_ == 0 || frame.palette != shown_.palette;
   const machine::FrameRows rows = frame.rows_changed_since(shown_.changes.stamp);
-  for (int y = 0; y < machine::kScreenHeight && !changed; ++y) {
-    changed = rows[y] && std::memcmp(frame.row(y), shown_.row(y), machine::kScreenWidth) != 0;
+  if (!changed) {
+    machine::for_each_row(rows, [&](int y) {
+      changed = changed || std::memcmp(frame.row(y), shown_.row(y), machine::kScreenWidth) != 0;
+    });
   }
   machine::copy_changed_rows(frame, shown_);
   if (changed) ++picture_changes_;

@@ -2,8 +2,12 @@
 #include "session/beeper_renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
+
+#include "test_numbers.h"
 
 namespace drops::session {
 namespace {
@@ -88,6 +92,88 @@ TEST(BeeperRenderer, RenderingInPiecesGivesTheSameSamples) {
   pieces.render_until(seconds_to_cycles(0.1), in_pieces);
   EXPECT_EQ(in_pieces, at_once);
   EXPECT_EQ(pieces.samples_rendered(), 4800u);
+}
+
+// The beeper's samples worked out one at a time, the plain way: each sample the sum of the
+// odd harmonics below 24 kHz at the phase, the phase then one sample on.
+std::vector<std::int16_t> one_sample_at_a_time(std::uint32_t clock,
+                                               const std::vector<BeeperChange>& changes,
+                                               std::uint64_t count) {
+  std::vector<std::int16_t> out;
+  bool on = false;
+  double phase = 0, step = 0;
+  int harmonics = 0;
+  std::size_t next = 0;
+  for (std::uint64_t n = 0; n < count; ++n) {
+    while (next < changes.size() && BeeperRenderer::samples_before(changes[next].time) <= n) {
+      const BeeperChange& change = changes[next++];
+      on = change.on;
+      const double frequency = clock / (change.divisor == 0 ? 65536.0 : change.divisor);
+      step = frequency / 48'000;
+      const double below = std::ceil(24'000 / frequency) - 1;
+      harmonics = below < 1 ? 0 : static_cast<int>((below + 1) / 2);
+    }
+    double sum = 0;
+    if (on) {
+      const double angle = 2.0 * std::numbers::pi * phase;
+      const double twice_cos = 2.0 * std::cos(2.0 * angle);
+      double previous = -std::sin(angle), current = std::sin(angle);
+      for (int i = 0; i < harmonics; ++i) {
+        sum += current / (2 * i + 1);
+        const double following = twice_cos * current - previous;
+        previous = current;
+        current = following;
+      }
+    }
+    phase += step;
+    phase -= std::floor(phase);
+    const double value = std::round(sum * (4.0 / std::numbers::pi) * 9000.0);
+    out.push_back(static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0)));
+  }
+  return out;
+}
+
+TEST(BeeperRenderer, GivesTheSamplesOfThePlainSumWhateverTheStretchLengths) {
+  // Notes and silences of every length from one sample up, at low, middle, high and
+  // inaudible pitches (divisor 37: above 48 kHz, more than a period a sample), both clocks.
+  const std::uint16_t divisors[] = {64673, 2458, 564, 125, 37, 0, 1000};
+  for (const std::uint32_t clock : {kClock, 1'996'800u}) {
+    TestNumbers numbers(clock);
+    std::vector<BeeperChange> changes;
+    machine::Cycles time = 0;
+    for (int i = 0; i < 120; ++i) {
+      time += 1 + numbers.below(i % 3 == 0 ? 2000 : 200'000);
+      changes.push_back(
+          {time, numbers.below(3) != 0, divisors[numbers.below(std::size(divisors))]});
+    }
+    BeeperRenderer renderer(clock);
+    for (const auto& change : changes) renderer.add(change);
+    std::vector<std::int16_t> samples;
+    renderer.render_until(time + 100'000, samples);
+    EXPECT_EQ(samples, one_sample_at_a_time(clock, changes, samples.size())) << clock;
+  }
+}
+
+TEST(BeeperRenderer, SoundNobodyTakesIsDroppedOldestFirstAndWhatIsKeptIsExact) {
+  // A note every 50 ms for 20 s, never taken by one renderer that keeps 1 s, all taken by
+  // another: the first holds about 1 s of changes, and its last second is the other's.
+  const machine::Cycles keep = seconds_to_cycles(1);
+  BeeperRenderer forgetful(kClock, keep), attentive(kClock);
+  std::vector<std::int16_t> all, kept;
+  const machine::Cycles end = seconds_to_cycles(20);
+  for (machine::Cycles time = 0; time < end; time += seconds_to_cycles(0.05)) {
+    const BeeperChange change{time, (time / seconds_to_cycles(0.05)) % 2 == 0,
+                              static_cast<std::uint16_t>(1000 + time % 7919)};
+    forgetful.add(change);
+    attentive.add(change);
+    attentive.render_until(time, all);
+    EXPECT_LE(forgetful.changes_waiting(), 21u);
+  }
+  attentive.render_until(end, all);
+  forgetful.render_until(end, kept);
+  EXPECT_EQ(forgetful.samples_dropped() + kept.size(), all.size());
+  EXPECT_GE(kept.size(), 48'000u);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.end() - kept.size()));
 }
 
 TEST(BeeperRenderer, SampleCountFollowsVirtualTime) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <fmt/format.h>
@@ -30,51 +31,23 @@ int write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
   return file->write({bytes, static_cast<std::size_t>(count)}) ? count : 0;
 }
 
-struct ColourMap {
-  explicit ColourMap(const std::array<machine::Rgb, machine::kFrameColours>& palette) {
+}  // namespace
+
+struct GifColourMap {
+  explicit GifColourMap(const std::array<machine::Rgb, machine::kFrameColours>& palette,
+                        int size = kMapColours) {
     GifColorType colours[kMapColours] = {};
-    for (std::size_t i = 0; i < palette.size(); ++i) {
+    for (std::size_t i = 0; i < palette.size() && i < static_cast<std::size_t>(size); ++i) {
       colours[i] = {palette[i].r, palette[i].g, palette[i].b};
     }
-    map = GifMakeMapObject(kMapColours, colours);
+    map = GifMakeMapObject(size, colours);
+    if (!map) throw std::bad_alloc();
   }
-  ~ColourMap() { GifFreeMapObject(map); }
-  ColourMap(const ColourMap&) = delete;
-  ColourMap& operator=(const ColourMap&) = delete;
+  ~GifColourMap() { GifFreeMapObject(map); }
+  GifColourMap(const GifColourMap&) = delete;
+  GifColourMap& operator=(const GifColourMap&) = delete;
   ColorMapObject* map;
 };
-
-static_assert(std::endian::native == std::endian::little,
-              "rows are compared as little-endian words");
-
-// The first x below `end` at which two rows differ, or `end`; eight bytes at a time.
-int first_difference(const std::uint8_t* a, const std::uint8_t* b, int end) {
-  int x = 0;
-  for (; x + 8 <= end; x += 8) {
-    std::uint64_t wa, wb;
-    std::memcpy(&wa, a + x, 8);
-    std::memcpy(&wb, b + x, 8);
-    if (wa != wb) return x + __builtin_ctzll(wa ^ wb) / 8;  // little-endian: low byte first
-  }
-  while (x < end && a[x] == b[x]) ++x;
-  return x;
-}
-
-// The last x above `start` at which two rows of kScreenWidth differ, or `start`.
-int last_difference(const std::uint8_t* a, const std::uint8_t* b, int start) {
-  int x = kScreenWidth;  // one past the bytes still to look at
-  for (; x - 8 > start; x -= 8) {
-    std::uint64_t wa, wb;
-    std::memcpy(&wa, a + x - 8, 8);
-    std::memcpy(&wb, b + x - 8, 8);
-    if (wa != wb) return x - 1 - __builtin_clzll(wa ^ wb) / 8;
-  }
-  for (--x; x > start && a[x] == b[x]; --x) {
-  }
-  return x;
-}
-
-}  // namespace
 
 GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
                                const std::vector<std::uint8_t>& b, const machine::FrameRows& rows) {
@@ -86,12 +59,14 @@ GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
     if (std::memcmp(row_a, row_b, kScreenWidth) == 0) continue;  // most rows: one fast compare
     top = std::min(top, y);
     bottom = y;
-    left = std::min(left, first_difference(row_a, row_b, left));
-    right = std::max(right, last_difference(row_a, row_b, right));
+    left = std::min(left, machine::first_difference(row_a, row_b, left));
+    right = std::max(right, machine::last_difference(row_a, row_b, right));
   }
   if (bottom < 0) return {};
   return {left, top, right - left + 1, bottom - top + 1};
 }
+
+GifEncoder::GifEncoder() = default;
 
 GifEncoder::~GifEncoder() {
   if (gif_) EGifCloseFile(gif_, nullptr);
@@ -176,7 +151,31 @@ void GifEncoder::show(const machine::Frame& frame, std::uint64_t slots) {
 void GifEncoder::write_start() {
   started_ = true;
   global_palette_ = shown_.palette;
-  const ColourMap global(global_palette_);
+  // The global colour map holds each colour once, those of the first picture first, the
+  // most used first, the rest after them: an image that uses only the first 2^n entries is
+  // coded n bits a pixel (at least 2), as small as a map of just those colours would make
+  // it, while the one global map serves every image.
+  std::array<std::uint64_t, machine::kFrameColours> used{};
+  for (const std::uint8_t pixel : shown_.pixels) ++used[pixel];
+  std::array<std::uint8_t, machine::kFrameColours> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint8_t>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint8_t a, std::uint8_t b) { return used[a] > used[b]; });
+  std::array<machine::Rgb, machine::kFrameColours> colours{};
+  int distinct = 0;
+  for (const std::uint8_t index : order) {
+    const machine::Rgb colour = global_palette_[index];
+    int at = 0;
+    while (at < distinct && !(colours[at] == colour)) ++at;
+    if (at == distinct) colours[distinct++] = colour;
+    global_index_[index] = static_cast<std::uint8_t>(at);
+  }
+  global_map_colours_ = std::bit_ceil(static_cast<unsigned>(std::max(distinct, 2)));
+  for (int bits = 1; bits <= 8; ++bits) {
+    if ((1 << bits) <= global_map_colours_)
+      code_maps_[bits] = std::make_unique<GifColourMap>(colours, 1 << bits);
+  }
+  const GifColourMap global(colours, global_map_colours_);
   if (EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, kColourResolutionBits, 0, global.map) ==
       GIF_ERROR) {
     fail(gif_->Error);
@@ -206,15 +205,52 @@ void GifEncoder::write_image(const GifRectangle& area, std::uint64_t delay_centi
     return;
   }
   const bool own_colours = shown_.palette != global_palette_;
-  const ColourMap local(shown_.palette);
-  if (EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false,
-                       own_colours ? local.map : nullptr) == GIF_ERROR) {
+  if (own_colours) {
+    // Colours of their own: the frame's map as it stands, its indices as they are.
+    const GifColourMap local(shown_.palette);
+    if (EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, local.map) ==
+        GIF_ERROR) {
+      fail(gif_->Error);
+      return;
+    }
+    for (int y = area.top; y < area.top + area.height; ++y) {
+      auto* line = reinterpret_cast<GifPixelType*>(&shown_.pixels[y * kScreenWidth + area.left]);
+      if (EGifPutLine(gif_, line, area.width) == GIF_ERROR) {
+        fail(gif_->Error);
+        return;
+      }
+    }
+    ++images_;
+    return;
+  }
+  // The global map's indices, and the fewest bits that code every one of them.
+  lines_.resize(static_cast<std::size_t>(area.width) * area.height);
+  int highest = 0;
+  GifPixelType* out = lines_.data();
+  for (int y = area.top; y < area.top + area.height; ++y) {
+    const std::uint8_t* in = &shown_.pixels[y * kScreenWidth + area.left];
+    for (int x = 0; x < area.width; ++x) {
+      *out = global_index_[in[x]];
+      highest = std::max<int>(highest, *out++);
+    }
+  }
+  int bits = 2;
+  while ((1 << bits) <= highest) ++bits;
+  // giflib codes an image with as many bits as the global map has; the screen descriptor is
+  // written, so for this image it is shown a map of the first 2^bits colours, then given
+  // its own back.
+  ColorMapObject* const global = gif_->SColorMap;
+  if ((1 << bits) < global_map_colours_) gif_->SColorMap = code_maps_[bits]->map;
+  const int described =
+      EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, nullptr);
+  gif_->SColorMap = global;
+  if (described == GIF_ERROR) {
     fail(gif_->Error);
     return;
   }
-  for (int y = area.top; y < area.top + area.height; ++y) {
-    auto* line = reinterpret_cast<GifPixelType*>(&shown_.pixels[y * kScreenWidth + area.left]);
-    if (EGifPutLine(gif_, line, area.width) == GIF_ERROR) {
+  for (int row = 0; row < area.height; ++row) {
+    if (EGifPutLine(gif_, lines_.data() + static_cast<std::size_t>(row) * area.width, area.width) ==
+        GIF_ERROR) {
       fail(gif_->Error);
       return;
     }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 struct GifFileType;
 
 namespace drops::host {
+
+struct GifColourMap;  // a giflib colour map, freed with its owner
 
 struct GifRectangle {
   int left = 0, top = 0, width = 0, height = 0;
@@ -34,7 +37,7 @@ GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
 
 class GifEncoder : public VideoEncoder {
  public:
-  GifEncoder() = default;
+  GifEncoder();
   ~GifEncoder() override;
   GifEncoder(const GifEncoder&) = delete;
   GifEncoder& operator=(const GifEncoder&) = delete;
@@ -66,6 +69,12 @@ class GifEncoder : public VideoEncoder {
   machine::Frame latest_;      // the last frame given, when no slot showed it (a whole copy)
   bool latest_shown_ = false;  // the last frame given is shown_
   std::array<machine::Rgb, machine::kFrameColours> global_palette_{};
+  // Each frame colour's entry in the global map, and the map's size.
+  std::array<std::uint8_t, machine::kFrameColours> global_index_{};
+  int global_map_colours_ = 0;
+  // The global map's first 2^bits colours, by bits: what giflib codes an image with.
+  std::array<std::unique_ptr<GifColourMap>, 9> code_maps_;
+  std::vector<std::uint8_t> lines_;  // an image's pixels as the global map's indices
   GifRectangle pending_area_;
   std::uint64_t pending_slots_ = 0;
   std::uint64_t slots_written_ = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/outputs/wav_writer.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,10 +70,16 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
     samples = samples.first(room);
     full_ = true;
   }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(samples.size() * 2);
-  for (const std::int16_t sample : samples) put_u16(bytes, static_cast<std::uint16_t>(sample));
-  file_.write(bytes);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The samples' bytes are already the file's: little-endian 16-bit.
+    file_.write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                                              samples.size() * 2));
+  } else {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(samples.size() * 2);
+    for (const std::int16_t sample : samples) put_u16(bytes, static_cast<std::uint16_t>(sample));
+    file_.write(bytes);
+  }
   samples_ += samples.size();
 }
 
