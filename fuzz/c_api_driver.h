@@ -50,6 +50,7 @@ struct ApiRunRecord {
 
 inline drops_config config_from(FuzzInput& in, bool& valid) {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   const std::uint8_t choice = in.byte();
   valid = true;
@@ -60,8 +61,11 @@ inline drops_config config_from(FuzzInput& in, bool& valid) {
   config.stdout_is_console = (choice >> 4) & 1;
   config.keys_closed = (choice >> 5) & 1;
   config.trace = (choice >> 6) & 1 ? 0 : 1;
+  config.events = config.trace;  // the events with the trace, to check the one by the other
   static constexpr int kVersions[] = {500, 330, 210, 209, 200, 199, 100, 620, 1000, 2000};
   config.dos_version = kVersions[in.byte() % std::size(kVersions)];
+  // Older than 2.00 the version cannot be told: refused, as on the command line.
+  if (config.dos_version < 200) valid = false;
   if (choice & 0x80) {
     // A configuration drops does not run: refused with no run made.
     valid = false;
@@ -252,12 +256,13 @@ inline void player_call(FuzzInput& in, drops_run* run, bool& seeked) {
     case 3:
       drops_run_set_fast_forward(run, what & 8);
       break;
-    default:
-      if (drops_run_seek_to(run, static_cast<double>(in.uint32() % 40'000'000)) != DROPS_OK) {
-        api_fault("a seek refused");
-      }
+    default: {
+      // After the end a seek says there is nothing to seek in.
+      const int said = drops_run_seek_to(run, static_cast<double>(in.uint32() % 40'000'000));
+      if (said != (drops_run_ended(run) ? DROPS_IGNORED : DROPS_OK)) api_fault("a seek refused");
       seeked = true;
       break;
+    }
   }
   drops_state state{};
   if (drops_run_state(run, &state) != DROPS_OK) api_fault("no state");
@@ -379,6 +384,17 @@ inline void run_api_calls(std::span<const std::uint8_t> bytes, ApiRunRecord& rec
         if (!config.trace && length != 0) api_fault("a trace that was not asked for");
         if (length > 0 && text[length - 1] != '\n') api_fault("a trace line without its end");
         record.trace.append(text ? text : "", length);
+        // The events are kept only when asked for, each of a known kind, within the run's
+        // time (before any seek moved it back).
+        for (drops_event event{}; drops_run_take_event(run, &event) == 1;) {
+          if (!config.events) api_fault("an event that was not asked for");
+          if (event.kind < DROPS_EVENT_CYCLE || event.kind > DROPS_EVENT_END) {
+            api_fault("an event of no kind");
+          }
+          if (event.at_us < 0 || (!seeked && event.at_us > drops_run_time_us(run))) {
+            api_fault("an event outside the run's time");
+          }
+        }
         break;
       }
       case 8:

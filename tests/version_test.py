@@ -75,7 +75,7 @@ check("DROPS_VERSION_STRING", first(r'^#define DROPS_VERSION_STRING "(.*)"$', he
                                     "DROPS_VERSION_STRING"))
 
 python = subprocess.run([sys.executable, "-c", "import drops; print(drops.__version__)"],
-                        capture_output=True, text=True, env={**os.environ, "PYTHONPATH": build})
+                        capture_output=True, text=True, env={**os.environ, "PYTHONPATH": f"{build}/python"})
 check("drops.__version__", python.stdout.strip() or python.stderr.strip())
 
 # The page says the version the core gives it.

@@ -8,10 +8,11 @@
 
   const RUN_ENDED = 0;
   const RUN_RESUME = 2;
-  // Byte offsets in struct drops_config (eight 32-bit fields).
+  // Byte offsets in struct drops_config (its size as a 32-bit size_t, then nine 32-bit
+  // fields); `size` is the struct's size, which its first field says.
   const CONFIG = {
-    textLines: 0, colours: 4, timerClockHz: 8, dosVersion: 12,
-    stdinIsConsole: 16, stdoutIsConsole: 20, keysClosed: 24, trace: 28, size: 32,
+    textLines: 4, colours: 8, timerClockHz: 12, dosVersion: 16,
+    stdinIsConsole: 20, stdoutIsConsole: 24, keysClosed: 28, trace: 32, events: 36, size: 40,
   };
   // struct drops_state: six ints, then three doubles from byte 24.
   const STATE = { size: 48 };
@@ -31,6 +32,7 @@
       }
       this.module = module;
       const config = module._malloc(CONFIG.size);
+      module.HEAPU32[config >> 2] = CONFIG.size;
       module._drops_config_default(config);
       for (const [name, value] of Object.entries(options)) {
         if (!(name in CONFIG) || name === "size") throw new Error(`no such option: ${name}`);

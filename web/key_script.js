@@ -12,6 +12,8 @@
   "use strict";
 
   const CYCLES_PER_SECOND = 8e6;
+  // The latest time a run takes, as the C API's DROPS_LATEST_TIME_US says: 24 hours.
+  const LATEST_SECONDS = 86400;
   const KEY = { character: 0, function: 1, up: 2, down: 3, left: 4, right: 5, insert: 6, delete: 7,
                 rollUp: 8, rollDown: 9, homeClear: 10, help: 11 };
   const character = (code) => ({ key: KEY.character, character: code, trail: 0, number: 0 });
@@ -116,12 +118,15 @@
       throw new Error(`bad time ${quoted(text)} (seconds, a decimal number such as 1.5)`);
     }
     const whole = Number(match[1] || "0");
-    if (whole >= 1e9) throw new Error(`time ${quoted(text)} is too large`);
+    const tooLate = () => new Error(`time ${quoted(text)} is past ${LATEST_SECONDS} (24 hours), the latest time a run takes`);
+    if (whole > LATEST_SECONDS) throw tooLate();
     const digits = (match[2] || "").slice(0, 12);
     const scale = 10 ** digits.length;
     const fraction = digits ? Number(digits) : 0;
     // Exact in doubles: fraction x 8e6 stays below 2^53 for twelve digits.
-    return whole * CYCLES_PER_SECOND + Math.floor((fraction * CYCLES_PER_SECOND + Math.floor(scale / 2)) / scale);
+    const cycles = whole * CYCLES_PER_SECOND + Math.floor((fraction * CYCLES_PER_SECOND + Math.floor(scale / 2)) / scale);
+    if (cycles > LATEST_SECONDS * CYCLES_PER_SECOND) throw tooLate();
+    return cycles;
   }
 
   // One item into `parse` ({ keys: [{ atCycles, key }], end: cycles or null }): KEY@SECONDS
@@ -237,7 +242,7 @@
      ...(end !== null ? [`end@${formatSeconds(end)}`] : [])].join(",");
 
   const api = { parseKeyScript, parseKeyFile, formatKeyRecording, formatKeyScript, formatKey, formatSeconds,
-                CYCLES_PER_SECOND };
+                CYCLES_PER_SECOND, LATEST_SECONDS };
   if (typeof module === "object" && module.exports) module.exports = api;
   else root.dropsKeyScript = api;
 })(typeof self !== "undefined" ? self : this);

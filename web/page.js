@@ -116,7 +116,9 @@
     if (params.has("dos-version")) {
       const text = params.get("dos-version");
       const match = /^(\d{1,2})\.(\d\d)$/.exec(text);
-      if (match) options.dosVersion = Number(match[1]) * 100 + Number(match[2]);
+      if (match && Number(match[1]) < 2) {
+        notes.push(`?dos-version=${text} is older than any MS-DOS that can tell its version (2.00): 5.00 is used.`);
+      } else if (match) options.dosVersion = Number(match[1]) * 100 + Number(match[2]);
       else notes.push(`?dos-version=${text} is not a version X.YY (such as 5.00): 5.00 is used.`);
     }
     return options;
@@ -141,8 +143,8 @@
   const startAt = (() => {
     if (!params.has("t")) return null;
     const text = params.get("t");
-    if (/^\d+(\.\d*)?$|^\.\d+$/.test(text) && Number(text) < 1e9) return Number(text);
-    notes.push(`?t=${text} is not a time in seconds (such as 712): the run starts at 0.`);
+    if (/^\d+(\.\d*)?$|^\.\d+$/.test(text) && Number(text) <= dropsKeyScript.LATEST_SECONDS) return Number(text);
+    notes.push(`?t=${text} is not a time in seconds up to ${dropsKeyScript.LATEST_SECONDS} (such as 712): the run starts at 0.`);
     return null;
   })();
   const machine = machineFromAddress();

@@ -19,7 +19,8 @@
    (-1), or the value its comment gives (null, 0, -1), without touching it; likewise a null
    pointer argument, a time that is not a number or is negative (or infinite where the
    call does not say it takes +infinity), a speed that is not above zero, a key that is no
-   PC-98 key. Destroying a run twice, or null, does nothing. (A later drops_run_create may
+   PC-98 key, or a value outside the range its comment gives. Destroying a run twice, or
+   null, does nothing. (A later drops_run_create may
    give a destroyed run's address to the new run.) A run is not to be used from two threads
    at once. */
 #ifndef DROPS_API_DROPS_H
@@ -54,17 +55,42 @@ typedef struct drops_run drops_run;
    built (a program built against another header may compare the two). */
 DROPS_API const char* drops_version(void);
 
+/* A run's machine and what it keeps. It grows at its end in later versions: the caller
+   says which fields it has by setting `size` to sizeof its drops_config (as its header
+   has it) before drops_config_default and drops_run_create, which read no further.
+
+     drops_config config;
+     config.size = sizeof config;
+     drops_config_default(&config);
+     config.trace = 1;
+     run = drops_run_create(&config);
+
+   An older, smaller size (a program built against an earlier header) leaves the fields it
+   lacks at their defaults; a newer, larger one (a program built against a later header,
+   run with this library) is taken when every byte past the fields this library knows is
+   0, the value every later field has for "as before", and refused otherwise, as this
+   library could not do what those fields ask. A size below DROPS_CONFIG_SIZE_FIRST (the
+   first version's fields) or above DROPS_CONFIG_SIZE_MOST is refused. */
 typedef struct drops_config {
+  size_t size;             /* sizeof(drops_config) as the caller's header has it */
   int text_lines;          /* the console's lines at start-up: 20 or 25 */
   int colours;             /* graphics colours: 8 or 16 */
   uint32_t timer_clock_hz; /* the interval timer's clock: 2457600 or 1996800 */
-  int dos_version;         /* MS-DOS's version times 100, e.g. 500 for 5.00 */
+  int dos_version;         /* MS-DOS's version times 100, e.g. 500 for 5.00: 200 (2.00, the
+                              oldest that can tell its version; up to 2.09 the program says
+                              it is too old) to 9999 (99.99), as drops --dos-version */
   int stdin_is_console;    /* 0: standard input redirected (it is then empty) */
   int stdout_is_console;   /* 0: standard output redirected */
   int keys_closed;         /* nonzero: no key comes but those scheduled before the first
                               advance, and a wait for another ends the run (--keys) */
   int trace;               /* nonzero: keep the trace's lines for drops_run_take_trace */
+  /* Added after the first version: */
+  int events; /* nonzero: keep the run's events for drops_run_take_event */
 } drops_config;
+/* The size of the first version of drops_config, up to and with `trace`. */
+#define DROPS_CONFIG_SIZE_FIRST (offsetof(drops_config, trace) + sizeof(int))
+/* The most bytes any version of drops_config will have. */
+#define DROPS_CONFIG_SIZE_MOST 1024
 
 /* A key of the PC-98 keyboard, as drops_key_for_usage gives it. */
 enum { DROPS_KEY_CHARACTER = 0, DROPS_KEY_FUNCTION = 1 /* others: the editing keys */ };
@@ -81,28 +107,31 @@ enum {
   DROPS_MOD_SHIFT = 1,
   DROPS_MOD_CAPS_LOCK = 2,
   DROPS_MOD_ALT = 4, /* GRPH */
-  DROPS_MOD_CTRL = 8,
+  DROPS_MOD_CTRL = 8
 };
 
 /* What the calls say. */
 enum {
   DROPS_ERROR = -1, /* a bad run handle or argument: nothing was done */
   DROPS_OK = 0,
-  DROPS_IGNORED = 1, /* a good call that had nothing to do (a key while seeking) */
+  DROPS_IGNORED = 1 /* a good call that had nothing to do (a key while seeking) */
 };
 enum {
   DROPS_RUN_ENDED = 0,     /* the program has ended: drops_run_exit_code tells how */
   DROPS_RUN_SUSPENDED = 1, /* at a refresh at or after the time asked for, or where the
                               player stopped: paused, a seek's landing or slice */
-  DROPS_RUN_RESUME = 2,    /* web build: the program's stack has to run (see above) */
+  DROPS_RUN_RESUME = 2     /* web build: the program's stack has to run (see above) */
 };
 
 enum { DROPS_FRAME_WIDTH = 640, DROPS_FRAME_HEIGHT = 400, DROPS_SAMPLE_RATE_HZ = 48000 };
 
-/* The machine drops runs when no option says otherwise. */
-DROPS_API void drops_config_default(drops_config* config);
+/* The machine drops runs when no option says otherwise, in the fields `config->size` has
+   room for (any past this library's are set to 0); `size` is left as it is. DROPS_ERROR,
+   and nothing written, for a null config or a size drops_run_create refuses. */
+DROPS_API int drops_config_default(drops_config* config);
 
-/* A run that has not started yet; null when the configuration is not one drops runs. */
+/* A run that has not started yet; null when the configuration is not one drops runs (a
+   value outside its field's range, a size refused as drops_config says). */
 DROPS_API drops_run* drops_run_create(const drops_config* config);
 
 /* The key at a USB HID usage (keyboard page) pressed with DROPS_MOD_ bits held, from the
@@ -110,7 +139,16 @@ DROPS_API drops_run* drops_run_create(const drops_config* config);
 DROPS_API int drops_key_for_usage(uint16_t usage, uint32_t modifiers, drops_key* key);
 
 /* Virtual times are microseconds since the run's start, as doubles (whole numbers, exact up
-   to 2^53), so that a script passes and gets them as plain numbers. */
+   to 2^53), so that a script passes and gets them as plain numbers. A time given to a run
+   (a key's, the end's, a seek's) is from 0 to DROPS_LATEST_TIME_US, 24 hours, as on the
+   command line: the whole run takes about 12 minutes, and only a wait for a key can make
+   it longer, a wait emulated refresh by refresh, so that the bound keeps every accepted
+   input to a fraction of a second of work. Wall-clock readings (microseconds of the
+   caller's steady clock) are within DROPS_MOST_WALL_US of zero either way. */
+#define DROPS_LATEST_TIME_US 86400000000.0
+#define DROPS_MOST_WALL_US 9007199254740992.0 /* 2^53 */
+/* At most this many keys scheduled on a run, and as many pressed. */
+#define DROPS_MOST_KEYS 4194304
 
 /* The front ends' own keys (session/hotkeys.h, the window's too): what the key at a USB HID
    usage does with DROPS_MOD_ALT and DROPS_MOD_CTRL held or not (Shift makes no
@@ -134,15 +172,16 @@ enum {
   DROPS_HOTKEY_VOLUME_DOWN,
   DROPS_HOTKEY_VOLUME_UP,
   DROPS_HOTKEY_RECORDING,
-  DROPS_HOTKEY_KEYS, /* the list of the hotkeys over the picture, or not */
+  DROPS_HOTKEY_KEYS /* the list of the hotkeys over the picture, or not */
 };
 DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
-/* A key pressed at virtual time `at_us` (to the cycle, an eighth of a microsecond), on this
-   run and on every replay a seek makes (before the first advance, for keys_closed). */
+/* A key pressed at virtual time `at_us` (to the cycle, an eighth of a microsecond; 0 to
+   DROPS_LATEST_TIME_US), on this run and on every replay a seek makes (before the first
+   advance, for keys_closed). DROPS_ERROR past DROPS_MOST_KEYS keys. */
 DROPS_API int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key);
 /* A key pressed now, at the current virtual time; DROPS_IGNORED while a seek runs, after
-   the end and with keys_closed. */
+   the end and with keys_closed; DROPS_ERROR past DROPS_MOST_KEYS keys. */
 DROPS_API int drops_run_press_key(drops_run* run, const drops_key* key);
 /* The keys pressed now that reached the keyboard so far, by time: fills up to `capacity`
    of them (their virtual times, to the cycle, and the keys) and returns how many there
@@ -153,18 +192,20 @@ DROPS_API int drops_run_live_keys(const drops_run* run, double* at_us, drops_key
 DROPS_API int drops_run_set_held(drops_run* run, uint32_t modifiers);
 
 /* Runs the program until the first display refresh at or after virtual time `until_us`
-   (suspended there; +infinity runs to the end), or to its end, as the player allows:
+   (suspended there; +infinity, or any time past DROPS_LATEST_TIME_US, runs to the end), or
+   to its end, as the player allows:
    while paused nothing runs but one refresh after a step; a seek runs first, giving the
    caller back control at its landing and after each minute of virtual time. */
 DROPS_API int drops_run_advance(drops_run* run, double until_us);
 /* The virtual time to advance to at wall time `wall_us` (microseconds of a steady clock,
-   finite) at the player's pace: its speed, fast-forward, at most real time while the
-   program waits for a person's key; +infinity while a seek runs; -1 for a bad run. */
+   within DROPS_MOST_WALL_US) at the player's pace: its speed, fast-forward, at most real
+   time while the program waits for a person's key; +infinity while a seek runs; -1 for a
+   bad run or wall time. */
 DROPS_API double drops_run_paced_target_us(drops_run* run, double wall_us);
 /* The wall time (the clock of drops_run_paced_target_us) at which the next refresh is due at
    the player's pace, for a front end that sleeps until then: `wall_us` when it is due
    already, a seek runs or the pace is unthrottled; +infinity while paused or once the run
-   has ended; -1 for a bad run. */
+   has ended; -1 for a bad run or wall time. */
 DROPS_API double drops_run_next_refresh_wall_us(const drops_run* run, double wall_us);
 /* Web build only: whether the program's stack has started, start it, and the call after
    the stack has stopped (see above). */
@@ -173,12 +214,15 @@ DROPS_API int drops_run_core_start(drops_run* run);
 DROPS_API int drops_run_core_stopped(drops_run* run);
 /* Asks the program to end as Esc ends it, at once; the next advance runs the way out. */
 DROPS_API int drops_run_request_end(drops_run* run);
-/* The host ends the session at virtual time `at_us` (to the cycle), on this run and on every
-   replay a seek makes, as drops --keys does for a recording's last item end@SECONDS. */
+/* The host ends the session at virtual time `at_us` (to the cycle; 0 to
+   DROPS_LATEST_TIME_US), on this run and on every replay a seek makes, as drops --keys does for a
+   recording's last item end@SECONDS. */
 DROPS_API int drops_run_set_end(drops_run* run, double at_us);
 
 DROPS_API int drops_run_ended(const drops_run* run);
-/* The program's exit code once it has ended; 1 after a fault of the run itself. */
+/* The program's exit code (0 to 255) once it has ended; 1 after a fault of the run itself;
+   DROPS_STILL_RUNNING before the end. */
+enum { DROPS_STILL_RUNNING = -2 };
 DROPS_API int drops_run_exit_code(const drops_run* run);
 /* The run's virtual time; -1 for a bad run. */
 DROPS_API double drops_run_time_us(const drops_run* run);
@@ -210,6 +254,35 @@ DROPS_API const int16_t* drops_run_take_sound(drops_run* run, size_t* count);
    configuration asked for a trace. Valid until the next call on the run. */
 DROPS_API const char* drops_run_take_trace(drops_run* run, size_t* length);
 
+/* The run's events as they happen, for a caller that counts landings or follows cycles and
+   tones without reading the trace's JSON (with `events` in the configuration; what a seek
+   passes is not shown, as in the trace). Fills `event` with the oldest event not yet taken
+   and returns 1, or returns 0 when none waits; DROPS_ERROR for a bad run or a null `event`.
+   At most DROPS_MOST_EVENTS wait: later ones are dropped until the caller takes some. The
+   whole run of drops --keys '' gives 395 cycles, 395 landings (each with its tone, the last
+   of which the program cannot play: its error and the end follow). docs/trace-format.md
+   gives the trace's events, of which these are a part. */
+enum {
+  DROPS_EVENT_CYCLE = 1,   /* an animation cycle begins: `number` from 1, `value` its fall step */
+  DROPS_EVENT_LANDING = 2, /* the drop lands: `number` from 1 */
+  DROPS_EVENT_TONE = 3,    /* the landing's tone: `number` (the landing's), `value` its
+                              frequency in Hz, `divisor` its timer divisor and `length` its
+                              length in timer ticks (both 0 for a frequency the beeper
+                              cannot play) */
+  DROPS_EVENT_ERROR = 4,   /* the program's run-time error: `number` its code */
+  DROPS_EVENT_END = 5      /* the program ended: `number` its exit code */
+};
+typedef struct drops_event {
+  int kind;     /* DROPS_EVENT_ */
+  int number;   /* as the kind says */
+  double at_us; /* virtual time, as the trace's "t" */
+  double value; /* as the kind says, else 0 */
+  int divisor;
+  int length;
+} drops_event;
+#define DROPS_MOST_EVENTS 65536
+DROPS_API int drops_run_take_event(drops_run* run, drops_event* event);
+
 /* --- The player, as the window's. */
 /* Does the player's action of a hotkey (pause, step, slower, faster, fast-forward, the
    seeks, restart): DROPS_OK, or DROPS_IGNORED for an action that is the front end's own
@@ -218,9 +291,13 @@ DROPS_API const char* drops_run_take_trace(drops_run* run, size_t* length);
 DROPS_API int drops_run_use_hotkey(drops_run* run, int hotkey);
 DROPS_API int drops_run_set_fast_forward(drops_run* run, int held);
 DROPS_API int drops_run_set_paused(drops_run* run, int paused);
-/* Virtual seconds per wall second, above 0 (+infinity: unthrottled). */
+/* Virtual seconds per wall second, DROPS_SLOWEST_SPEED to DROPS_FASTEST_SPEED as drops
+   --speed (+infinity: unthrottled). */
+#define DROPS_SLOWEST_SPEED 0.01
+#define DROPS_FASTEST_SPEED 1000.0
 DROPS_API int drops_run_set_speed(drops_run* run, double speed);
-/* A seek to virtual time `at_us` (finite, not negative). */
+/* A seek to virtual time `at_us` (0 to DROPS_LATEST_TIME_US); DROPS_IGNORED once the run
+   has ended (nothing is left to seek in: a new run starts again). */
 DROPS_API int drops_run_seek_to(drops_run* run, double at_us);
 
 typedef struct drops_state {
@@ -239,7 +316,7 @@ enum {
   DROPS_LANDED_NONE = 0,
   DROPS_LANDED_TARGET = 1,       /* at its time, cycle or landing */
   DROPS_LANDED_AWAITING_KEY = 2, /* the program waits for a person's key: nothing more comes */
-  DROPS_LANDED_RUN_ENDED = 3,    /* the run ended first */
+  DROPS_LANDED_RUN_ENDED = 3     /* the run ended first */
 };
 DROPS_API int drops_run_take_landing(drops_run* run);
 

@@ -172,11 +172,20 @@ const Frame& Display::compose_next() {
       if (count <= 0) return;
       std::uint8_t* part = line.data() + first_byte * 8;
       spread_planes(graphics.vram().planes()[0], y * kPlaneBytesPerRow + first_byte, count, part);
-      if (std::memcmp(row + first_byte * 8, part, count * 8) == 0) return;
-      std::memcpy(row + first_byte * 8, part, count * 8);
+      std::uint8_t* old = row + first_byte * 8;
+      if (std::memcmp(old, part, count * 8) == 0) return;
+      const int first = first_difference(old, part, count * 8);
+      const int last = last_difference(old, part, first, count * 8);
+      changes.columns[y] = {static_cast<std::uint16_t>(first_byte * 8 + first),
+                            static_cast<std::uint16_t>(first_byte * 8 + last + 1)};
+      std::memcpy(old, part, count * 8);
     } else {
       compose_row(y, text_shows, line.data());
       if (std::memcmp(row, line.data(), kScreenWidth) == 0) return;
+      const int first = first_difference(row, line.data(), kScreenWidth);
+      changes.columns[y] = {
+          static_cast<std::uint16_t>(first),
+          static_cast<std::uint16_t>(last_difference(row, line.data(), first) + 1)};
       std::memcpy(row, line.data(), kScreenWidth);
     }
     changes.rows.set(y);

@@ -39,9 +39,17 @@ struct FrameStamp {
 // What changed in a frame. Rows and colours not marked are the same as in the display's
 // frame before; a marked row may still be the same (it changed and changed back). A
 // display's first frame, and every frame of display 0, is all changed.
+// Pixels first..end - 1 of a row.
+struct PixelSpan {
+  std::uint16_t first = 0, end = kScreenWidth;
+};
+
 struct FrameChanges {
   FrameStamp stamp;
   FrameRows rows = FrameRows{}.set();  // since the display's frame before
+  // For each row in `rows`, the pixels that differ from the display's frame before: the
+  // tightest span where the display composed the frame after another, else the whole row.
+  std::array<PixelSpan, kScreenHeight> columns{};
   bool palette = true;
   // The number of the frame in which each row, and the colours, last changed: so a consumer
   // that takes only some frames knows what changed since the one it took before.
@@ -124,9 +132,10 @@ inline int first_difference(const std::uint8_t* a, const std::uint8_t* b, int en
   while (x < end && a[x] == b[x]) ++x;
   return x;
 }
-// The last x above `start` at which the rows differ, or `start`.
-inline int last_difference(const std::uint8_t* a, const std::uint8_t* b, int start) {
-  int x = kScreenWidth;  // one past the bytes still to look at
+// The last x above `start` and below `end` at which the rows differ, or `start`.
+inline int last_difference(const std::uint8_t* a, const std::uint8_t* b, int start,
+                           int end = kScreenWidth) {
+  int x = end;  // one past the bytes still to look at
   for (; x - 8 > start; x -= 8) {
     std::uint64_t wa, wb;
     std::memcpy(&wa, a + x - 8, 8);

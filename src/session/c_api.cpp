@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <unordered_set>
 
 #include "drops/drops.h"
+#include "machine/bit_cast.h"
 #include "session/beeper_renderer.h"
 #include "session/hotkeys.h"
 #include "session/key_table.h"
+#include "session/limits.h"
 #include "session/player.h"
 #include "session/rgba_picture.h"
 #include "session/session.h"
@@ -19,23 +22,74 @@
 // A run handle: the session, with what the C API's caller takes from it (the trace's lines,
 // the beeper's samples in session time, the picture as RGBA).
 struct drops_run {
-  drops_run(drops::session::SessionConfig config, bool trace)
-      : session(std::move(config)), outputs(session.machine().config().timer_clock, trace) {
+  drops_run(drops::session::SessionConfig config, bool trace, bool events)
+      : session(std::move(config)), outputs(session.machine().config().timer_clock, trace, events) {
     session.add_recorder(&outputs);
   }
 
   // What the C API's caller takes: the trace and the beeper's samples.
   class Outputs final : public drops::session::Recorder {
    public:
-    Outputs(std::uint32_t timer_clock, bool trace) : trace_(trace), beeper(timer_clock) {}
-    bool wants_trace() const override { return trace_; }
+    Outputs(std::uint32_t timer_clock, bool trace, bool events)
+        : trace_(trace), events_(events), beeper(timer_clock) {}
+    bool wants_trace() const override { return trace_ || events_; }
     void on_trace(const drops::machine::TraceEvent& event) override {
-      drops::session::append_trace_line(lines, event);
-      lines += '\n';
+      if (trace_) {
+        drops::session::append_trace_line(lines, event);
+        lines += '\n';
+      }
+      if (events_) add_event(event);
+    }
+
+    // The trace's events a caller follows, as drops_event: a tone line is a landing and
+    // its tone (the program numbers them together).
+    void add_event(const drops::machine::TraceEvent& trace) {
+      const auto field = [&](std::string_view name) -> const drops::machine::TraceField* {
+        for (const drops::machine::TraceField& f : trace.fields) {
+          if (f.name == name) return &f;
+        }
+        return nullptr;
+      };
+      const auto integer = [&](std::string_view name) -> int {
+        const drops::machine::TraceField* f = field(name);
+        const auto* value = f ? std::get_if<std::int64_t>(&f->value) : nullptr;
+        return value ? static_cast<int>(*value) : 0;
+      };
+      drops_event event{};
+      event.at_us = static_cast<double>(trace.time_us);
+      if (trace.event == "cycle") {
+        event.kind = DROPS_EVENT_CYCLE;
+        event.number = integer("n");
+        const drops::machine::TraceField* step = field("fall_step");
+        const auto* real = step ? std::get_if<drops::machine::TraceReal32>(&step->value) : nullptr;
+        if (real) event.value = static_cast<double>(drops::bit_cast<float>(real->bits));
+      } else if (trace.event == "tone") {
+        event.kind = DROPS_EVENT_LANDING;
+        event.number = integer("n");
+        push(event);
+        event.kind = DROPS_EVENT_TONE;
+        event.value = integer("freq");
+        event.divisor = integer("divisor");
+        event.length = integer("length");
+      } else if (trace.event == "error") {
+        event.kind = DROPS_EVENT_ERROR;
+        event.number = integer("code");
+      } else if (trace.event == "end") {
+        event.kind = DROPS_EVENT_END;
+        event.number = integer("exit");
+      } else {
+        return;
+      }
+      push(event);
+    }
+    void push(const drops_event& event) {
+      if (events.size() < DROPS_MOST_EVENTS) events.push_back(event);
     }
     void on_beeper(const drops::machine::BeeperChange& change) override { beeper.add(change); }
 
     bool trace_;
+    bool events_;
+    std::deque<drops_event> events;
     std::string lines;
     std::string taken;
     drops::session::BeeperRenderer beeper;
@@ -44,6 +98,7 @@ struct drops_run {
 
   drops::session::Session session;
   Outputs outputs;
+  std::size_t scheduled_keys = 0;
   drops::session::RgbaPicture picture;
 };
 
@@ -62,26 +117,37 @@ KeyStroke stroke_of(const drops_key& key) {
           .ctrl = key.ctrl != 0};
 }
 
+namespace limits = drops::session::limits;
+// The header's copies of the table, for C callers.
+static_assert(DROPS_LATEST_TIME_US == limits::kLatestTimeMicroseconds);
+static_assert(DROPS_MOST_WALL_US == limits::kMostWallMicroseconds);
+static_assert(DROPS_MOST_KEYS == limits::kMostScheduledKeys);
+static_assert(DROPS_SLOWEST_SPEED == limits::kSlowestSpeed);
+static_assert(DROPS_FASTEST_SPEED == limits::kFastestSpeed);
+
 // Microseconds to cycles, for a time the caller has checked with time_ok; times past the
-// clock's range are never.
-constexpr double kMostMicroseconds = 1e18;  // well inside the clock's 2^64 cycles
+// latest a run takes are never (an advance past them runs to the end).
 drops::machine::Cycles cycles_of(double microseconds) {
-  if (!(microseconds < kMostMicroseconds)) return drops::machine::kNever;
+  if (!(microseconds <= limits::kLatestTimeMicroseconds)) return drops::machine::kNever;
   if (microseconds <= 0) return 0;
   return static_cast<drops::machine::Cycles>(microseconds) * drops::machine::kCyclesPerMicrosecond;
 }
 // A key's time to the cycle: the fraction of a microsecond too (a cycle is an eighth, which
 // a double holds exactly), so that a key recorded at any cycle is replayed at that cycle.
 drops::machine::Cycles key_cycles_of(double microseconds) {
-  if (!(microseconds < kMostMicroseconds)) return drops::machine::kNever;
   if (microseconds <= 0) return 0;
   return static_cast<drops::machine::Cycles>(
       std::llround(microseconds * static_cast<double>(drops::machine::kCyclesPerMicrosecond)));
 }
-// A time the API takes: a number, not below zero; +infinity only where `endless` says so.
+// A time the API takes: a number from 0 to the latest a run takes; any later one, and
+// +infinity, only where `endless` says so.
 bool time_ok(double microseconds, bool endless = false) {
   if (std::isnan(microseconds) || microseconds < 0) return false;
-  return endless || std::isfinite(microseconds);
+  return endless || microseconds <= limits::kLatestTimeMicroseconds;
+}
+// A wall-clock reading: finite, within 2^53 microseconds of zero either way.
+bool wall_ok(double wall_us) {
+  return std::fabs(wall_us) <= limits::kMostWallMicroseconds;  // false for NaN
 }
 
 // The handles given out and not yet destroyed: a call with any other pointer (null, freed,
@@ -126,25 +192,51 @@ const char* drops_version(void) {
   return DROPS_VERSION_STRING;
 }
 
-void drops_config_default(drops_config* config) {
-  if (!config) return;
+int drops_config_default(drops_config* config) {
+  if (!config || config->size < DROPS_CONFIG_SIZE_FIRST || config->size > DROPS_CONFIG_SIZE_MOST) {
+    return DROPS_ERROR;
+  }
   const drops::machine::MachineConfig machine;
-  *config = drops_config{.text_lines = machine.text_lines,
-                         .colours = machine.sixteen_colours ? 16 : 8,
-                         .timer_clock_hz = machine.timer_clock,
-                         .dos_version = machine.dos_major * 100 + machine.dos_minor,
-                         .stdin_is_console = machine.stdin_is_console ? 1 : 0,
-                         .stdout_is_console = machine.stdout_is_console ? 1 : 0,
-                         .keys_closed = 0,
-                         .trace = 0};
+  const drops_config defaults{.size = config->size,
+                              .text_lines = machine.text_lines,
+                              .colours = machine.sixteen_colours ? 16 : 8,
+                              .timer_clock_hz = machine.timer_clock,
+                              .dos_version = machine.dos_major * 100 + machine.dos_minor,
+                              .stdin_is_console = machine.stdin_is_console ? 1 : 0,
+                              .stdout_is_console = machine.stdout_is_console ? 1 : 0,
+                              .keys_closed = 0,
+                              .trace = 0,
+                              .events = 0};
+  // The caller's struct holds `size` bytes: as many of ours as fit, zeros past them.
+  const std::size_t size = config->size;
+  const std::size_t ours = std::min(size, sizeof defaults);
+  std::memcpy(config, &defaults, ours);
+  std::memset(reinterpret_cast<unsigned char*>(config) + ours, 0, size - ours);
+  return DROPS_OK;
 }
 
-drops_run* drops_run_create(const drops_config* config) {
-  if (!config) return nullptr;
-  if (config->text_lines != 20 && config->text_lines != 25) return nullptr;
-  if (config->colours != 8 && config->colours != 16) return nullptr;
-  if (config->timer_clock_hz != 2'457'600 && config->timer_clock_hz != 1'996'800) return nullptr;
-  if (config->dos_version < 0 || config->dos_version > 25'599) return nullptr;
+drops_run* drops_run_create(const drops_config* given) {
+  if (!given || given->size < DROPS_CONFIG_SIZE_FIRST || given->size > DROPS_CONFIG_SIZE_MOST) {
+    return nullptr;
+  }
+  // A later header's fields this library does not know: taken only when they are all 0.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(given);
+  for (std::size_t at = sizeof(drops_config); at < given->size; ++at) {
+    if (bytes[at] != 0) return nullptr;
+  }
+  // An earlier header's: the fields it lacks keep their defaults.
+  drops_config whole{};
+  whole.size = sizeof whole;
+  drops_config_default(&whole);
+  std::memcpy(&whole, given, std::min(given->size, sizeof whole));
+  const drops_config* config = &whole;
+  if (!limits::one_of(config->text_lines, limits::kTextLines) ||
+      !limits::one_of(config->colours, limits::kColours) ||
+      !limits::one_of(config->timer_clock_hz, limits::kTimerClocksHz) ||
+      config->dos_version < limits::kOldestDosVersion ||
+      config->dos_version > limits::kNewestDosVersion || config->dos_version % 100 > 99) {
+    return nullptr;
+  }
   drops::session::SessionConfig session;
   drops::machine::MachineConfig& machine = session.machine;
   machine.text_lines = config->text_lines;
@@ -157,7 +249,7 @@ drops_run* drops_run_create(const drops_config* config) {
   session.keys_closed = config->keys_closed != 0;
   drops_run* run = nullptr;
   try {
-    run = new drops_run(std::move(session), config->trace != 0);
+    run = new drops_run(std::move(session), config->trace != 0, config->events != 0);
     const std::lock_guard lock(runs_lock());
     live_runs().insert(run);
   } catch (...) {  // no memory for the machine
@@ -193,7 +285,9 @@ int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers) {
 
 int drops_run_schedule_key(drops_run* run, double at_us, const drops_key* key) {
   if (!live(run) || !key_ok(key) || !time_ok(at_us)) return DROPS_ERROR;
+  if (run->scheduled_keys >= limits::kMostScheduledKeys) return DROPS_ERROR;
   run->session.schedule_key(key_cycles_of(at_us), stroke_of(*key));
+  ++run->scheduled_keys;
   return DROPS_OK;
 }
 
@@ -218,6 +312,7 @@ int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys, in
 
 int drops_run_press_key(drops_run* run, const drops_key* key) {
   if (!live(run) || !key_ok(key)) return DROPS_ERROR;
+  if (run->session.live_keys().size() >= limits::kMostScheduledKeys) return DROPS_ERROR;
   return run->session.press_key(stroke_of(*key)) ? DROPS_OK : DROPS_IGNORED;
 }
 
@@ -261,7 +356,7 @@ int drops_run_core_stopped(drops_run* run) {
 }
 
 double drops_run_paced_target_us(drops_run* run, double wall_us) {
-  if (!live(run) || !std::isfinite(wall_us)) return -1;
+  if (!live(run) || !wall_ok(wall_us)) return -1;
   const drops::machine::Cycles target =
       run->session.paced_target(static_cast<std::int64_t>(wall_us));
   if (target == drops::machine::kNever) return INFINITY;
@@ -269,7 +364,7 @@ double drops_run_paced_target_us(drops_run* run, double wall_us) {
 }
 
 double drops_run_next_refresh_wall_us(const drops_run* run, double wall_us) {
-  if (!live(run) || !std::isfinite(wall_us)) return -1;
+  if (!live(run) || !wall_ok(wall_us)) return -1;
   const std::optional<std::int64_t> due =
       run->session.wall_time_of_next_refresh(static_cast<std::int64_t>(wall_us));
   return due ? static_cast<double>(*due) : INFINITY;
@@ -294,6 +389,7 @@ int drops_run_ended(const drops_run* run) {
 
 int drops_run_exit_code(const drops_run* run) {
   if (!live(run)) return DROPS_ERROR;
+  if (!run->session.ended()) return DROPS_STILL_RUNNING;
   return run->session.exit_code();
 }
 
@@ -359,6 +455,15 @@ const char* drops_run_take_trace(drops_run* run, size_t* length) {
   return outputs.taken.data();
 }
 
+int drops_run_take_event(drops_run* run, drops_event* event) {
+  if (!live(run) || !event) return DROPS_ERROR;
+  std::deque<drops_event>& events = run->outputs.events;
+  if (events.empty()) return 0;
+  *event = events.front();
+  events.pop_front();
+  return 1;
+}
+
 int drops_run_use_hotkey(drops_run* run, int hotkey) {
   if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_KEYS) {
     return DROPS_ERROR;
@@ -380,13 +485,18 @@ int drops_run_set_paused(drops_run* run, int paused) {
 }
 
 int drops_run_set_speed(drops_run* run, double speed) {
-  if (!live(run) || !(speed > 0)) return DROPS_ERROR;  // NaN and negative refused
+  // NaN refused too; +infinity is unthrottled.
+  const bool paced = speed >= limits::kSlowestSpeed && speed <= limits::kFastestSpeed;
+  if (!live(run) || (!paced && speed != INFINITY)) {
+    return DROPS_ERROR;
+  }
   run->session.set_speed(speed);
   return DROPS_OK;
 }
 
 int drops_run_seek_to(drops_run* run, double at_us) {
   if (!live(run) || !time_ok(at_us)) return DROPS_ERROR;
+  if (run->session.ended()) return DROPS_IGNORED;  // nothing left to seek in
   run->session.seek_to(cycles_of(at_us));
   return DROPS_OK;
 }

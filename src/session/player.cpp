@@ -58,7 +58,9 @@ machine::Cycles Pacer::target(std::int64_t wall_us, machine::Cycles now, double 
     virtual_start_ = now;
     return now;
   }
-  const double elapsed_us = static_cast<double>(wall_us - wall_start_us_);
+  // In doubles throughout: readings far apart (a clock that jumps, a caller's odd numbers)
+  // must not overflow the integers.
+  const double elapsed_us = static_cast<double>(wall_us) - static_cast<double>(wall_start_us_);
   const double due = static_cast<double>(virtual_start_) +
                      elapsed_us * speed * static_cast<double>(machine::kCyclesPerMicrosecond);
   // Behind by more than the lag limit: the pace goes on from where the run is.
@@ -69,15 +71,18 @@ machine::Cycles Pacer::target(std::int64_t wall_us, machine::Cycles now, double 
     virtual_start_ = now;
     return now;
   }
-  if (due < static_cast<double>(virtual_start_)) return virtual_start_;
-  return static_cast<machine::Cycles>(due);
+  if (!(due >= static_cast<double>(virtual_start_))) return virtual_start_;
+  return static_cast<machine::Cycles>(due);  // below now + lag: inside the clock's range
 }
 
 std::int64_t Pacer::wall_time_of(machine::Cycles time, std::int64_t wall_us) const {
   if (!started_ || !std::isfinite(speed_) || time <= virtual_start_) return wall_us;
   const double offset_us = static_cast<double>(time - virtual_start_) /
                            static_cast<double>(machine::kCyclesPerMicrosecond) / speed_;
-  return std::max(wall_us, wall_start_us_ + static_cast<std::int64_t>(std::ceil(offset_us)));
+  const double due_us = static_cast<double>(wall_start_us_) + std::ceil(offset_us);
+  // Past what the clock's readings can say: never before the last one.
+  if (!(due_us < 0x1p62)) return std::max<std::int64_t>(wall_us, std::int64_t{1} << 62);
+  return std::max(wall_us, static_cast<std::int64_t>(due_us));
 }
 
 }  // namespace drops::session

@@ -26,6 +26,9 @@ bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
   const bool every_row = first_ || frame.palette != last_.palette;
   const machine::FrameRows rows =
       every_row ? machine::FrameRows{}.set() : frame.rows_changed_since(last_.changes.stamp);
+  // The frame right after the last one: the display says where each row differs.
+  const bool next = !every_row && frame.follows(last_.changes.stamp) &&
+                    last_.changes.stamp.number + 1 == frame.changes.stamp.number;
   last_.changes = frame.changes;
   first_ = false;
   constexpr int kWidth = machine::kScreenWidth;
@@ -38,7 +41,10 @@ bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
     std::uint8_t* last = last_.pixels.data() + row * kWidth;
     int first = 0;
     int end = kWidth;
-    if (!every_row) {
+    if (next) {
+      first = frame.changes.columns[row].first;
+      end = frame.changes.columns[row].end;
+    } else if (!every_row) {
       if (std::memcmp(in, last, kWidth) == 0) return;
       first = machine::first_difference(in, last, kWidth);
       end = machine::last_difference(in, last, first) + 1;

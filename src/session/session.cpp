@@ -189,7 +189,11 @@ std::uint64_t Session::picture_changes() const {
   const machine::Frame& frame = run_->machine.display().compose_next();
   bool changed = picture_changes_ == 0 || frame.palette != shown_.palette;
   const machine::FrameRows rows = frame.rows_changed_since(shown_.changes.stamp);
-  if (!changed) {
+  if (!changed && frame.follows(shown_.changes.stamp) &&
+      shown_.changes.stamp.number + 1 == frame.changes.stamp.number) {
+    // The frame right after the one shown: the rows it marks are those that differ.
+    changed = rows.any();
+  } else if (!changed) {
     machine::for_each_row(rows, [&](int y) {
       changed = changed || std::memcmp(frame.row(y), shown_.row(y), machine::kScreenWidth) != 0;
     });

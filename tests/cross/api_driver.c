@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   }
 
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   config.keys_closed = 1;
   config.stdout_is_console = 0;

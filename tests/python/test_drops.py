@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
-"""The Python module (python/drops.py) over libdrops: the whole run from Python against the
-trace golden, steps, frames, samples and keys, and the library's exported symbols. Run by
-ctest with the build folder first on PYTHONPATH:
+"""The Python package (python/drops) over libdrops: the whole run from Python against the
+trace golden, steps, frames, samples, keys and events, range checks, threads, and the
+library's exported symbols. Run by ctest with the build's package first on PYTHONPATH:
 
-    PYTHONPATH=build DROPS_SOURCE_DIR=. python3 tests/python/test_drops.py
+    PYTHONPATH=build/python DROPS_SOURCE_DIR=. python3 tests/python/test_drops.py
 """
 import array
 import os
@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 import drops
@@ -28,16 +29,27 @@ class WholeRun(unittest.TestCase):
         trace = []
         samples = 0
         steps = 0
-        with drops.Session(keys_closed=True, stdout_is_console=False, trace=True) as session:
+        events = []
+        with drops.Session(keys_closed=True, stdout_is_console=False, trace=True,
+                           events=True) as session:
+            self.assertIsNone(session.exit_code)  # still running
             while session.step(10):
                 steps += 1
                 trace.append(session.take_trace())
                 samples += len(session.take_samples())
+                events += session.take_events()
             trace.append(session.take_trace())
             samples += len(session.take_samples())
+            events += session.take_events()
             self.assertTrue(session.ended)
             self.assertEqual(session.exit_code, 0)
             end = session.time
+            self.assertFalse(session.seek_to(1))  # nothing left to seek in
+        landings = [event for event in events if event.kind == "landing"]
+        self.assertEqual(len(landings), 395)
+        self.assertEqual([event.number for event in landings], list(range(1, 396)))
+        self.assertEqual(sum(event.kind == "cycle" for event in events), 395)
+        self.assertEqual(events[-1], drops.Event(kind="end", number=0, time=712.90424))
         with open(GOLDEN, encoding="utf-8") as golden:
             expected = golden.read().splitlines()
         actual = "".join(trace).splitlines()
@@ -141,6 +153,113 @@ class Stepping(unittest.TestCase):
             session.step(1)
 
 
+class Ranges(unittest.TestCase):
+    def test_values_outside_their_range_raise_value_error_and_never_wrap(self):
+        with drops.Session(keys_closed=True) as session:
+            refused = [
+                lambda: session.press(0x10029),  # 0x29 (Esc) were it wrapped
+                lambda: session.press(-1),
+                lambda: session.press(True),
+                lambda: session.schedule(1e300, ESC),
+                lambda: session.schedule(drops.LATEST_TIME_SECONDS + 0.001, ESC),
+                lambda: session.schedule(float("nan"), ESC),
+                lambda: session.seek_to(-1),
+                lambda: session.seek_to(float("inf")),
+                lambda: session.set_speed(0),
+                lambda: session.set_speed(drops.FASTEST_SPEED * 1.01),
+                lambda: session.set_speed(1e300),
+                lambda: session.frame_changed(2**32),
+                lambda: session.advance(-1),
+                lambda: drops.Session(text_lines=2**32 + 25),  # 25 were it wrapped
+                lambda: drops.Session(timer_clock_hz=2**32 + 2457600),
+                lambda: drops.Session(dos_version=100),  # the command line's 2.00 at least
+                lambda: drops.Session(keys_closed=2),
+                lambda: drops.Session(text_lines=25.0),
+            ]
+            for number, call in enumerate(refused):
+                with self.subTest(number=number), self.assertRaises(ValueError):
+                    call()
+            # At the bounds: taken.
+            self.assertTrue(session.schedule(drops.LATEST_TIME_SECONDS, ESC))
+            session.set_speed(drops.SLOWEST_SPEED)
+            session.set_speed(float("inf"))
+            self.assertTrue(session.seek_to(drops.LATEST_TIME_SECONDS))
+            drops.Session(dos_version=200).close()
+
+
+class Threads(unittest.TestCase):
+    def test_two_threads_on_one_session_never_crash_it(self):
+        # ctypes lets go of the interpreter's lock in every call: without the session's own
+        # lock two threads would be in one run at once.
+        for _ in range(20):
+            session = drops.Session(keys_closed=True, trace=True, events=True)
+            errors = []
+
+            def stepper():
+                try:
+                    for _ in range(30):
+                        if not session.step(0.05):
+                            break
+                        session.take_samples()
+                except ValueError:
+                    pass  # closed by the other thread
+                except Exception as error:  # noqa: BLE001 - any other is the failure
+                    errors.append(error)
+
+            def watcher():
+                try:
+                    for _ in range(30):
+                        session.frame()
+                        session.state()
+                        session.take_trace()
+                        session.take_events()
+                        session.press(0x04)
+                        session.seek_to(0.5)
+                    session.close()
+                except ValueError:
+                    pass
+                except Exception as error:  # noqa: BLE001
+                    errors.append(error)
+
+            threads = [threading.Thread(target=stepper), threading.Thread(target=watcher)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            session.close()
+            self.assertEqual(errors, [])
+
+
+class Package(unittest.TestCase):
+    def test_a_missing_library_names_all_three_places(self):
+        with tempfile.TemporaryDirectory(prefix="drops-no-library-") as scratch:
+            package = os.path.join(scratch, "drops")
+            shutil.copytree(os.path.dirname(drops.__file__), package)
+            with open(os.path.join(package, "_build.py"), "w", encoding="utf-8") as build:
+                build.write("LIBRARY = None\n")
+            environment = {name: value for name, value in os.environ.items()
+                           if name not in ("DROPS_LIBRARY", "LD_LIBRARY_PATH", "LD_PRELOAD")}
+            environment["PYTHONPATH"] = scratch
+            environment["ASAN_OPTIONS"] = "verify_asan_link_order=0"
+            for named in (None, os.path.join(scratch, "no", "libdrops.so.0")):
+                run = dict(environment)
+                if named:
+                    run["DROPS_LIBRARY"] = named
+                said = subprocess.run([sys.executable, "-c", "import drops"], env=run,
+                                      cwd=scratch, capture_output=True, text=True)
+                if said.returncode == 0 and not named:
+                    self.skipTest("a libdrops is installed on this system")
+                self.assertNotEqual(said.returncode, 0)
+                self.assertIn("ImportError: drops: libdrops cannot be loaded", said.stderr)
+                for place in ("DROPS_LIBRARY", "beside the package", "system"):
+                    self.assertIn(place, said.stderr)
+
+    def test_the_version_is_the_releases(self):
+        with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as cmake:
+            version = re.search(r"project\(drops VERSION ([0-9.]+)", cmake.read()).group(1)
+        self.assertEqual(drops.__version__, version)
+
+
 class Library(unittest.TestCase):
     @unittest.skipUnless(shutil.which("nm"), "nm (binutils) is not installed")
     def test_it_exports_the_c_api_and_nothing_else(self):
@@ -183,9 +302,9 @@ class Library(unittest.TestCase):
                                  text=True).stdout
             self.assertRegex(out, r"^refresh [1-9][0-9]* at 2\.0[0-9]* s\n$")
             # The installed module, from another folder, finds the installed library.
-            modules = os.path.dirname(next(
+            modules = os.path.dirname(os.path.dirname(next(
                 os.path.join(root, name) for root, _, names in os.walk(prefix)
-                for name in names if name == "drops.py"))
+                for name in names if name == "__init__.py" and os.path.basename(root) == "drops")))
             run["PYTHONPATH"] = modules
             out = subprocess.run(
                 [sys.executable, "-c",
@@ -201,6 +320,7 @@ FIRST_SECONDS = r"""
 
 int main(void) {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   drops_run* run = drops_run_create(&config);
   if (!run || drops_run_advance(run, 2e6) != DROPS_RUN_SUSPENDED) return 1;

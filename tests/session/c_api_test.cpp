@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@ using RunHandle = std::unique_ptr<drops_run, RunDeleter>;
 // The headless run of `drops --keys ''` with standard output redirected.
 drops_config scripted_config() {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   config.keys_closed = 1;
   config.stdout_is_console = 0;
@@ -84,6 +86,85 @@ TEST(CApi, StepByStepRunGivesTheWholeRunsTrace) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ASSERT_EQ(lines[i], expected[i]) << "first difference at line " << i + 1;
   }
+}
+
+// The events a caller counts without reading the trace: each is a line of the trace, at
+// its time, and the whole run has 395 landings.
+TEST(CApi, EventsOfTheWholeRunAreTheTracesLandingsCyclesAndTones) {
+  drops_config config = scripted_config();
+  config.events = 1;
+  RunHandle run(drops_run_create(&config));
+  ASSERT_TRUE(run);
+  std::vector<drops_event> events;
+  std::string trace;
+  for (double until = 0; drops_run_advance(run.get(), until) == DROPS_RUN_SUSPENDED; until += 5e6) {
+    for (drops_event event; drops_run_take_event(run.get(), &event) == 1;) events.push_back(event);
+  }
+  for (drops_event event; drops_run_take_event(run.get(), &event) == 1;) events.push_back(event);
+  trace = take_trace(run.get());
+
+  std::map<int, int> counts;
+  for (const drops_event& event : events) ++counts[event.kind];
+  EXPECT_EQ(counts[DROPS_EVENT_LANDING], 395);
+  EXPECT_EQ(counts[DROPS_EVENT_CYCLE], 395);
+  EXPECT_EQ(counts[DROPS_EVENT_TONE], 395);
+  EXPECT_EQ(counts[DROPS_EVENT_ERROR], 1);
+  EXPECT_EQ(counts[DROPS_EVENT_END], 1);
+  // The same lines as the trace has, the events on or not.
+  std::ifstream file(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl", std::ios::binary);
+  std::stringstream expected;
+  expected << file.rdbuf();
+  EXPECT_TRUE(trace == expected.str()) << "the trace differs from the golden with events on";
+  std::vector<std::string> lines;
+  for (const std::string& line : lines_of(trace)) {
+    if (line.find("\"ev\":\"drop\"") == std::string::npos &&
+        line.find("\"ev\":\"splash\"") == std::string::npos) {
+      lines.push_back(line);
+    }
+  }
+  // Each event against its line: a tone line gives a landing and then its tone.
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < events.size(); ++i, ++line) {
+    const drops_event& event = events[i];
+    ASSERT_LT(line, lines.size());
+    const std::string& text = lines[line];
+    const std::string time = "{\"t\":" + std::to_string(static_cast<long long>(event.at_us)) + ",";
+    ASSERT_TRUE(text.starts_with(time)) << text << " for event " << i;
+    switch (event.kind) {
+      case DROPS_EVENT_CYCLE:
+        EXPECT_NE(text.find("\"cycle\",\"n\":" + std::to_string(event.number) + ","),
+                  std::string::npos)
+            << text;
+        break;
+      case DROPS_EVENT_LANDING:
+        ASSERT_EQ(events[i + 1].kind, DROPS_EVENT_TONE);
+        --line;  // the tone is the same line
+        break;
+      case DROPS_EVENT_TONE: {
+        std::string fields = "\"tone\",\"n\":" + std::to_string(event.number) +
+                             ",\"freq\":" + std::to_string(static_cast<int>(event.value));
+        if (event.divisor != 0) {
+          fields += ",\"divisor\":" + std::to_string(event.divisor) +
+                    ",\"length\":" + std::to_string(event.length);
+        }
+        EXPECT_NE(text.find(fields + "}"), std::string::npos) << text;
+        EXPECT_EQ(events[i - 1].number, event.number);
+        break;
+      }
+      case DROPS_EVENT_ERROR:
+        EXPECT_NE(text.find("\"error\",\"code\":" + std::to_string(event.number)),
+                  std::string::npos);
+        break;
+      case DROPS_EVENT_END:
+        EXPECT_NE(text.find("\"end\",\"exit\":0"), std::string::npos);
+        break;
+      default:
+        ADD_FAILURE() << "an event of no kind: " << event.kind;
+    }
+  }
+  EXPECT_EQ(line, lines.size());  // every line of those kinds was an event
+  EXPECT_EQ(drops_run_take_event(run.get(), nullptr), DROPS_ERROR);
+  EXPECT_EQ(drops_run_take_event(nullptr, &events[0]), DROPS_ERROR);
 }
 
 TEST(CApi, EscPressedBetweenStepsEndsTheRunAfterTheCycle) {
@@ -238,6 +319,7 @@ TEST(CApi, DestroyingARunInTheMiddleUnwindsIt) {
 
 TEST(CApi, RefusesMachinesItDoesNotRun) {
   drops_config config;
+  config.size = sizeof config;
   drops_config_default(&config);
   EXPECT_EQ(config.text_lines, 25);
   EXPECT_EQ(config.colours, 16);

@@ -12,6 +12,7 @@
 #include "host/terminal/console_encoding.h"
 #include "machine/machine.h"
 #include "machine/shift_jis.h"
+#include "session/limits.h"
 
 namespace drops::host {
 
@@ -202,9 +203,17 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
 
 }  // namespace
 
+namespace {
+std::optional<Cycles> too_late(std::string_view text, std::string& error) {
+  error = "time " + quoted(text) + " is past " +
+          std::to_string(session::limits::kLatestTimeSeconds) +
+          " (24 hours), the latest time a run takes";
+  return std::nullopt;
+}
+}  // namespace
+
 // A decimal number of seconds, rounded to the nearest cycle (halves up).
 std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
-  constexpr Cycles kMaxWholeSeconds = machine::kNever / machine::kCyclesPerSecond - 1;
   // Twelve fraction digits: beyond a picosecond no digit can change the rounded cycle.
   constexpr Cycles kFractionScaleLimit = 1'000'000'000'000;
   Cycles whole = 0;
@@ -224,10 +233,7 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
     const Cycles digit = static_cast<Cycles>(c - '0');
     if (!point) {
       whole = whole * 10 + digit;
-      if (whole > kMaxWholeSeconds) {
-        error = "time " + quoted(text) + " is too large";
-        return std::nullopt;
-      }
+      if (whole > session::limits::kLatestTimeSeconds) return too_late(text, error);
     } else if (fraction_scale < kFractionScaleLimit) {
       fraction = fraction * 10 + digit;
       fraction_scale *= 10;
@@ -238,8 +244,10 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
                          : "bad time " + quoted(text) + " (seconds, a decimal number such as 1.5)";
     return std::nullopt;
   }
-  return whole * machine::kCyclesPerSecond +
-         (fraction * machine::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
+  const Cycles time = whole * machine::kCyclesPerSecond +
+                      (fraction * machine::kCyclesPerSecond + fraction_scale / 2) / fraction_scale;
+  if (time > session::limits::kLatestTime) return too_late(text, error);
+  return time;
 }
 
 namespace {

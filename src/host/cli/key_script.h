@@ -57,8 +57,8 @@ KeyScriptParse parse_key_script_file(std::string_view text);
 inline constexpr std::size_t kMostKeyScriptFileBytes = 16 * 1024 * 1024;
 
 // SECONDS above, the one syntax of every time on the command line ("12", "0.25", ".5",
-// "1."), rounded to the nearest cycle (halves up). Nothing, with `error`, for anything
-// else or a time too large for the clock.
+// "1."), rounded to the nearest cycle (halves up), at most session::limits::kLatestTime (24
+// hours). Nothing, with `error`, for anything else or a later time.
 std::optional<machine::Cycles> parse_seconds(std::string_view text, std::string& error);
 
 // Schedules every key on the machine's keyboard and closes its input: no other key comes.

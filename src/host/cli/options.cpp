@@ -21,6 +21,7 @@
 #include "host/outputs/video_recording.h"
 #include "host/system/desktop.h"
 #include "host/terminal/shown_text.h"
+#include "session/limits.h"
 
 namespace drops::host {
 
@@ -69,10 +70,6 @@ constexpr std::array kValuesNeverEmpty{"--speed",        "--trace",        "--sc
                                        "--record-audio", "--record-video", "--duration",
                                        "--scale",        "--volume",       "--start-at"};
 
-constexpr std::array<Choice<int>, 2> kTextLines{{{"20", 20}, {"25", 25}}};
-constexpr std::array<Choice<bool>, 2> kColours{{{"8", false}, {"16", true}}};
-constexpr std::array<Choice<std::uint32_t>, 2> kTimerClocks{
-    {{"2457600", 2'457'600}, {"1996800", 1'996'800}}};
 constexpr std::array<Choice<ConsoleEncoding>, 2> kConsoleEncodings{
     {{"utf-8", ConsoleEncoding::kUtf8}, {"shift-jis", ConsoleEncoding::kShiftJis}}};
 
@@ -88,6 +85,19 @@ Value choose(std::string_view option, const std::string& text,
     allowed += choice.text;
   }
   throw Refusal{fmt::format("{}: {} is not {}", option, shown_value(text), allowed)};
+}
+
+// One of the numbers the run accepts (session/limits.h), written as it is there.
+template <typename Value, std::size_t N>
+Value choose_number(std::string_view option, const std::string& text,
+                    const std::array<Value, N>& values) {
+  std::array<Choice<Value>, N> choices;
+  std::array<std::string, N> texts;
+  for (std::size_t i = 0; i < N; ++i) {
+    texts[i] = std::to_string(values[i]);
+    choices[i] = {texts[i], values[i]};
+  }
+  return choose(option, text, choices);
 }
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
@@ -196,9 +206,7 @@ void dos_version(const std::string& text, machine::MachineConfig& machine) {
   }
   machine.dos_major = static_cast<std::uint8_t>(std::stoi(text.substr(0, point)));
   machine.dos_minor = static_cast<std::uint8_t>(std::stoi(text.substr(point + 1)));
-  // MS-DOS 1 had no version query to ask (the program would end at once without a word);
-  // 2.00 to 2.09 run it to its "2.10 or later" message.
-  if (machine.dos_major < 2) {
+  if (machine.dos_major * 100 + machine.dos_minor < session::limits::kOldestDosVersion) {
     throw Refusal{
         fmt::format("--dos-version: {} is older than any MS-DOS that can tell its version (2.00); "
                     "2.00 to 2.09 show the program's too-old message",
@@ -274,9 +282,10 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   if (!raw.audio.empty()) check_output("--record-audio", raw.audio, ".wav");
   options.audio_path = raw.audio;
   if (!raw.video.empty()) video(raw.video, host, options);
-  machine.text_lines = choose("--text-lines", raw.text_lines, kTextLines);
-  machine.sixteen_colours = choose("--colors", raw.colours, kColours);
-  machine.timer_clock = choose("--timer-clock", raw.timer_clock, kTimerClocks);
+  machine.text_lines = choose_number("--text-lines", raw.text_lines, session::limits::kTextLines);
+  machine.sixteen_colours = choose_number("--colors", raw.colours, session::limits::kColours) == 16;
+  machine.timer_clock =
+      choose_number("--timer-clock", raw.timer_clock, session::limits::kTimerClocksHz);
   dos_version(raw.dos_version, machine);
   options.console_encoding = choose("--console-encoding", raw.console_encoding, kConsoleEncodings);
   if (!raw.duration.empty()) options.duration = seconds("--duration", raw.duration);

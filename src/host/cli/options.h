@@ -13,14 +13,15 @@
 #include "host/terminal/console_encoding.h"
 #include "machine/clock.h"
 #include "machine/machine_config.h"
+#include "session/limits.h"
 
 namespace drops::host {
 
 // --speed max: virtual time runs as fast as the host can.
 inline constexpr double kUnthrottled = std::numeric_limits<double>::infinity();
 // The range of --speed F.
-inline constexpr double kSlowestSpeed = 0.01;
-inline constexpr double kFastestSpeed = 1000;
+inline constexpr double kSlowestSpeed = session::limits::kSlowestSpeed;
+inline constexpr double kFastestSpeed = session::limits::kFastestSpeed;
 
 struct Options {
   machine::MachineConfig machine;

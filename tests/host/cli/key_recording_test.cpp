@@ -49,7 +49,7 @@ TEST(KeyRecording, EveryKeyAndTimeReadsBackTheSame) {
   std::vector<ScriptedKey> keys;
   machine::Cycles at = 0;
   for (const KeyStroke& stroke : strokes) {
-    at = at * 3 + 12'345'677;  // no round number of seconds
+    at = at + at / 2 + 12'345'677;  // no round number of seconds, all within 24 hours
     keys.push_back({at, stroke});
   }
   const std::string text = format_key_recording(keys);

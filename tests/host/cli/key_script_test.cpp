@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "host/cli/key_script.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "host/key_stroke_print.h"
 #include "machine/machine.h"
+#include "session/limits.h"
 
 namespace drops::host {
 namespace {
@@ -128,7 +130,8 @@ TEST(KeyScript, BadItemsAreNamedInTheError) {
        "item 1 \"a@.\": bad time \".\" (seconds, a decimal number such as "
        "1.5)"},
       {"a@99999999999999999999",
-       "item 1 \"a@99999999999999999999\": time \"99999999999999999999\" is too large"},
+       "item 1 \"a@99999999999999999999\": time \"99999999999999999999\" is past 86400 (24 "
+       "hours), the latest time a run takes"},
       {"a@1@2", "item 1 \"a@1@2\": unknown key \"a@1\""},
       {"a@2,b@1",
        "item 2 \"b@1\": at 1 s, before the key before it (at 2 s); keys go in time order"},
@@ -225,12 +228,15 @@ TEST(KeyScript, ARecordingKeepsTheHostsEndAndTheConsole) {
   EXPECT_EQ(parse_key_script("a@1,end@1").end, std::optional<machine::Cycles>(8'000'000));
 }
 
-TEST(KeyScript, LargestTimeThatFitsIsAccepted) {
-  const Cycles whole_seconds = machine::kNever / kCyclesPerSecond - 1;
-  const KeyScriptParse parse =
-      parse_key_script("a@" + std::to_string(whole_seconds) + ".999999999999");
-  ASSERT_TRUE(parse.ok()) << parse.error;
-  EXPECT_EQ(parse.keys[0].at, (whole_seconds + 1) * kCyclesPerSecond);
+// Every time is at most 24 hours: the latest is accepted to the cycle, the cycle after not.
+TEST(KeyScript, TimesUpToTheLatestAreAccepted) {
+  const KeyScriptParse latest = parse_key_script("a@86400.00000006");  // rounds down to it
+  ASSERT_TRUE(latest.ok()) << latest.error;
+  EXPECT_EQ(latest.keys[0].at, session::limits::kLatestTime);
+  for (const char* late : {"a@86400.0000001", "a@86401", "end@86400.5"}) {
+    const KeyScriptParse parse = parse_key_script(late);
+    EXPECT_THAT(parse.error, testing::HasSubstr("is past 86400 (24 hours)")) << late;
+  }
 }
 
 TEST(KeyScript, AppliedScriptPressesItsKeysAtTheirTimesAndClosesTheInput) {

@@ -165,6 +165,12 @@ TEST(Options, BadValuesAreRefusedWithAMessage) {
       {{"--trace", scratch.folder().string()}, "is a folder"},
       {{"--record-audio", scratch.file("a.mp3")}, ".wav"},
       {{"--keys", "nokey@1"}, "--keys"},
+      // Past the latest time a run takes, every time on the command line.
+      {{"--keys", "esc@100000000000"}, "is past 86400 (24 hours)"},
+      {{"--duration", "86401"}, "--duration"},
+      {{"--start-at", "86400.001"}, "--start-at"},
+      {{"--screenshot", good_png + "@90000"}, "--screenshot"},
+      {{"--dos-version", "1.99"}, "2.00"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine command = parse(c.arguments);
