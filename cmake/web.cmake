@@ -53,6 +53,23 @@ foreach(file ${page_files})
     DEPENDS ${file} VERBATIM)
   list(APPEND page_outputs ${DROPS_WEB_SITE}/${name})
 endforeach()
+# The page's texts in each language of po/ (English is the page's own): a catalogue of the
+# texts of web/ (lang/LANG.json) and the manifest with its name and description in it.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+file(GLOB catalogues CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
+foreach(catalogue ${catalogues})
+  get_filename_component(lang ${catalogue} NAME_WE)
+  add_custom_command(OUTPUT ${DROPS_WEB_SITE}/lang/${lang}.json ${DROPS_WEB_SITE}/manifest.${lang}.webmanifest
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DROPS_WEB_SITE}/lang
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/po_catalogue.py --json ${catalogue}
+      ${DROPS_WEB_SITE}/lang/${lang}.json web
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/po_catalogue.py --manifest ${catalogue}
+      ${DROPS_WEB_SITE}/manifest.${lang}.webmanifest ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${lang}
+    DEPENDS ${catalogue} ${CMAKE_SOURCE_DIR}/tools/po_catalogue.py ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
+    COMMENT "The page's texts in ${lang}"
+    VERBATIM)
+  list(APPEND page_outputs ${DROPS_WEB_SITE}/lang/${lang}.json ${DROPS_WEB_SITE}/manifest.${lang}.webmanifest)
+endforeach()
 add_custom_target(drops_page ALL DEPENDS ${page_outputs})
 
 # The program's two large files also pre-compressed beside them (gzip -9), for a server

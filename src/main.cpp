@@ -17,8 +17,10 @@
 #include "host/launch/front_end.h"
 #include "host/outputs/atomic_file.h"
 #include "host/run/standard_descriptors.h"
+#include "host/system/language.h"
 #include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
+#include "host/window/hotkeys.h"
 #include "session/hotkeys.h"
 #include "session/session.h"
 
@@ -45,15 +47,20 @@ host::HostSetting host_setting() {
 // Where the settings file is, and the hotkeys' help, for the parser.
 host::LauncherTexts launcher_texts() {
   host::LauncherTexts texts;
-  texts.hotkeys_help = session::hotkey_help();
+  texts.hotkeys_help = host::translated_hotkey_help();
   texts.settings_path = host::user_settings_path();
   return texts;  // the parser reads the file only when the run uses it
 }
 
-// False when the text could not be written (a full disk or device).
+// False when the text could not be written (a full disk or device). The text is for a
+// person: on Windows a console takes it in UTF-16 and a redirection in the console's code
+// page (a Japanese help or message shows there as it does on a terminal).
 bool say(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  return std::fflush(stream) == 0 && !std::ferror(stream);
+  if (std::fflush(stream) != 0) return false;
+  if (text.empty()) return true;
+  const int failure = host::system::write_text(stream == stdout ? 1 : 2, text);
+  if (failure != 0) errno = failure;
+  return failure == 0;
 }
 
 // A fault of the program itself (memory run out, a bug): no output is committed, as after a
@@ -63,7 +70,7 @@ int internal_error(const char* what) noexcept {
   host::AtomicFile::abandon_all();
   try {
     say(stderr,
-        host::error_report(std::string("internal error: ") + what + "\nno output was written"));
+        host::error_report(host::tr_format("internal error: {}\nno output was written", what)));
   } catch (...) {
     std::fputs("drops: internal error: ", stderr);
     std::fputs(what, stderr);
@@ -94,10 +101,12 @@ int launch(int argc, char** argv) {
   // Before any file is opened: a closed standard output must not become the trace file.
   host::open_closed_standard_descriptors();
   const std::vector<std::string> arguments = host::system::command_line_arguments(argc, argv);
-  host::ParsedCommandLine command =
-      host::parse_command_line(arguments, host_setting(), launcher_texts());
+  const host::HostSetting setting = host_setting();
+  host::system::set_language(host::chosen_language(arguments, setting.environment));
+  host::ParsedCommandLine command = host::parse_command_line(arguments, setting, launcher_texts());
   if (!say(stdout, command.out_text)) {
-    say(stderr, host::error_report("standard output: " + std::string(std::strerror(errno))));
+    say(stderr,
+        host::error_report(host::tr_format("standard output: {}", host::error_text(errno))));
     return kExitHostFailure;
   }
   say(stderr, command.err_text);

@@ -10,6 +10,12 @@
 // rounded to the clock's cycle (an eighth of a microsecond); keys are drops_key fields.
 (function (root) {
   "use strict";
+  // Its messages in the page's language (page_language.js), where there is one: the same
+  // texts as the native program's.
+  const tr = root.dropsLanguage ? root.dropsLanguage.tr : (text, ...values) => {
+    let next = 0;
+    return text.replace(/\{\}/g, () => String(values[next++]));
+  };
 
   const CYCLES_PER_SECOND = 8e6;
   // The latest time a run takes, as the C API's DROPS_LATEST_TIME_US says: 24 hours.
@@ -73,7 +79,7 @@
       found = false;
       for (const [prefix, modifier] of MODIFIERS) {
         if (text.length <= prefix.length || text.slice(0, prefix.length).toLowerCase() !== prefix) continue;
-        if (held[modifier]) throw new Error(`${quoted(prefix)} given twice`);
+        if (held[modifier]) throw new Error(tr("{} given twice", quoted(prefix)));
         held[modifier] = true;
         text = text.slice(prefix.length);
         found = true;
@@ -99,26 +105,26 @@
                    ((trail >= 0x40 && trail <= 0x7e) || (trail >= 0x80 && trail <= 0xfc))) {
           stroke = { ...character(lead), trail };
         } else {
-          throw new Error(`unknown key ${quoted(text)} (xHHHH is a Shift-JIS pair: a lead byte 81..9F or ` +
-                          "E0..FC, a trail byte 40..7E or 80..FC)");
+          throw new Error(tr("unknown key {} (xHHHH is a Shift-JIS pair: a lead byte 81..9F or " +
+                             "E0..FC, a trail byte 40..7E or 80..FC)", quoted(text)));
         }
       }
       if (!stroke && [...text].length === 1) stroke = shiftJisCharacter(text);
     }
-    if (!stroke) throw new Error(text === "" ? "no key before '@'" : `unknown key ${quoted(text)}`);
-    if (held.shift && !takesShift) throw new Error("shift+ goes only with f1..f10 and home");
+    if (!stroke) throw new Error(text === "" ? tr("no key before '@'") : tr("unknown key {}", quoted(text)));
+    if (held.shift && !takesShift) throw new Error(tr("shift+ goes only with f1..f10 and home"));
     return { ...stroke, ...held };
   }
 
   // A decimal number of seconds to cycles, rounded to the nearest (halves up).
   function parseSeconds(text) {
-    if (text === "") throw new Error("no time after '@'");
+    if (text === "") throw new Error(tr("no time after '@'"));
     const match = /^(\d*)(?:\.(\d*))?$/.exec(text);
     if (!match || (match[1] === "" && !match[2])) {
-      throw new Error(`bad time ${quoted(text)} (seconds, a decimal number such as 1.5)`);
+      throw new Error(tr("bad time {} (seconds, a decimal number such as 1.5)", quoted(text)));
     }
     const whole = Number(match[1] || "0");
-    const tooLate = () => new Error(`time ${quoted(text)} is past ${LATEST_SECONDS} (24 hours), the latest time a run takes`);
+    const tooLate = () => new Error(tr("time {} is past {} (24 hours), the latest time a run takes", quoted(text), LATEST_SECONDS));
     if (whole > LATEST_SECONDS) throw tooLate();
     const digits = (match[2] || "").slice(0, 12);
     const scale = 10 ** digits.length;
@@ -132,22 +138,22 @@
   // One item into `parse` ({ keys: [{ atCycles, key }], end: cycles or null }): KEY@SECONDS
   // in time order, or a last end@SECONDS (the host ended the session then).
   function addItem(parse, item) {
-    if (parse.end !== null) throw new Error(`after the end (end@${formatSeconds(parse.end)})`);
+    if (parse.end !== null) throw new Error(tr("after the end (end@{})", formatSeconds(parse.end)));
     const last = parse.keys.length ? parse.keys[parse.keys.length - 1].atCycles : null;
     if (item.startsWith("end@")) {
       const at = parseSeconds(item.slice(4));
-      if (last !== null && at < last) throw new Error(`before the last key (at ${formatSeconds(last)} s)`);
+      if (last !== null && at < last) throw new Error(tr("before the last key (at {} s)", formatSeconds(last)));
       parse.end = at;
       return;
     }
-    if (item === "") throw new Error("empty item (a comma too many? the ',' key is written comma)");
+    if (item === "") throw new Error(tr("empty item (a comma too many? the ',' key is written comma)"));
     const sign = item.lastIndexOf("@");
-    if (sign < 0) throw new Error("no '@SECONDS' after the key");
+    if (sign < 0) throw new Error(tr("no '@SECONDS' after the key"));
     const key = parseKey(item.slice(0, sign));
     const atCycles = parseSeconds(item.slice(sign + 1));
     if (last !== null && atCycles < last) {
-      throw new Error(`at ${formatSeconds(atCycles)} s, before the key before it (at ${formatSeconds(last)} s); ` +
-                      "keys go in time order");
+      throw new Error(tr("at {} s, before the key before it (at {} s); keys go in time order",
+                         formatSeconds(atCycles), formatSeconds(last)));
     }
     parse.keys.push({ atCycles, key });
   }
@@ -160,7 +166,7 @@
       try {
         addItem(parse, item);
       } catch (error) {
-        throw new Error(`item ${index + 1} ${quoted(item)}: ${error.message}`);
+        throw new Error(tr("item {} {}: {}", index + 1, quoted(item), error.message));
       }
     });
     return parse;

@@ -9,8 +9,10 @@
 // C API): Alt+Enter fullscreen, Ctrl+Alt+S screenshot, Ctrl+Alt+M mute, Ctrl+Alt+9/0
 // volume, Ctrl+Alt+P or Pause, Ctrl+Alt+N a refresh forward while paused, Ctrl+Alt+-/=
 // speed, Ctrl+Alt+F fast forward while held, Ctrl+Alt+R back to the start.
-(function () {
+// It starts once the page's language is in (page_language.js).
+dropsLanguage.whenReady(function () {
   "use strict";
+  const tr = dropsLanguage.tr;
 
   const ESCAPE_USAGE = 0x29;
   const SPACE_USAGE = 0x2c;
@@ -67,6 +69,7 @@
   let scriptMs = 0;  // the wall time the page's loop has taken, for bench/web
   let paused = false;
   let runState = "loading";  // running, paused, seeking, prompt, ended
+  let soundState = ["off", ""];  // the sound's state and its note, as last said
   let player = null;         // the run's player state (DropsRun.state)
   let speeds = [];           // the player's speed steps
   let trace = [];  // with ?trace: the run's trace lines, for tests
@@ -95,7 +98,7 @@
     const text = params.get("speed");
     const value = /^\s*[0-9.]+(e[+-]?\d+)?\s*$/i.test(text) ? Number(text) : NaN;
     if (validSpeed(value)) return value;
-    notes.push(`?speed=${text} is not a speed from 0.25 to 64: the run goes at 1×.`);
+    notes.push(tr("?speed={} is not a speed from 0.25 to 64: the run goes at 1×.", text));
     return 1;
   }
 
@@ -108,7 +111,7 @@
       const text = params.get(name);
       const value = convert(text);
       if (allowed.includes(value)) options[field] = value;
-      else notes.push(`?${name}=${text} is not one of ${allowed.join(", ")}: the default is used.`);
+      else notes.push(tr("?{}={} is not one of {}: the default is used.", name, text, allowed.join(", ")));
     };
     choice(["colors", "colours"], "colours", [8, 16]);
     choice(["text-lines"], "textLines", [20, 25]);
@@ -135,7 +138,7 @@
     try {
       script = dropsKeyScript.parseKeyScript(text);
     } catch (error) {
-      notes.push(`The keys of the link, ${error.message}: left out.`);
+      notes.push(tr("The keys of the link, {}: left out.", error.message));
     }
   })();
   let speed = speedFromAddress();
@@ -144,13 +147,14 @@
     if (!params.has("t")) return null;
     const text = params.get("t");
     if (/^\d+(\.\d*)?$|^\.\d+$/.test(text) && Number(text) <= dropsKeyScript.LATEST_SECONDS) return Number(text);
-    notes.push(`?t=${text} is not a time in seconds up to ${dropsKeyScript.LATEST_SECONDS} (such as 712): the run starts at 0.`);
+    notes.push(tr("?t={} is not a time in seconds up to {} (such as 712): the run starts at 0.", text, dropsKeyScript.LATEST_SECONDS));
     return null;
   })();
   const machine = machineFromAddress();
 
   const sound = new PageSound((state, note) => {
-    const words = { off: "Click or press a key to turn the sound on.", starting: "Starting the sound…" };
+    soundState = [state, note];
+    const words = { off: tr("Click or press a key to turn the sound on."), starting: tr("Starting the sound…") };
     soundNote.textContent = note || words[state] || "";
     soundNote.hidden = soundNote.textContent === "";
   }, { forceBuffered: params.get("sound") === "buffers" });
@@ -173,7 +177,7 @@
     shownPicture = -1;
     paused = false;
     buttons.pause.setAttribute("aria-pressed", "false");
-    buttons.pause.textContent = "Pause";
+    buttons.pause.textContent = tr("Pause");
     run.setSpeed(speed);
     if (startAt !== null) run.seekTo(startAt * 1e6);
     endedPanel.hidden = true;
@@ -190,7 +194,7 @@
     if (player.paused !== paused) {
       paused = player.paused;
       buttons.pause.setAttribute("aria-pressed", String(paused));
-      buttons.pause.textContent = paused ? "Resume" : "Pause";
+      buttons.pause.textContent = paused ? tr("Resume") : tr("Pause");
       sound.setPaused(paused);
     }
     if (player.speed !== speed && validSpeed(player.speed)) {
@@ -206,11 +210,11 @@
     if (state === runState) return;
     runState = state;
     const words = {
-      running: "Running",
-      paused: "Paused",
-      seeking: "Seeking…",
-      prompt: "At the key prompt: press any key (or tap the picture) to end the run",
-      ended: `The run has ended (exit status ${run ? run.exitCode : "?"})`,
+      running: tr("Running"),
+      paused: tr("Paused"),
+      seeking: tr("Seeking…"),
+      prompt: tr("At the key prompt: press any key (or tap the picture) to end the run"),
+      ended: tr("The run has ended (exit status {})", run ? run.exitCode : "?"),
     };
     status.textContent = words[state];
   }
@@ -255,8 +259,8 @@
       if (sound_.length) sound.feed(sound_);
       if (tracing) trace.push(run.takeTrace());
       const landing = run.takeLanding();
-      if (landing === "awaitingKey") say("The seek went past the run's end: at the key prompt.");
-      else if (landing === "ended") say("The seek went past the run's end.");
+      if (landing === "awaitingKey") say(tr("The seek went past the run's end: at the key prompt."));
+      else if (landing === "ended") say(tr("The seek went past the run's end."));
       else if (landing === "target") say("");
       if (run.ended) ended();
       else syncPlayer();
@@ -288,7 +292,7 @@
 
   function ended() {
     setRunState("ended");
-    endedText.textContent = `The run has ended (exit status ${run.exitCode}), as the program ends.`;
+    endedText.textContent = tr("The run has ended (exit status {}), as the program ends.", run.exitCode);
     endedPanel.hidden = false;
     setButtonsForRun(false);
     if (document.activeElement === canvas || document.activeElement === document.body ||
@@ -395,7 +399,7 @@
     volumeInput.value = String(sound.volume);
     applyGain();
     if (!quiet) {
-      say(`Volume ${sound.volume} %`);
+      say(tr("Volume {} %", sound.volume));
       remember();
     }
   }
@@ -404,7 +408,7 @@
     sound.muted = muted;
     applyGain();
     buttons.mute.setAttribute("aria-pressed", String(muted));
-    buttons.mute.textContent = muted ? "Unmute" : "Mute";
+    buttons.mute.textContent = muted ? tr("Unmute") : tr("Mute");
     if (!quiet) remember();
   }
 
@@ -472,9 +476,9 @@
     const link = momentLink();
     try {
       await navigator.clipboard.writeText(link);
-      say("The link to this moment is copied.");
+      say(tr("The link to this moment is copied."));
     } catch {
-      say(`The link to this moment (copy it): ${link}`);
+      say(tr("The link to this moment (copy it): {}", link));
     }
   }
 
@@ -509,8 +513,8 @@
       return;
     }
     const other = script.console && script.console !== CONSOLE ?
-      ` It was recorded with ${script.console}: the page's run may differ at its end.` : "";
-    say(`Replaying the keys of ${file.name} (${script.keys.length}).${other}`);
+      tr(" It was recorded with {}: the page's run may differ at its end.", script.console) : "";
+    say(tr("Replaying the keys of {} ({}).", file.name, script.keys.length) + other);
     startRun();
     canvas.focus({ preventScroll: true, focusVisible: false });
   }
@@ -522,7 +526,7 @@
   const hotkeyActions = {
     fullscreen: toggleFullscreen, screenshot: saveScreenshot, mute: () => setMuted(!sound.muted),
     volumeDown: () => setVolume(sound.volume - 10), volumeUp: () => setVolume(sound.volume + 10),
-    recording: () => say("Recording video is the window's; Save keys keeps this run's keys."),
+    recording: () => say(tr("Recording video is the window's; Save keys keeps this run's keys.")),
   };
 
   function hostKey(event) {
@@ -626,7 +630,7 @@
   new ResizeObserver(fit).observe(stage);
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", () => {
-    buttons.fullscreen.textContent = document.fullscreenElement ? "Exit fullscreen" : "Fullscreen";
+    buttons.fullscreen.textContent = document.fullscreenElement ? tr("Exit fullscreen") : tr("Fullscreen");
     fit();
   });
 
@@ -664,11 +668,30 @@
     },
   };
 
+  // A new language from the bar's control: every text the script shows, again in it.
+  dropsLanguage.onChange(() => {
+    buttons.pause.textContent = paused ? tr("Resume") : tr("Pause");
+    buttons.mute.textContent = sound.muted ? tr("Unmute") : tr("Mute");
+    buttons.fullscreen.textContent = document.fullscreenElement ? tr("Exit fullscreen") : tr("Fullscreen");
+    if (runState !== "loading") {
+      const state = runState;
+      runState = null;
+      setRunState(state);
+    }
+    if (run && run.ended) endedText.textContent = tr("The run has ended (exit status {}), as the program ends.", run.exitCode);
+    const [state, note] = soundState;
+    const words = { off: tr("Click or press a key to turn the sound on."), starting: tr("Starting the sound…") };
+    soundNote.textContent = note || words[state] || "";
+    soundNote.hidden = soundNote.textContent === "";
+    say("");
+    if (module) showVersion();
+  });
+
   if (embedded) document.body.classList.add("embed");
   setVolume(sound.volume, true);
   setMuted(sound.muted, true);
   fillSpeeds();
-  if (script) notes.push(`Replaying the keys of the link (${script.keys.length}): the keyboard is theirs.`);
+  if (script) notes.push(tr("Replaying the keys of the link ({}): the keyboard is theirs.", script.keys.length));
   say(notes.join(" "));
   fit();
   watchPixelRatio();
@@ -681,8 +704,8 @@
     about.textContent = about.textContent.replace(/^drops\b/, `drops ${version}`);
   }
   if (location.protocol === "file:") {
-    status.textContent = "drops cannot start from a file: serve this folder over http " +
-      "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/";
+    status.textContent = tr("drops cannot start from a file: serve this folder over http " +
+      "(for example python3 -m http.server -d build-web/site) and open http://localhost:8000/");
     return;
   }
   if ("serviceWorker" in navigator && !params.has("no-offline")) {
@@ -697,6 +720,6 @@
     startRun();
     schedule(performance.now());
   }).catch((error) => {
-    status.textContent = `drops could not start: ${error.message || error}`;
+    status.textContent = tr("drops could not start: {}", error.message || error);
   });
-})();
+});

@@ -7,6 +7,11 @@
 // click or key tries again.
 (function (root) {
   "use strict";
+  // Its words in the page's language (page_language.js), where there is one.
+  const tr = root.dropsLanguage ? root.dropsLanguage.tr : (text, ...values) => {
+    let next = 0;
+    return text.replace(/\{\}/g, () => String(values[next++]));
+  };
 
   const SAMPLE_RATE = 48000;
   const RESUME_TIMEOUT_MS = 3000;
@@ -73,7 +78,7 @@
         }
         this.context.onstatechange = () => this.contextChanged();
       } catch (error) {
-        this.set("failed", `No sound: ${error.message || error}`);
+        this.set("failed", tr("No sound: {}", error.message || error));
         return;
       }
       if (this.paused) {
@@ -94,10 +99,10 @@
       clearTimeout(timer);
       if (attempt !== this.attempt) return;
       if (result === "timeout") {
-        this.set("stalled", "No sound yet: the browser did not start its audio (is there a sound device?). " +
-                            "Click or press a key to try again.");
+        this.set("stalled", tr("No sound yet: the browser did not start its audio (is there a sound device?). " +
+                               "Click or press a key to try again."));
       } else if (result !== "resumed") {
-        this.set("stalled", `No sound yet: ${result.message || result}. Click or press a key to try again.`);
+        this.set("stalled", tr("No sound yet: {}. Click or press a key to try again.", result.message || result));
       } else {
         this.contextChanged();
       }
@@ -109,11 +114,11 @@
         this.nextTime = 0;
         this.set("running", "");
       } else if (state === "interrupted") {
-        this.set("interrupted", "The sound was interrupted by the system; click or press a key to bring it back.");
+        this.set("interrupted", tr("The sound was interrupted by the system; click or press a key to bring it back."));
       } else if (state === "suspended") {
-        this.set("suspended", this.paused ? "" : "The sound is suspended; click or press a key to bring it back.");
+        this.set("suspended", this.paused ? "" : tr("The sound is suspended; click or press a key to bring it back."));
       } else if (state === "closed") {
-        this.set("failed", "No sound: the audio was closed.");
+        this.set("failed", tr("No sound: the audio was closed."));
       }
     }
 

@@ -5,7 +5,8 @@
 "use strict";
 const CACHE = "drops-page";
 const FILES = ["./", "index.html", "page.css", "page.js", "sound.js", "key_script.js", "drops_run.js", "hid_usages.js",
-               "beeper_worklet.js", "drops.js", "drops.wasm", "drops.svg", "manifest.webmanifest"];
+               "beeper_worklet.js", "drops.js", "drops.wasm", "drops.svg", "manifest.webmanifest",
+               "page_language.js", "lang/ja.json", "manifest.ja.webmanifest"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

@@ -15,30 +15,36 @@ namespace {
 
 using enum HostHotkey;
 
+// Marks a text for the host's catalogue (the host shows it translated).
+constexpr const char* N_(const char* text) {
+  return text;
+}
+
 // Ctrl+Alt with a letter, digit or punctuation key; Alt+Enter as desktops have it. Window
 // managers take Ctrl+Alt with the cursor keys (workspaces), so no control sits there.
 constexpr std::array kHotkeys = {
-    Hotkey{hid::kP, true, true, kPause, "Ctrl+Alt+P", "pause or go on"},
-    Hotkey{hid::kPause, false, false, kPause, "Pause", "pause or go on"},
-    Hotkey{hid::kN, true, true, kStep, "Ctrl+Alt+N", "one refresh forward (while paused)"},
-    Hotkey{hid::kMinus, true, true, kSlower, "Ctrl+Alt+-", "half the speed (down to 1/4)"},
-    Hotkey{hid::kEquals, true, true, kFaster, "Ctrl+Alt+=", "twice the speed (up to 64)"},
-    Hotkey{hid::kF, true, true, kFastForward, "Ctrl+Alt+F", "fast-forward (16x) while held"},
-    Hotkey{hid::kLeftBracket, true, true, kBack, "Ctrl+Alt+[", "10 seconds back"},
-    Hotkey{hid::kRightBracket, true, true, kForward, "Ctrl+Alt+]", "10 seconds on"},
+    Hotkey{hid::kP, true, true, kPause, "Ctrl+Alt+P", N_("pause or go on")},
+    Hotkey{hid::kPause, false, false, kPause, "Pause", N_("pause or go on")},
+    Hotkey{hid::kN, true, true, kStep, "Ctrl+Alt+N", N_("one refresh forward (while paused)")},
+    Hotkey{hid::kMinus, true, true, kSlower, "Ctrl+Alt+-", N_("half the speed (down to 1/4)")},
+    Hotkey{hid::kEquals, true, true, kFaster, "Ctrl+Alt+=", N_("twice the speed (up to 64)")},
+    Hotkey{hid::kF, true, true, kFastForward, "Ctrl+Alt+F", N_("fast-forward (16x) while held")},
+    Hotkey{hid::kLeftBracket, true, true, kBack, "Ctrl+Alt+[", N_("10 seconds back")},
+    Hotkey{hid::kRightBracket, true, true, kForward, "Ctrl+Alt+]", N_("10 seconds on")},
     Hotkey{hid::kComma, true, true, kPreviousCycle, "Ctrl+Alt+,",
-           "back to this cycle's start (the one before within 0.5 s of it)"},
-    Hotkey{hid::kPeriod, true, true, kNextCycle, "Ctrl+Alt+.", "on to the next drop's cycle"},
-    Hotkey{hid::kL, true, true, kNextLanding, "Ctrl+Alt+L", "on to the next landing"},
-    Hotkey{hid::kR, true, true, kRestart, "Ctrl+Alt+R", "back to the start"},
-    Hotkey{hid::k9, true, true, kVolumeDown, "Ctrl+Alt+9", "volume 10 % down"},
-    Hotkey{hid::k0, true, true, kVolumeUp, "Ctrl+Alt+0", "volume 10 % up"},
-    Hotkey{hid::kM, true, true, kToggleMute, "Ctrl+Alt+M", "sound off or on"},
-    Hotkey{hid::kS, true, true, kScreenshot, "Ctrl+Alt+S", "screenshot into the current folder"},
+           N_("back to this cycle's start (the one before within 0.5 s of it)")},
+    Hotkey{hid::kPeriod, true, true, kNextCycle, "Ctrl+Alt+.", N_("on to the next drop's cycle")},
+    Hotkey{hid::kL, true, true, kNextLanding, "Ctrl+Alt+L", N_("on to the next landing")},
+    Hotkey{hid::kR, true, true, kRestart, "Ctrl+Alt+R", N_("back to the start")},
+    Hotkey{hid::k9, true, true, kVolumeDown, "Ctrl+Alt+9", N_("volume 10 % down")},
+    Hotkey{hid::k0, true, true, kVolumeUp, "Ctrl+Alt+0", N_("volume 10 % up")},
+    Hotkey{hid::kM, true, true, kToggleMute, "Ctrl+Alt+M", N_("sound off or on")},
+    Hotkey{hid::kS, true, true, kScreenshot, "Ctrl+Alt+S",
+           N_("screenshot into the current folder")},
     Hotkey{hid::kV, true, true, kToggleRecording, "Ctrl+Alt+V",
-           "start or stop a recording into the current folder"},
-    Hotkey{hid::kH, true, true, kShowKeys, "Ctrl+Alt+H", "the list of these keys, or not"},
-    Hotkey{hid::kReturn, true, false, kToggleFullscreen, "Alt+Enter", "fullscreen or not"},
+           N_("start or stop a recording into the current folder")},
+    Hotkey{hid::kH, true, true, kShowKeys, "Ctrl+Alt+H", N_("the list of these keys, or not")},
+    Hotkey{hid::kReturn, true, false, kToggleFullscreen, "Alt+Enter", N_("fullscreen or not")},
     Hotkey{hid::kKeypadEnter, true, false, kToggleFullscreen, "", ""},
 };
 
@@ -92,14 +98,14 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
   switch (hotkey) {
     case kPause:
       session.set_paused(!session.paused());
-      return session.paused() ? "paused" : "playing";
+      return session.paused() ? N_("paused") : N_("playing");
     case kStep:
       if (!session.paused()) {
         session.set_paused(true);
-        return "paused";
+        return N_("paused");
       }
       session.step();
-      return "one refresh forward";
+      return N_("one refresh forward");
     case kSlower:
       session.slower();
       return "speed " + speed_text(session.speed());
@@ -111,22 +117,22 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
       return "fast-forward " + speed_text(session.pace());
     case kBack:
       session.seek_by(-static_cast<std::int64_t>(Session::kSeekStep));
-      return "10 s back";
+      return N_("10 s back");
     case kForward:
       session.seek_by(static_cast<std::int64_t>(Session::kSeekStep));
-      return "10 s on";
+      return N_("10 s on");
     case kPreviousCycle:
       session.previous_cycle();
-      return "back to the cycle's start (the one before within 0.5 s of it)";
+      return N_("back to the cycle's start (the one before within 0.5 s of it)");
     case kNextCycle:
       session.next_cycle();
-      return "on to the next cycle";
+      return N_("on to the next cycle");
     case kNextLanding:
       session.next_landing();
-      return "on to the next landing";
+      return N_("on to the next landing");
     case kRestart:
       session.restart();
-      return "from the start";
+      return N_("from the start");
     case kToggleFullscreen:
     case kScreenshot:
     case kToggleMute:
@@ -146,19 +152,22 @@ std::optional<HostHotkey> hotkey_for_usage(std::uint16_t usage, bool alt, bool c
   return std::nullopt;
 }
 
-std::string hotkey_help() {
+std::string hotkey_help(std::string (*translate)(std::string_view)) {
+  const auto shown = [translate](std::string_view text) {
+    return translate ? translate(text) : std::string(text);
+  };
   std::string text;
   for (const Hotkey& key : kHotkeys) {
     if (key.keys.empty()) continue;
     std::string keys(key.keys);
     keys.resize(std::max<std::size_t>(keys.size(), 12), ' ');
-    text += "  " + keys + "  " + std::string(key.what) + "\n";
+    text += "  " + keys + "  " + shown(key.what) + "\n";
   }
-  text += "On a terminal (headless):\n";
+  text += shown(N_("On a terminal (headless):")) + "\n";
   for (const TerminalKey& key : kTerminalHotkeys) {
     std::string keys(key.keys);
     keys.resize(std::max<std::size_t>(keys.size(), 14), ' ');
-    text += "  " + keys + "  " + std::string(what_it_does(key.hotkey)) + "\n";
+    text += "  " + keys + "  " + shown(what_it_does(key.hotkey)) + "\n";
   }
   return text;
 }

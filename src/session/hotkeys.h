@@ -82,6 +82,6 @@ std::optional<HostHotkey> hotkey_for_usage(std::uint16_t usage, bool alt, bool c
 
 // The hotkeys as lines of "  KEYS  what it does", for --help: the window's and the page's,
 // then the terminal's.
-std::string hotkey_help();
+std::string hotkey_help(std::string (*translate)(std::string_view) = nullptr);
 
 }  // namespace drops::session

@@ -594,6 +594,65 @@ for (const name of only) {
       await closePage(page);
     });
 
+    test("languages: the browser's Japanese, ?lang=en, the bar's control, the ended panel", async () => {
+      const japanese = await browsers.launch(name, { lang: "ja" });
+      try {
+        const page = await japanese.browser.newPage();
+        page.on("pageerror", (error) => errors.push(`ja: ${error.message}`));
+        await page.goto(`${server.url}?speed=16&no-offline`);
+        await waitFor(page, "the run in Japanese", (s) => s.ready && s.frame > 0, 20);
+        const shown = () => page.evaluate(() => ({
+          lang: document.documentElement.lang,
+          pause: document.getElementById("pause").textContent,
+          shot: document.getElementById("shot").textContent,
+          copyLabel: document.getElementById("copy-link").getAttribute("aria-label"),
+          screenLabel: document.getElementById("screen").getAttribute("aria-label"),
+          status: document.getElementById("status").textContent,
+          control: document.getElementById("language").value,
+          manifest: document.querySelector("link[rel=manifest]").getAttribute("href"),
+        }));
+        let texts = await shown();
+        assert.deepStrictEqual(
+          { lang: texts.lang, pause: texts.pause, shot: texts.shot, copyLabel: texts.copyLabel, control: texts.control },
+          { lang: "ja", pause: "一時停止", shot: "スクリーンショット", copyLabel: "この時点へのリンクをコピー", control: "ja" });
+        assert.match(texts.screenLabel, /PC-98 の画面/);
+        assert.match(texts.status, /実行中/);
+        const manifest = await page.evaluate(async (href) => (await fetch(href)).json(), texts.manifest);
+        assert.strictEqual(manifest.lang, "ja");
+        assert.match(manifest.description, /しずく/);
+        // The ended panel, after the key prompt's key.
+        await page.evaluate((us) => window.dropsPage.seekTo(us), PROMPT_US);
+        await waitFor(page, "the prompt", (s) => s.runState === "prompt", 10);
+        assert.match(await textOf(page, "#status"), /キー入力待ち/);
+        await page.click("#anykey");
+        await waitFor(page, "the end", (s) => s.ended, 10);
+        assert.match(await textOf(page, "#ended-text"), /実行が終了しました/);
+        assert.strictEqual(await textOf(page, "#again"), "もう一度実行");
+
+        // ?lang=en wins over the browser's language; the bar's control changes it in place.
+        await page.goto(`${server.url}?lang=en&no-offline`);
+        await waitFor(page, "the run in English", (s) => s.ready && s.frame > 0, 20);
+        texts = await shown();
+        assert.deepStrictEqual([texts.lang, texts.pause, texts.shot, texts.manifest],
+                               ["en", "Pause", "Screenshot", "manifest.webmanifest"]);
+        await page.select("#language", "ja");
+        await page.waitForFunction(() => document.documentElement.lang === "ja");
+        texts = await shown();
+        assert.deepStrictEqual([texts.pause, texts.shot], ["一時停止", "スクリーンショット"]);
+        assert.match(await page.evaluate(() => location.search), /lang=ja/);
+        await page.close();
+      } finally {
+        await japanese.close();
+      }
+      // In a browser of another language: English.
+      const page = await open("?no-offline");
+      assert.deepStrictEqual(await page.evaluate(() => [document.documentElement.lang,
+                                                        document.getElementById("pause").textContent]),
+                             ["en", "Pause"]);
+      await closePage(page);
+      assert.deepStrictEqual(errors, []);
+    });
+
     test("offline: after one visit the page starts without its server", async () => {
       const own = await serve(site);
       const page = await session.browser.newPage();

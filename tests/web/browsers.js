@@ -23,8 +23,9 @@ function missing(name) {
   return fs.existsSync(file) ? null : `${file} is missing (scripts/deps --test installs it)`;
 }
 
-// A fresh browser with a profile folder of its own; close() removes that too.
-async function launch(name = "chromium") {
+// A fresh browser with a profile folder of its own; close() removes that too. With `lang`
+// (such as "ja") the browser's language is that one, as its user would set it.
+async function launch(name = "chromium", { lang = null } = {}) {
   const puppeteer = require("puppeteer-core");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `drops-${name}-`));
   let browser;
@@ -38,6 +39,7 @@ async function launch(name = "chromium") {
         "dom.serviceWorkers.testing.enabled": true,
         "full-screen-api.allow-trusted-requests-only": false,
         "full-screen-api.warning.timeout": 0,
+        ...(lang ? { "intl.accept_languages": lang, "intl.locale.requested": lang } : {}),
       },
     });
   } else {
@@ -45,6 +47,7 @@ async function launch(name = "chromium") {
                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
                   `--user-data-dir=${profile}`, "--window-size=1400,960"];
     if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // root has no sandbox
+    if (lang) args.push(`--lang=${lang}`, `--accept-lang=${lang}`);
     browser = await puppeteer.launch({ executablePath: BROWSERS.chromium, headless: true, args,
                                        userDataDir: profile, defaultViewport: null });
   }

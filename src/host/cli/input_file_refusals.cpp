@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "host/system/language.h"
+
 namespace drops::host {
 
 namespace {
@@ -20,7 +22,7 @@ InputFileRead input_file_refused(std::string reason) {
 }
 
 std::string input_file_too_large(std::size_t most_bytes) {
-  return "is larger than " + size_text(most_bytes) + ", too large for what it should hold";
+  return tr_format("is larger than {}, too large for what it should hold", size_text(most_bytes));
 }
 
 }  // namespace drops::host

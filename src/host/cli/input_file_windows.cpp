@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/cli/input_file_refusals.h"
+#include "host/system/language.h"
 #include "host/system/paths.h"
 
 namespace drops::host {
@@ -20,7 +21,7 @@ namespace {
 std::string cannot_read(DWORD error) {
   const int number =
       error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES : EIO;
-  return std::string("cannot be read: ") + std::strerror(number);
+  return tr_format("cannot be read: {}", error_text(number));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "host/cli/shown_value.h"
+#include "host/system/language.h"
 #include "host/terminal/console_encoding.h"
 #include "machine/machine.h"
 #include "machine/shift_jis.h"
@@ -153,7 +154,7 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
                    : prefix.modifier == Modifier::kGrph ? grph
                                                         : ctrl;
       if (held) {
-        error = quoted(prefix.prefix) + " given twice";
+        error = tr_format("{} given twice", quoted(prefix.prefix));
         return std::nullopt;
       }
       held = true;
@@ -179,20 +180,21 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
   }
   if (!stroke) {
     if (text.empty()) {
-      error = "no key before '@'";
+      error = tr("no key before '@'");
     } else if (text.size() == 5 && (text[0] == 'x' || text[0] == 'X') &&
                std::all_of(text.begin() + 1, text.end(),
                            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-      error = "unknown key " + quoted(text) +
-              " (xHHHH is a Shift-JIS pair: a lead byte 81..9F or E0..FC, a trail byte "
-              "40..7E or 80..FC)";
+      error = tr_format(
+          "unknown key {} (xHHHH is a Shift-JIS pair: a lead byte 81..9F or E0..FC, a trail "
+          "byte 40..7E or 80..FC)",
+          quoted(text));
     } else {
-      error = "unknown key " + quoted(text);
+      error = tr_format("unknown key {}", quoted(text));
     }
     return std::nullopt;
   }
   if (shift && !takes_shift) {
-    error = "shift+ goes only with f1..f10 and home";
+    error = tr("shift+ goes only with f1..f10 and home");
     return std::nullopt;
   }
   stroke->shift = shift;
@@ -205,9 +207,8 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
 
 namespace {
 std::optional<Cycles> too_late(std::string_view text, std::string& error) {
-  error = "time " + quoted(text) + " is past " +
-          std::to_string(session::limits::kLatestTimeSeconds) +
-          " (24 hours), the latest time a run takes";
+  error = tr_format("time {} is past {} (24 hours), the latest time a run takes", quoted(text),
+                    session::limits::kLatestTimeSeconds);
   return std::nullopt;
 }
 }  // namespace
@@ -226,7 +227,7 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
       continue;
     }
     if (c < '0' || c > '9') {
-      error = "bad time " + quoted(text) + " (seconds, a decimal number such as 1.5)";
+      error = tr_format("bad time {} (seconds, a decimal number such as 1.5)", quoted(text));
       return std::nullopt;
     }
     digits = true;
@@ -240,8 +241,9 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
     }
   }
   if (!digits) {
-    error = text.empty() ? std::string("no time after '@'")
-                         : "bad time " + quoted(text) + " (seconds, a decimal number such as 1.5)";
+    error = text.empty()
+                ? std::string(tr("no time after '@'"))
+                : tr_format("bad time {} (seconds, a decimal number such as 1.5)", quoted(text));
     return std::nullopt;
   }
   const Cycles time = whole * machine::kCyclesPerSecond +
@@ -256,11 +258,11 @@ namespace {
 std::optional<ScriptedKey> parse_item(std::string_view item, std::string& problem) {
   const std::size_t sign = item.rfind('@');
   if (item.empty()) {
-    problem = "empty item (a comma too many? the ',' key is written comma)";
+    problem = tr("empty item (a comma too many? the ',' key is written comma)");
     return std::nullopt;
   }
   if (sign == std::string_view::npos) {
-    problem = "no '@SECONDS' after the key";
+    problem = tr("no '@SECONDS' after the key");
     return std::nullopt;
   }
   const std::optional<KeyStroke> stroke = parse_key(item.substr(0, sign), problem);
@@ -275,8 +277,8 @@ std::optional<ScriptedKey> parse_item(std::string_view item, std::string& proble
 bool add_in_time_order(std::vector<ScriptedKey>& keys, const ScriptedKey& key,
                        std::string& problem) {
   if (!keys.empty() && key.at < keys.back().at) {
-    problem = "at " + format_seconds(key.at) + " s, before the key before it (at " +
-              format_seconds(keys.back().at) + " s); keys go in time order";
+    problem = tr_format("at {} s, before the key before it (at {} s); keys go in time order",
+                        format_seconds(key.at), format_seconds(keys.back().at));
     return false;
   }
   keys.push_back(key);
@@ -286,7 +288,7 @@ bool add_in_time_order(std::vector<ScriptedKey>& keys, const ScriptedKey& key,
 // An item in its place: a key, or end@SECONDS after every key.
 bool add_item(KeyScriptParse& parse, std::string_view item, std::string& problem) {
   if (parse.end) {
-    problem = "after the end (end@" + format_seconds(*parse.end) + ")";
+    problem = tr_format("after the end (end@{})", format_seconds(*parse.end));
     return false;
   }
   constexpr std::string_view kEnd = "end@";
@@ -294,7 +296,7 @@ bool add_item(KeyScriptParse& parse, std::string_view item, std::string& problem
     const std::optional<Cycles> at = parse_seconds(item.substr(kEnd.size()), problem);
     if (!at) return false;
     if (!parse.keys.empty() && *at < parse.keys.back().at) {
-      problem = "before the last key (at " + format_seconds(parse.keys.back().at) + " s)";
+      problem = tr_format("before the last key (at {} s)", format_seconds(parse.keys.back().at));
       return false;
     }
     parse.end = at;
@@ -331,7 +333,7 @@ KeyScriptParse parse_key_script(std::string_view script) {
     ++number;
     std::string problem;
     if (!add_item(parse, item, problem)) {
-      return refused("item " + std::to_string(number) + " " + quoted(item) + ": " + problem);
+      return refused(tr_format("item {} {}: {}", number, quoted(item), problem));
     }
   }
   return parse;
@@ -395,13 +397,13 @@ std::string_view scripted_stroke_fault(const KeyStroke& stroke) {
   if (stroke.key == Key::kCharacter) {
     if (stroke.trail != 0 && (!machine::is_shift_jis_lead(stroke.character) ||
                               !machine::is_shift_jis_trail(stroke.trail))) {
-      return "a pair that is not a Shift-JIS lead byte and trail byte";
+      return tr("a pair that is not a Shift-JIS lead byte and trail byte");
     }
   } else if (!named) {
-    return "a key that has no name";
+    return tr("a key that has no name");
   }
   if (stroke.shift && !(named && named->takes_shift && stroke.trail == 0)) {
-    return "shift with a key that takes none";
+    return tr("shift with a key that takes none");
   }
   return {};
 }
@@ -468,18 +470,19 @@ std::string console_description(bool stdout_is_console) {
 }
 
 std::string_view key_script_help() {
-  return "  Comma-separated KEY@SECONDS in virtual seconds, in time order (keys at one time in\n"
-         "  their order), e.g. 'a@1.5,esc@10'; '' is a keyboard never touched. KEY is:\n"
-         "    a printable ASCII character, or one Shift-JIS character written in UTF-8\n"
-         "    esc space comma at enter tab bs f1..f10 up down left right ins del rollup\n"
-         "    rolldown home help (in any case)\n"
-         "    xHH: the character byte HH; xHHHH: the Shift-JIS pair of lead byte 81..9F or\n"
-         "    E0..FC and trail byte 40..7E or 80..FC (hexadecimal)\n"
-         "    with shift+ before f1..f10 or home, and grph+ or ctrl+ before any key\n"
-         "  @FILE reads the script from a file, as --record-keys writes it: items on lines,\n"
-         "  commas between items on a line, '#' at a line's start or after a blank starting\n"
-         "  a comment; a regular file or a pipe of at most 16 MiB; a last item end@SECONDS\n"
-         "  ends the run then, as the host ended the recorded session\n";
+  return N_(
+      "  Comma-separated KEY@SECONDS in virtual seconds, in time order (keys at one time in\n"
+      "  their order), e.g. 'a@1.5,esc@10'; '' is a keyboard never touched. KEY is:\n"
+      "    a printable ASCII character, or one Shift-JIS character written in UTF-8\n"
+      "    esc space comma at enter tab bs f1..f10 up down left right ins del rollup\n"
+      "    rolldown home help (in any case)\n"
+      "    xHH: the character byte HH; xHHHH: the Shift-JIS pair of lead byte 81..9F or\n"
+      "    E0..FC and trail byte 40..7E or 80..FC (hexadecimal)\n"
+      "    with shift+ before f1..f10 or home, and grph+ or ctrl+ before any key\n"
+      "  @FILE reads the script from a file, as --record-keys writes it: items on lines,\n"
+      "  commas between items on a line, '#' at a line's start or after a blank starting\n"
+      "  a comment; a regular file or a pipe of at most 16 MiB; a last item end@SECONDS\n"
+      "  ends the run then, as the host ended the recorded session\n");
 }
 
 }  // namespace drops::host

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
 #include "host/system/desktop.h"
+#include "host/system/language.h"
 #include "host/terminal/shown_text.h"
 #include "session/limits.h"
 
@@ -52,6 +54,7 @@ struct RawOptions {
   std::optional<std::string> record_keys;
   bool no_config = false;
   bool show_settings = false;
+  std::optional<std::string> language;
 };
 
 // A refusal of the command line: the message for standard error.
@@ -70,6 +73,8 @@ constexpr std::array kValuesNeverEmpty{"--speed",        "--trace",        "--sc
                                        "--record-audio", "--record-video", "--duration",
                                        "--scale",        "--volume",       "--start-at"};
 
+constexpr std::array<Choice<system::Language>, 2> kLanguages{
+    {{"en", system::Language::kEnglish}, {"ja", system::Language::kJapanese}}};
 constexpr std::array<Choice<ConsoleEncoding>, 2> kConsoleEncodings{
     {{"utf-8", ConsoleEncoding::kUtf8}, {"shift-jis", ConsoleEncoding::kShiftJis}}};
 
@@ -81,10 +86,10 @@ Value choose(std::string_view option, const std::string& text,
   }
   std::string allowed;
   for (const auto& choice : choices) {
-    allowed += allowed.empty() ? "" : " or ";
-    allowed += choice.text;
+    allowed =
+        allowed.empty() ? std::string(choice.text) : tr_format("{} or {}", allowed, choice.text);
   }
-  throw Refusal{fmt::format("{}: {} is not {}", option, shown_value(text), allowed)};
+  throw Refusal{tr_format("{}: {} is not {}", option, shown_value(text), allowed)};
 }
 
 // One of the numbers the run accepts (session/limits.h), written as it is there.
@@ -111,7 +116,7 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 void check_output(std::string_view option, const std::string& path, std::string_view extension) {
   // "-" is standard output, which has no name to end in anything.
   if (!extension.empty() && path != "-" && !ends_with_ignoring_case(path, extension)) {
-    throw Refusal{fmt::format("{}: {} does not end in {}", option, shown_value(path), extension)};
+    throw Refusal{tr_format("{}: {} does not end in {}", option, shown_value(path), extension)};
   }
   std::string error;
   if (!check_output_path(path, error)) {
@@ -130,7 +135,7 @@ Cycles seconds(std::string_view option, std::string_view text) {
   const auto cycles = parse_virtual_seconds(text);
   if (!cycles) {
     throw Refusal{
-        fmt::format("{}: {} is not a time in seconds (such as 1.5)", option, shown_value(text))};
+        tr_format("{}: {} is not a time in seconds (such as 1.5)", option, shown_value(text))};
   }
   return *cycles;
 }
@@ -141,8 +146,8 @@ double speed(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), factor);
   if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
       !(factor >= kSlowestSpeed && factor <= kFastestSpeed)) {
-    throw Refusal{fmt::format("--speed: {} is not a number from {} to {} (times wall time) or max",
-                              shown_value(text), kSlowestSpeed, kFastestSpeed)};
+    throw Refusal{tr_format("--speed: {} is not a number from {} to {} (times wall time) or max",
+                            shown_value(text), kSlowestSpeed, kFastestSpeed)};
   }
   return factor;
 }
@@ -154,8 +159,8 @@ int window_scale(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), scale);
   if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
       scale < 1 || scale > kMostWindowScale) {
-    throw Refusal{fmt::format("--scale: {} is not a whole number from 1 to {}", shown_value(text),
-                              kMostWindowScale)};
+    throw Refusal{tr_format("--scale: {} is not a whole number from 1 to {}", shown_value(text),
+                            kMostWindowScale)};
   }
   return scale;
 }
@@ -166,8 +171,7 @@ int volume(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), percent);
   if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
       percent < 0 || percent > 100) {
-    throw Refusal{
-        fmt::format("--volume: {} is not a whole number from 0 to 100", shown_value(text))};
+    throw Refusal{tr_format("--volume: {} is not a whole number from 0 to 100", shown_value(text))};
   }
   return percent;
 }
@@ -183,13 +187,13 @@ KeyScriptParse key_script(const std::string& value) {
   const InputFileRead read =
       read_input_file(path, {.most_bytes = kMostKeyScriptFileBytes, .pipes_allowed = true});
   if (read.outcome == InputFileRead::Outcome::kMissing) {
-    throw Refusal{fmt::format("--keys: the script file {} does not exist", shown_value(path))};
+    throw Refusal{tr_format("--keys: the script file {} does not exist", shown_value(path))};
   }
   if (read.outcome == InputFileRead::Outcome::kRefused) {
-    throw Refusal{fmt::format("--keys: {}: {}", path, read.reason)};
+    throw Refusal{tr_format("--keys: {}: {}", path, read.reason)};
   }
   KeyScriptParse script = parse_key_script_file(read.text);
-  if (!script.ok()) throw Refusal{fmt::format("--keys: {}:{}", path, script.error)};
+  if (!script.ok()) throw Refusal{tr_format("--keys: {}:{}", path, script.error)};
   return script;
 }
 
@@ -202,22 +206,22 @@ void dos_version(const std::string& text, machine::MachineConfig& machine) {
   if (!digits || point == std::string::npos || point < 1 || point > 2 ||
       text.find('.', point + 1) != std::string::npos || text.size() != point + 3) {
     throw Refusal{
-        fmt::format("--dos-version: {} is not a version X.YY (such as 5.00)", shown_value(text))};
+        tr_format("--dos-version: {} is not a version X.YY (such as 5.00)", shown_value(text))};
   }
   machine.dos_major = static_cast<std::uint8_t>(std::stoi(text.substr(0, point)));
   machine.dos_minor = static_cast<std::uint8_t>(std::stoi(text.substr(point + 1)));
   if (machine.dos_major * 100 + machine.dos_minor < session::limits::kOldestDosVersion) {
     throw Refusal{
-        fmt::format("--dos-version: {} is older than any MS-DOS that can tell its version (2.00); "
-                    "2.00 to 2.09 show the program's too-old message",
-                    shown_value(text))};
+        tr_format("--dos-version: {} is older than any MS-DOS that can tell its version (2.00); "
+                  "2.00 to 2.09 show the program's too-old message",
+                  shown_value(text))};
   }
 }
 
 Screenshot screenshot(const std::string& text) {
   const auto at = text.rfind('@');
   if (at == std::string::npos) {
-    throw Refusal{fmt::format("--screenshot: {} is not FILE.png@SECONDS", shown_value(text))};
+    throw Refusal{tr_format("--screenshot: {} is not FILE.png@SECONDS", shown_value(text))};
   }
   Screenshot shot{text.substr(0, at),
                   seconds("--screenshot", std::string_view(text).substr(at + 1))};
@@ -229,8 +233,7 @@ Screenshot screenshot(const std::string& text) {
 void video(const std::string& path, const HostSetting& /*host*/, Options& options) {
   const auto format = video_format_of(path);
   if (!format)
-    throw Refusal{
-        fmt::format("--record-video: {} does not end in .mp4 or .gif", shown_value(path))};
+    throw Refusal{tr_format("--record-video: {} does not end in .mp4 or .gif", shown_value(path))};
   check_output("--record-video", path, "");
   options.video_path = path;
 }
@@ -255,16 +258,15 @@ void check_outputs_differ(const Options& options) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (identities[i] != identities[j]) continue;
-      throw Refusal{fmt::format("{}: {} is also the file of {}; each output needs its own",
-                                outputs[i].first, shown_value(*outputs[i].second),
-                                outputs[j].first)};
+      throw Refusal{tr_format("{}: {} is also the file of {}; each output needs its own",
+                              outputs[i].first, shown_value(*outputs[i].second), outputs[j].first)};
     }
   }
 }
 
 Options check(const RawOptions& raw, const HostSetting& host) {
   if (host.stdin_is_folder) {
-    throw Refusal{"standard input is a folder, which gives no keys (redirect a file, or none)"};
+    throw Refusal{tr("standard input is a folder, which gives no keys (redirect a file, or none)")};
   }
   Options options;
   machine::MachineConfig& machine = options.machine;
@@ -295,11 +297,12 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   if (raw.volume) options.volume = volume(*raw.volume);
   if (raw.start_at) options.start_at = seconds("--start-at", *raw.start_at);
   if (raw.record_keys) {
-    if (raw.record_keys->empty()) throw Refusal{"--record-keys: no file name"};
+    if (raw.record_keys->empty()) throw Refusal{tr("--record-keys: no file name")};
     check_output("--record-keys", *raw.record_keys, "");
     options.record_keys_path = *raw.record_keys;
   }
   check_outputs_differ(options);
+  if (raw.language) options.language = choose("--language", *raw.language, kLanguages);
 
   machine.environment = host.environment;
   // A script replaces the keyboard, and standard input is then not read at all.
@@ -318,55 +321,61 @@ void describe(CLI::App& app, RawOptions& raw) {
       "\nCopyright (c) the drops authors\n"
       "Licensed under the MIT licence (SPDX-License-Identifier: MIT): free to use,\n"
       "copy, change and pass on, with no warranty.",
-      "Print the version and its licence, and exit");
-  app.add_flag("--headless", raw.headless, "No window and no audio device");
+      tr("Print the version and its licence, and exit"));
+  app.add_flag("--headless", raw.headless, tr("No window and no audio device"));
   app.add_option("--speed", raw.speed,
-                 "Virtual time at F times wall time (0.01 to 1000), or max: unthrottled\n"
-                 "but for key waits only a person can answer (default 1 in a window,\n"
-                 "max headless)")
+                 tr("Virtual time at F times wall time (0.01 to 1000), or max: unthrottled\n"
+                    "but for key waits only a person can answer (default 1 in a window,\n"
+                    "max headless)"))
       ->type_name("F|max");
-  app.add_option("--keys", raw.keys, "The keyboard is this script of KEY@SECONDS items")
+  app.add_option("--keys", raw.keys, tr("The keyboard is this script of KEY@SECONDS items"))
       ->type_name("SCRIPT");
-  app.add_option("--trace", raw.trace, "Write the event trace (JSON Lines)")->type_name("FILE");
+  app.add_option("--trace", raw.trace, tr("Write the event trace (JSON Lines)"))->type_name("FILE");
   app.add_option("--screenshot", raw.screenshots,
-                 "Save the screen as shown at that virtual time (repeatable)")
+                 tr("Save the screen as shown at that virtual time (repeatable)"))
       ->type_name("FILE.png@SECONDS")
       ->allow_extra_args(false);
-  app.add_option("--record-audio", raw.audio, "Record the beeper")->type_name("FILE.wav");
+  app.add_option("--record-audio", raw.audio, tr("Record the beeper"))->type_name("FILE.wav");
   app.add_option("--record-video", raw.video,
-                 "Record the screen at every refresh, with the beeper in an .mp4")
+                 tr("Record the screen at every refresh, with the beeper in an .mp4"))
       ->type_name("FILE.mp4|FILE.gif");
-  app.add_option("--text-lines", raw.text_lines, "Console lines at start-up (default 25)")
+  app.add_option("--text-lines", raw.text_lines, tr("Console lines at start-up (default 25)"))
       ->type_name("20|25");
-  app.add_option("--colors", raw.colours, "Graphics colours (default 16)")->type_name("8|16");
-  app.add_option("--timer-clock", raw.timer_clock, "Interval timer clock in Hz (default 2457600)")
+  app.add_option("--colors", raw.colours, tr("Graphics colours (default 16)"))->type_name("8|16");
+  app.add_option("--timer-clock", raw.timer_clock,
+                 tr("Interval timer clock in Hz (default 2457600)"))
       ->type_name("2457600|1996800");
   app.add_option("--dos-version", raw.dos_version,
-                 "MS-DOS version reported, 2.00 or later (default 5.00)")
+                 tr("MS-DOS version reported, 2.00 or later (default 5.00)"))
       ->type_name("X.YY");
   app.add_option("--console-encoding", raw.console_encoding,
-                 "Console text on standard output (default utf-8)")
+                 tr("Console text on standard output (default utf-8)"))
       ->type_name("utf-8|shift-jis");
-  app.add_option("--duration", raw.duration, "End the run at this virtual time")
+  app.add_option("--duration", raw.duration, tr("End the run at this virtual time"))
       ->type_name("SECONDS");
   app.add_option("--scale", raw.scale,
-                 "Window size in multiples of 640 x 400 (default: the largest that fits)")
+                 tr("Window size in multiples of 640 x 400 (default: the largest that fits)"))
       ->type_name("N");
-  app.add_flag("--fullscreen", raw.fullscreen, "Start the window fullscreen (Alt+Enter toggles)");
-  app.add_flag("--mute", raw.mute, "Start with the sound off (Ctrl+Alt+M toggles)");
-  app.add_option("--volume", raw.volume, "Sound volume in percent (default 100)")
+  app.add_flag("--fullscreen", raw.fullscreen,
+               tr("Start the window fullscreen (Alt+Enter toggles)"));
+  app.add_flag("--mute", raw.mute, tr("Start with the sound off (Ctrl+Alt+M toggles)"));
+  app.add_option("--volume", raw.volume, tr("Sound volume in percent (default 100)"))
       ->type_name("0..100");
   app.add_option("--start-at", raw.start_at,
-                 "Show the run from this virtual time on (the part before is run at\n"
-                 "once, unseen)")
+                 tr("Show the run from this virtual time on (the part before is run at\n"
+                    "once, unseen)"))
       ->type_name("SECONDS");
   app.add_option("--record-keys", raw.record_keys,
-                 "Write every key the keyboard got, as a script for --keys @FILE")
+                 tr("Write every key the keyboard got, as a script for --keys @FILE"))
       ->type_name("FILE");
-  app.add_flag("--no-config", raw.no_config, "Do not read the settings file");
+  app.add_flag("--no-config", raw.no_config, tr("Do not read the settings file"));
   app.add_flag("--show-settings", raw.show_settings,
-               "Print the settings a run would take, each with where it comes from,\n"
-               "and exit");
+               tr("Print the settings a run would take, each with where it comes from,\n"
+                  "and exit"));
+  app.add_option("--language", raw.language,
+                 tr("The language of drops' own texts (default: the user's, as the\n"
+                    "system says)"))
+      ->type_name("en|ja");
 }
 
 bool display_in(const std::vector<std::string>& environment) {
@@ -390,34 +399,34 @@ std::optional<std::string> settings_text(const RawOptions& raw, const HostSettin
                                          const LauncherTexts& texts, SettingsUse& use) {
   use.headless = raw.headless || !display_in(host.environment);
   if (texts.settings_path.empty() && !texts.settings_text) {
-    use.state = "none (neither XDG_CONFIG_HOME nor HOME is set)";
+    use.state = tr("none (neither XDG_CONFIG_HOME nor HOME is set)");
     return std::nullopt;
   }
   use.state = texts.settings_path;
   if (raw.no_config) {
-    use.state += " (left out: --no-config)";
+    use.state += tr(" (left out: --no-config)");
     return std::nullopt;
   }
   if (use.headless) {
-    use.state += raw.headless ? " (not read: a headless run takes no settings from it)"
-                              : " (not read: no display, so the run is headless and takes no "
-                                "settings from it)";
+    use.state += raw.headless ? tr(" (not read: a headless run takes no settings from it)")
+                              : tr(" (not read: no display, so the run is headless and takes no "
+                                   "settings from it)");
     return std::nullopt;
   }
   if (texts.settings_text) {
-    use.state += " (read)";
+    use.state += tr(" (read)");
     return texts.settings_text;
   }
   InputFileRead read = read_input_file(texts.settings_path, {.most_bytes = kMostSettingsFileBytes});
   if (read.outcome == InputFileRead::Outcome::kRefused) {
-    throw Refusal{fmt::format("{}: {} (--no-config leaves the settings file out)",
-                              texts.settings_path, read.reason)};
+    throw Refusal{tr_format("{}: {} (--no-config leaves the settings file out)",
+                            texts.settings_path, read.reason)};
   }
   if (read.outcome == InputFileRead::Outcome::kMissing) {
-    use.state += " (there is none)";
+    use.state += tr(" (there is none)");
     return std::nullopt;
   }
-  use.state += " (read)";
+  use.state += tr(" (read)");
   return std::move(read.text);
 }
 
@@ -436,7 +445,7 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
         const std::optional<bool> flag = setting_flag(setting.value);
         if (!flag) {
           throw Refusal{
-              fmt::format("{} is not one of {}", shown_value(setting.value), setting_flag_words())};
+              tr_format("{} is not one of {}", shown_value(setting.value), setting_flag_words())};
         }
         (setting.key == "mute" ? raw.mute : raw.fullscreen) = *flag;
       } else if (setting.key == "scale") {
@@ -448,6 +457,9 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
       } else if (setting.key == "speed") {
         speed(setting.value);
         raw.speed = setting.value;
+      } else if (setting.key == "language") {
+        choose(option, setting.value, kLanguages);
+        raw.language = setting.value;
       }
     } catch (const Refusal& refusal) {
       // The option's own message, the option's name as the file writes it.
@@ -466,28 +478,63 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
     return speed == kUnthrottled ? std::string("max") : fmt::format("{}", speed);
   };
   const std::pair<std::string_view, std::string> values[] = {
-      {"scale",
-       options.window_scale == 0 ? "the largest that fits" : std::to_string(options.window_scale)},
+      {"scale", options.window_scale == 0 ? tr("the largest that fits")
+                                          : std::to_string(options.window_scale)},
       {"fullscreen", flag(options.fullscreen)},
       {"volume", std::to_string(options.volume)},
       {"mute", flag(options.mute)},
       {"speed", options.speed  ? speed_text(*options.speed)
                 : use.headless ? "max"
                                : "1"},
+      {"language", std::string(system::language_name(system::language()))},
   };
-  std::string text = "settings file: " + use.state + "\n";
+  std::string text = tr_format("settings file: {}\n", use.state);
   for (const auto& [key, value] : values) {
     const std::string option = "--" + std::string(key);
     const auto origin = use.origin.find(std::string(key));
-    const std::string from = app.count(option) > 0        ? "the command line"
+    const std::string from = app.count(option) > 0        ? tr("the command line")
                              : origin != use.origin.end() ? origin->second
-                                                          : "default";
+                             : key == "language"          ? tr("the user's language")
+                                                          : tr("default");
     text += fmt::format("  {:<11} {:<22} {}\n", key, value, from);
   }
   return text;
 }
 
+// CLI11's message for a command line it could not read, in the user's language.
+std::string parse_error_text(const CLI::ParseError& error) {
+  const std::string what = error.what();
+  if (system::language() == system::Language::kEnglish) return what;
+  std::smatch match;
+  static const std::regex kExtra("The following arguments? (?:was|were) not expected: (.*)");
+  static const std::regex kMissing("(\\S+): (\\d+) required (\\S+) missing");
+  if (std::regex_match(what, match, kExtra))
+    return tr_format("not an option of drops: {}", match[1].str());
+  static const std::regex kTooMany("(\\S+): At Most (\\d+) required but received (\\d+)");
+  if (std::regex_match(what, match, kTooMany)) {
+    return tr_format("{}: given {} times, at most {} allowed", match[1].str(), match[3].str(),
+                     match[2].str());
+  }
+  if (std::regex_match(what, match, kMissing))
+    return tr_format("{}: the value ({}) is missing", match[1].str(), match[3].str());
+  return what;
+}
+
 }  // namespace
+
+system::Language chosen_language(const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::optional<system::Language> named;
+    if (arguments[i] == "--language" && i + 1 < arguments.size()) {
+      named = system::language_named(arguments[i + 1]);
+    } else if (arguments[i].starts_with("--language=")) {
+      named = system::language_named(std::string_view(arguments[i]).substr(11));
+    }
+    if (named) return *named;
+  }
+  return system::user_language(environment);
+}
 
 Options without_settings_file(Options options) {
   const Options defaults;
@@ -510,35 +557,41 @@ std::optional<Cycles> parse_virtual_seconds(std::string_view text) {
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
                                      const HostSetting& host, const LauncherTexts& texts) {
   ParsedCommandLine result;
-  CLI::App app{"drops: a drop falls down the screen of an emulated PC-98", "drops"};
+  CLI::App app{tr("drops: a drop falls down the screen of an emulated PC-98"), "drops"};
+  app.option_defaults()->group(tr("Options"));
+  app.set_help_flag("-h,--help", tr("Print this help message and exit"));
+  app.get_formatter()->label("Usage", tr("Usage"));
+  app.get_formatter()->label("OPTIONS", tr("OPTIONS"));
   RawOptions raw;
   describe(app, raw);
-  std::string footer = "SCRIPT:\n" + std::string(key_script_help());
+  std::string footer = tr("SCRIPT:\n") + tr(key_script_help());
   if (!texts.hotkeys_help.empty()) {
-    footer += "\nKEYS IN THE WINDOW:\n" + texts.hotkeys_help +
-              "  (each by the character the layout puts on the key, or at its US place when no\n"
-              "  key carries it; Ctrl+Alt with any other key is the program's GRPH+CTRL and the\n"
-              "  key; the program's keys go by position)\n";
+    footer +=
+        tr("\nKEYS IN THE WINDOW:\n") + texts.hotkeys_help +
+        tr("  (each by the character the layout puts on the key, or at its US place when no\n"
+           "  key carries it; Ctrl+Alt with any other key is the program's GRPH+CTRL and the\n"
+           "  key; the program's keys go by position)\n");
   }
-  footer +=
-      "\nSETTINGS:\n"
+  footer += tr("\nSETTINGS:\n");
 #ifdef _WIN32
-      "  %APPDATA%\\drops\\drops.conf, for a run in a\n"
+  footer += tr("  %APPDATA%\\drops\\drops.conf, for a run in a\n");
 #else
-      "  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n"
+  footer +=
+      tr("  $XDG_CONFIG_HOME/drops/drops.conf (or ~/.config/drops/drops.conf), for a run in a\n");
 #endif
+  footer += tr_format(
       "  window (a headless run reads none of it): lines of key = value for scale,\n"
-      "  fullscreen, volume, mute and speed, '#' starting a comment; a yes/no value is\n"
-      "  " +
-      setting_flag_words() +
-      " (in any case); the command line wins,\n"
-      "  and --show-settings shows what a run takes\n"
-      "\nEXIT STATUS:\n"
-      "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"
-      "       the window closed)\n"
-      "  1    an output file could not be completed\n"
-      "  2    the command line or the settings file was refused; nothing ran\n"
-      "  255  the program's own fatal error\n";
+      "  fullscreen, volume, mute, speed and language, '#' starting a comment; a yes/no\n"
+      "  value is {} (in any case); the command line wins,\n"
+      "  and --show-settings shows what a run takes\n",
+      setting_flag_words());
+  footer +=
+      tr("\nEXIT STATUS:\n"
+         "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"
+         "       the window closed)\n"
+         "  1    an output file could not be completed\n"
+         "  2    the command line or the settings file was refused; nothing ran\n"
+         "  255  the program's own fatal error\n");
   app.footer(footer);
   try {
     // "--keys=" is an empty value, as "--keys ''" is.
@@ -555,7 +608,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
     // "--trace ''" (an unset variable) would otherwise record nothing without a word.
     for (const char* name : kValuesNeverEmpty) {
       for (const std::string& value : app.get_option(name)->results()) {
-        if (value.empty()) throw Refusal{fmt::format("{}: the value is empty", name)};
+        if (value.empty()) throw Refusal{tr_format("{}: the value is empty", name)};
       }
     }
     SettingsUse settings;
@@ -563,6 +616,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       apply_settings(app, *text, texts, raw, settings);
     }
     result.options = check(raw, host);
+    // The settings file's language, or the command line's (already in use), from here on.
+    if (result.options.language) system::set_language(*result.options.language);
     for (const auto& [key, origin] : settings.origin) {
       result.options.from_settings_file.push_back(key);
     }
@@ -582,9 +637,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
     result.out_text = std::string(version.what()) + "\n";
   } catch (const CLI::ParseError& error) {
     result.exit_code = kExitCommandLineRefused;
-    std::string said = without_control_characters(error.what());
+    std::string said = without_control_characters(parse_error_text(error));
     if (said.size() > 4 * kMostShownBytes) said = said.substr(0, 4 * kMostShownBytes) + "...";
-    result.err_text = error_report(said + "\nrun drops --help for the options");
+    result.err_text = error_report(said + "\n" + tr("run drops --help for the options"));
   } catch (const Refusal& refusal) {
     result.exit_code = kExitCommandLineRefused;
     result.err_text = error_report(refusal.message);

@@ -10,6 +10,7 @@
 
 #include "host/cli/key_script.h"
 #include "host/outputs/screenshots.h"
+#include "host/system/language.h"
 #include "host/terminal/console_encoding.h"
 #include "machine/clock.h"
 #include "machine/machine_config.h"
@@ -48,6 +49,8 @@ struct Options {
   // The window's settings that the command line or the settings file gives ("scale",
   // "fullscreen", "mute", "volume"): what the window remembers from its last run gives way.
   std::vector<std::string> given;
+  // --language or the settings file's language; none: the user's.
+  std::optional<system::Language> language;
 };
 
 // `options` without what the settings file gave, for a run that wanted a window and runs
@@ -82,6 +85,11 @@ struct ParsedCommandLine {
 };
 
 inline constexpr int kExitCommandLineRefused = 2;
+
+// The language of the run's texts: --language's, else the user's (system::user_language).
+// `arguments` excludes the program name.
+system::Language chosen_language(const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment);
 
 // `arguments` excludes the program name.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <span>
 
+#include "host/system/language.h"
 #include "host/system/streams.h"
 
 namespace drops::host {
@@ -27,6 +28,15 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+std::string known_keys() {
+  std::string keys;
+  for (const std::string_view key : kSettingKeys) {
+    if (!keys.empty()) keys += ", ";
+    keys += key;
+  }
+  return keys;
+}
+
 }  // namespace
 
 SettingsParse parse_settings(std::string_view text) {
@@ -45,22 +55,21 @@ SettingsParse parse_settings(std::string_view text) {
     const std::size_t equals = line.find('=');
     const std::string where = std::to_string(number) + ": ";
     if (equals == std::string_view::npos) {
-      parse.error = where + "\"" + std::string(line) + "\" is not key = value";
+      parse.error = where + tr_format("\"{}\" is not key = value", line);
       break;
     }
     const std::string key = lower(trimmed(line.substr(0, equals)));
     const std::string_view value = trimmed(line.substr(equals + 1));
     if (std::ranges::find(kSettingKeys, key) == std::end(kSettingKeys)) {
-      parse.error =
-          where + "unknown setting \"" + key + "\" (known: scale, fullscreen, volume, mute, speed)";
+      parse.error = where + tr_format("unknown setting \"{}\" (known: {})", key, known_keys());
       break;
     }
     if (value.empty()) {
-      parse.error = where + key + " has no value";
+      parse.error = where + tr_format("{} has no value", key);
       break;
     }
     if (std::ranges::any_of(parse.settings, [&](const Setting& s) { return s.key == key; })) {
-      parse.error = where + key + " is set twice";
+      parse.error = where + tr_format("{} is set twice", key);
       break;
     }
     parse.settings.push_back({key, std::string(value), number});

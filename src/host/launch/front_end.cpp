@@ -7,6 +7,8 @@
 #include "host/outputs/modules.h"
 #include "host/run/headless.h"
 #include "host/system/desktop.h"
+#include "host/system/language.h"
+#include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
 #include "host/window/window_module.h"
 
@@ -16,8 +18,8 @@ namespace {
 
 // A message on standard error, shown as untrusted text is.
 void report(const std::string& message) {
-  const std::string text = error_report(message);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  // For a person: on Windows in UTF-16 to a console, in its code page redirected.
+  system::write_text(2, error_report(message));
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ bool display_available() {
 std::unique_ptr<RunHost> make_front_end(Options& options) {
   if (!options.headless) {
     if (!display_available()) {
-      std::fputs("drops: no display; running headless\n", stderr);
+      system::write_text(2, tr("drops: no display; running headless\n"));
     } else {
       std::string error;
       // The window's module, and SDL2 with it, are loaded only here.
@@ -43,7 +45,7 @@ std::unique_ptr<RunHost> make_front_end(Options& options) {
       if (open) {
         if (RunHost* window = open(options, error)) return std::unique_ptr<RunHost>(window);
       }
-      report("no window (" + error + "); running headless");
+      report(tr_format("no window ({}); running headless", error));
     }
   }
   options = without_settings_file(options);

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/output_messages.h"
+#include "host/system/language.h"
 
 namespace drops::host {
 
@@ -173,7 +174,7 @@ bool replaceable(const std::string& path, const struct stat& file, const struct 
                  std::string& error) {
   // A new file in its place would leave the other names with the old contents.
   if (file.st_nlink > 1) {
-    error = fmt::format(
+    error = tr_format(
         "{}: the file has {} names (hard links); a new file in its place would part it from "
         "the others, so it is not replaced (remove the other names, or write elsewhere)",
         shown_output_path(path), file.st_nlink);
@@ -183,7 +184,7 @@ bool replaceable(const std::string& path, const struct stat& file, const struct 
   // owner or root may replace a file, whatever its mode says.
   const uid_t user = ::geteuid();
   if ((place.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && place.st_uid != user) {
-    error = fmt::format(
+    error = tr_format(
         "{}: the file belongs to another user in a shared folder (sticky bit), where only its "
         "owner may replace it",
         shown_output_path(path));
@@ -196,8 +197,8 @@ bool replaceable(const std::string& path, const struct stat& file, const struct 
     const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     ::close(fd);
     if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {
-      error = fmt::format("{}: the file is immutable or append-only, so it cannot be replaced",
-                          shown_output_path(path));
+      error = tr_format("{}: the file is immutable or append-only, so it cannot be replaced",
+                        shown_output_path(path));
       return false;
     }
   }
@@ -216,11 +217,11 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   struct stat file {};
   const bool exists = ::stat(path.c_str(), &file) == 0;
   if (exists && S_ISDIR(file.st_mode)) {
-    error = fmt::format("{}: is a folder", shown_output_path(path));
+    error = tr_format("{}: is a folder", shown_output_path(path));
     return std::nullopt;
   }
   if (exists && !S_ISREG(file.st_mode) && !S_ISCHR(file.st_mode) && !S_ISFIFO(file.st_mode)) {
-    error = fmt::format("{}: is not a file, a character device or a FIFO", shown_output_path(path));
+    error = tr_format("{}: is not a file, a character device or a FIFO", shown_output_path(path));
     return std::nullopt;
   }
   if (exists && ::access(path.c_str(), W_OK) != 0) {
@@ -231,18 +232,17 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   const std::string folder = folder_of(target->path);
   struct stat place {};
   if (::stat(folder.c_str(), &place) != 0) {
-    error = fmt::format("{}: folder {}: {}", shown_output_path(path), shown_output_path(folder),
-                        std::strerror(errno));
+    error = tr_format("{}: folder {}: {}", shown_output_path(path), shown_output_path(folder),
+                      error_text(errno));
     return std::nullopt;
   }
   if (!S_ISDIR(place.st_mode)) {
-    error =
-        fmt::format("{}: {} is not a folder", shown_output_path(path), shown_output_path(folder));
+    error = tr_format("{}: {} is not a folder", shown_output_path(path), shown_output_path(folder));
     return std::nullopt;
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = fmt::format("{}: folder {} is not writable", shown_output_path(path),
-                        shown_output_path(folder));
+    error = tr_format("{}: folder {} is not writable", shown_output_path(path),
+                      shown_output_path(folder));
     return std::nullopt;
   }
   if (exists && !replaceable(path, file, place, error)) return std::nullopt;
@@ -255,7 +255,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   temporary_.clear();
   failure_ = 0;
   if (all_abandoned_.load()) {
-    error = fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path));
+    error = tr_format("{}: not written, as the run gave up its outputs", shown_output_path(path));
     return false;
   }
   const std::optional<OutputTarget> target = locate(path, error);
@@ -265,7 +265,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   target_ = target->path;
   if (kind_ != OutputKind::kFile) return open_stream(*target, error);
   if (std::filesystem::path(target_).filename().empty()) {
-    error = fmt::format("{}: not a file name", shown_output_path(path));
+    error = tr_format("{}: not a file name", shown_output_path(path));
     return false;
   }
   const std::string folder = folder_of(target_);
@@ -309,7 +309,7 @@ bool AtomicFile::open_named(const std::string& folder, std::string& error) {
     slot_ = take_slot(temporary_);
     return true;
   }
-  error = fmt::format("{}: no free temporary name", shown_output_path(path_));
+  error = tr_format("{}: no free temporary name", shown_output_path(path_));
   return false;
 }
 

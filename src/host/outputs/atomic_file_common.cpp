@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/output_messages.h"
+#include "host/system/language.h"
 
 namespace drops::host {
 
@@ -39,21 +40,19 @@ void AtomicFile::note_failure(int error_number) {
 bool AtomicFile::commit_unless(const std::string& failure, std::string& error) {
   if (failure.empty()) return commit(error);
   // A write that failed is the cause of what the writer noted after it.
-  error =
-      shown_output_path(path_) + ": " + (failure_ ? std::string(std::strerror(failure_)) : failure);
+  error = shown_output_path(path_) + ": " + (failure_ ? error_text(failure_) : failure);
   abandon();
   return false;
 }
 
 std::optional<int> AtomicFile::flush_for_commit(std::string& error) {
   if (!stream_) {
-    error = fmt::format("{}: not open", shown_output_path(path_));
+    error = tr_format("{}: not open", shown_output_path(path_));
     return std::nullopt;
   }
   if (all_abandoned_.load()) {
     abandon();
-    error =
-        fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path_));
+    error = tr_format("{}: not written, as the run gave up its outputs", shown_output_path(path_));
     return std::nullopt;
   }
   // The first write that failed says why, rather than whatever errno holds by now.

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/output_messages.h"
+#include "host/system/language.h"
 #include "host/system/paths.h"
 #include "host/system/wide.h"
 
@@ -188,7 +189,7 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   std::optional<OutputTarget> target = locate(path, error, is_folder);
   if (!target || target->kind == OutputKind::kStandardOutput) return target;
   if (is_folder) {
-    error = fmt::format("{}: is a folder", shown_output_path(path));
+    error = tr_format("{}: is a folder", shown_output_path(path));
     return std::nullopt;
   }
   if (target->kind == OutputKind::kStream) return target;
@@ -200,13 +201,12 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   const std::string folder = folder_of(target->path);
   const DWORD folder_attributes = GetFileAttributesW(wide(folder).c_str());
   if (folder_attributes == INVALID_FILE_ATTRIBUTES) {
-    error = fmt::format("{}: folder {}: {}", shown_output_path(path), shown_output_path(folder),
-                        std::strerror(error_number(GetLastError())));
+    error = tr_format("{}: folder {}: {}", shown_output_path(path), shown_output_path(folder),
+                      error_text(error_number(GetLastError())));
     return std::nullopt;
   }
   if (!(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error =
-        fmt::format("{}: {} is not a folder", shown_output_path(path), shown_output_path(folder));
+    error = tr_format("{}: {} is not a folder", shown_output_path(path), shown_output_path(folder));
     return std::nullopt;
   }
   // Whether a file can be made there, tried with a temporary that goes at once.
@@ -214,8 +214,8 @@ std::optional<OutputTarget> resolve_output_path(const std::string& path, std::st
   DWORD failure = 0;
   const HANDLE probe = create_temporary(folder, name, failure);
   if (probe == INVALID_HANDLE_VALUE) {
-    error = fmt::format("{}: folder {} is not writable", shown_output_path(path),
-                        shown_output_path(folder));
+    error = tr_format("{}: folder {} is not writable", shown_output_path(path),
+                      shown_output_path(folder));
     return std::nullopt;
   }
   CloseHandle(probe);
@@ -229,7 +229,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   temporary_.clear();
   failure_ = 0;
   if (all_abandoned_.load()) {
-    error = fmt::format("{}: not written, as the run gave up its outputs", shown_output_path(path));
+    error = tr_format("{}: not written, as the run gave up its outputs", shown_output_path(path));
     return false;
   }
   bool is_folder = false;
@@ -240,7 +240,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
   target_ = target->path;
   if (kind_ != OutputKind::kFile) return open_stream(*target, error);
   if (system::path_from_utf8(target_).filename().empty() || is_folder) {
-    error = fmt::format("{}: not a file name", shown_output_path(path));
+    error = tr_format("{}: not a file name", shown_output_path(path));
     return false;
   }
   return open_named(folder_of(target_), error);

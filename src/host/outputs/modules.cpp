@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "host/system/language.h"
 #include "host/system/library.h"
 
 #ifndef DROPS_MODULE_FOLDER
@@ -36,7 +37,7 @@ void* module_symbol(std::string_view file, const char* symbol, std::string& erro
   auto found = loaded.find(file);
   if (found == loaded.end()) {
     void* handle = nullptr;
-    std::string why = "not found beside the program nor in its library folder";
+    std::string why = tr("not found beside the program nor in its library folder");
     for (const std::filesystem::path& path : candidates(file)) {
       std::error_code missing;
       if (!std::filesystem::exists(path, missing)) continue;
@@ -50,7 +51,7 @@ void* module_symbol(std::string_view file, const char* symbol, std::string& erro
     found = loaded.emplace(std::string(file), handle).first;
   }
   void* address = system::library_symbol(found->second, symbol);
-  if (!address) error = fmt::format("{}: no {}", file, symbol);
+  if (!address) error = tr_format("{}: no {}", file, symbol);
   return address;
 }
 

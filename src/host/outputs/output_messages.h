@@ -9,17 +9,18 @@
 
 #include <fmt/format.h>
 
+#include "host/system/language.h"
 #include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
 inline std::string shown_output_path(const std::string& path) {
-  return path == "-" ? std::string("standard output") : shown_text(path);
+  return path == "-" ? std::string(tr("standard output")) : shown_text(path);
 }
 
 // "PATH: the system's words for `error_number`"
 inline std::string output_error(const std::string& path, int error_number) {
-  return fmt::format("{}: {}", shown_output_path(path), std::strerror(error_number));
+  return fmt::format("{}: {}", shown_output_path(path), error_text(error_number));
 }
 
 }  // namespace drops::host

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/atomic_file.h"
+#include "host/system/language.h"
 #include "host/terminal/shown_text.h"
 
 namespace drops::host {
@@ -87,12 +88,12 @@ bool write_png_uncommitted(AtomicFile& file, const std::string& path, const Inde
   const std::size_t area = static_cast<std::size_t>(image.width) * image.height;
   if (image.width <= 0 || image.height <= 0 || image.pixels.size() != area ||
       image.palette.empty() || image.palette.size() > 256) {
-    error = fmt::format("{}: not a valid picture", shown_text(path));
+    error = tr_format("{}: not a valid picture", shown_text(path));
     return false;
   }
   for (std::uint8_t index : image.pixels) {
     if (index >= image.palette.size()) {
-      error = fmt::format("{}: colour {} is not in the palette", shown_text(path), index);
+      error = tr_format("{}: colour {} is not in the palette", shown_text(path), index);
       return false;
     }
   }
@@ -105,7 +106,7 @@ bool write_png_uncommitted(AtomicFile& file, const std::string& path, const Inde
     throw std::bad_alloc();
   }
   if (!encoded) {
-    error = file.failure() ? fmt::format("{}: {}", shown_text(path), std::strerror(file.failure()))
+    error = file.failure() ? fmt::format("{}: {}", shown_text(path), error_text(file.failure()))
                            : fmt::format("{}: {}", shown_text(path), message);
     file.abandon();
     return false;

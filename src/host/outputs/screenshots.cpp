@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/png.h"
+#include "host/system/language.h"
 #include "host/terminal/shown_text.h"
 
 namespace drops::host {
@@ -39,10 +40,10 @@ void ScreenshotSchedule::take_at_end(const machine::Frame& frame, machine::Cycle
                                      std::vector<std::string>& errors) {
   take(frame, end + 1, errors);
   for (; next_ < shots_.size(); ++next_) {
-    errors.push_back(fmt::format(
-        "{}: not written: the run ended at {:.3f} s, before {:.3f} s",
-        shown_text(shots_[next_].path), static_cast<double>(end) / machine::kCyclesPerSecond,
-        static_cast<double>(shots_[next_].at) / machine::kCyclesPerSecond));
+    errors.push_back(tr_format("{}: not written: the run ended at {:.3f} s, before {:.3f} s",
+                               shown_text(shots_[next_].path),
+                               static_cast<double>(end) / machine::kCyclesPerSecond,
+                               static_cast<double>(shots_[next_].at) / machine::kCyclesPerSecond));
   }
   for (const std::unique_ptr<AtomicFile>& file : waiting_) {
     std::string error;

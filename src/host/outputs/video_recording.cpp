@@ -9,6 +9,7 @@
 
 #include "host/outputs/gif_writer.h"
 #include "host/outputs/modules.h"
+#include "host/system/language.h"
 #include "host/terminal/shown_text.h"
 #include "machine/display.h"
 
@@ -69,7 +70,7 @@ VideoRecording::VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz)
 
 bool VideoRecording::open(const std::string& path, std::string& error) {
   if (!encoder_) {
-    error = fmt::format("{}: MP4 recording is not available ({})", shown_text(path), unavailable_);
+    error = tr_format("{}: MP4 recording is not available ({})", shown_text(path), unavailable_);
     return false;
   }
   return encoder_->open(path, error);

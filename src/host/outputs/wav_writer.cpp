@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "host/system/language.h"
 #include "host/terminal/shown_text.h"
 
 namespace drops::host {
@@ -88,7 +89,7 @@ bool WavWriter::finish(std::string& error) {
     if (std::fseek(file_.stream(), 0, SEEK_SET) != 0) {
       // A write that failed before says why (a full disk), not the seek it spoiled.
       const int failure = file_.failure() ? file_.failure() : errno;
-      error = fmt::format("{}: {}", shown_text(file_.path()), std::strerror(failure));
+      error = fmt::format("{}: {}", shown_text(file_.path()), error_text(failure));
       file_.abandon();
       return false;
     }

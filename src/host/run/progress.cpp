@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "host/run/progress.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 #include <fmt/format.h>
 
+#include "host/system/language.h"
 #include "host/system/streams.h"
 
 namespace drops::host {
@@ -17,29 +22,59 @@ constexpr const char* kEraseToLineEnd = "\033[K";
 std::string ProgressLine::text(machine::Cycles now, std::uint64_t cycles, double wall_seconds) {
   const double virtual_seconds = static_cast<double>(now) / machine::kCyclesPerSecond;
   const std::string speed = wall_seconds > 0
-                                ? fmt::format("{:.1f}x real time", virtual_seconds / wall_seconds)
-                                : std::string("- real time");
-  return fmt::format("drops: {:.1f} s virtual time, {} {}, {}", virtual_seconds, cycles,
-                     cycles == 1 ? "cycle" : "cycles", speed);
+                                ? tr_format("{:.1f}x real time", virtual_seconds / wall_seconds)
+                                : std::string(tr("- real time"));
+  return tr_format("drops: {:.1f} s virtual time, {} {}, {}", virtual_seconds, cycles,
+                   cycles == 1 ? "cycle" : "cycles", speed);
 }
 
 std::string ProgressLine::player_text(machine::Cycles now, std::uint64_t cycle,
                                       const std::string& state) {
-  return fmt::format("drops: {:.1f} s, cycle {}, {}",
-                     static_cast<double>(now) / machine::kCyclesPerSecond, cycle, state);
+  return tr_format("drops: {:.1f} s, cycle {}, {}",
+                   static_cast<double>(now) / machine::kCyclesPerSecond, cycle, state);
 }
 
+namespace {
+
+// The columns a terminal gives the character that starts at `text[at]` (UTF-8), and its
+// length in bytes: two for the wide characters of East Asian scripts (kana, kanji, the
+// full-width forms), one for the others.
+std::pair<int, std::size_t> character_at(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  length = std::min(length, text.size() - at);
+  std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (text[at + i] & 0x3F);
+  const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                    (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                    (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                    (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
+  return {wide ? 2 : 1, length};
+}
+
+}  // namespace
+
 std::string ProgressLine::fit(std::string text, int columns) {
-  // The last column stays free: a line that fills it wraps on some terminals.
-  if (columns > 1 && text.size() >= static_cast<std::size_t>(columns)) {
-    text.resize(static_cast<std::size_t>(columns - 1));
+  // The last column stays free: a line that fills it wraps on some terminals. A line is
+  // cut between characters, by the columns they take.
+  if (columns <= 1) return text;
+  int used = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [width, length] = character_at(text, at);
+    if (used + width > columns - 1) {
+      text.resize(at);
+      break;
+    }
+    used += width;
+    at += length;
   }
   return text;
 }
 
 void ProgressLine::write(const std::string& bytes) {
-  // A terminal that cannot take the line loses it; the run goes on.
-  system::write_all(fd_, bytes);
+  // A terminal that cannot take the line loses it; the run goes on. (Text: a Windows
+  // console takes it in UTF-16.)
+  system::write_text(fd_, bytes);
 }
 
 void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {

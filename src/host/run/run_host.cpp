@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "host/outputs/atomic_file.h"
+#include "host/system/language.h"
 #include "host/system/streams.h"
 #include "session/hotkeys.h"
 
@@ -70,10 +71,10 @@ void RunHost::run(session::Session& session) {
   const machine::MachineConfig machine = session.machine().config();
   const std::string console = console_description(machine.stdout_is_console);
   if (!options_.keys_console.empty() && options_.keys_console != console) {
-    std::fprintf(stderr,
-                 "drops: the keys were recorded with %s, and here it is %s: the run will "
-                 "differ from the recorded one\n",
-                 options_.keys_console.c_str(), console.c_str());
+    system::write_text(
+        2, tr_format("drops: the keys were recorded with {}, and here it is {}: the run "
+                     "will differ from the recorded one\n",
+                     options_.keys_console, console));
   }
   if (!recording_.empty()) session.add_recorder(&recording_);
   session.add_recorder(this);
@@ -107,15 +108,15 @@ void RunHost::show_player_status(const session::Session& session) {
   player_status_ = true;
   std::string state;
   if (session.seeking()) {
-    state = "seeking to " + format_seconds(session.seek_target()) + " s";
+    state = tr_format("seeking to {} s", format_seconds(session.seek_target()));
   } else if (session.ended()) {
-    state = "ended";
+    state = tr("ended");
   } else if (session.paused()) {
-    state = "paused";
+    state = tr("paused");
   } else if (session.awaiting_person()) {
-    state = "waiting for a key";
+    state = tr("waiting for a key");
   } else {
-    state = "speed " + session::speed_text(session.pace());
+    state = tr_format("speed {}", session::speed_text(session.pace()));
   }
   progress_->set_player(session.cycle_number(), state);
   // Kept off the console's unfinished line, such as the key prompt.
@@ -157,8 +158,8 @@ void RunHost::on_seek_landed(session::SeekLanding how, const session::Moment& mo
   }
   if (segments_++ == 1 && options_.start_at > 0 && !recording_.empty()) {
     // --start-at: the recordings begin here, not at the run's start.
-    std::fprintf(stderr, "drops: the recordings start at %s s of the run\n",
-                 format_seconds(moment.now).c_str());
+    system::write_text(2, tr_format("drops: the recordings start at {} s of the run\n",
+                                    format_seconds(moment.now)));
   }
 }
 
@@ -197,7 +198,7 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
   redirected_.finish();
   for (const ConsoleStream* stream : {&console_, &redirected_}) {
     if (stream->failure()) {
-      errors_.push_back(fmt::format("standard output: {}", std::strerror(stream->failure())));
+      errors_.push_back(tr_format("standard output: {}", error_text(stream->failure())));
     }
   }
   if (!screenshots_.empty()) {
@@ -206,8 +207,9 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
     screenshots_.take_at_end(frame, machine.now(), errors_);
   }
   if (ended_before_target_) {
-    std::fprintf(stderr, "drops: the run ended at %s s, before the %s s it was to be shown from\n",
-                 format_seconds(machine.now()).c_str(), format_seconds(seek_target).c_str());
+    system::write_text(
+        2, tr_format("drops: the run ended at {} s, before the {} s it was to be shown from\n",
+                     format_seconds(machine.now()), format_seconds(seek_target)));
   }
   std::string failure;
   write_keys(live_keys, machine.now(), machine.config(), errors_);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "host/window/hotkeys.h"
 
+#include "host/system/language.h"
+
 #include <cctype>
+#include <utility>
 
 namespace drops::host {
 
@@ -48,6 +51,20 @@ bool is_hotkey_key(SDL_Scancode scancode, SDL_Keycode keycode, HostHotkey hotkey
     }
   }
   return false;
+}
+
+std::string shown_action(std::string_view said) {
+  // The two that carry a value: "speed 2x", "fast-forward 16x".
+  constexpr std::pair<std::string_view, const char*> kWithValue[] = {
+      {"speed ", N_("speed {}")}, {"fast-forward ", N_("fast-forward {}")}};
+  for (const auto& [start, text] : kWithValue) {
+    if (said.starts_with(start)) return tr_format(text, said.substr(start.size()));
+  }
+  return tr(said);
+}
+
+std::string translated_hotkey_help() {
+  return hotkey_help([](std::string_view text) { return tr(text); });
 }
 
 }  // namespace drops::host

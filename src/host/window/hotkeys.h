@@ -8,6 +8,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <SDL_keyboard.h>
 #include <SDL_keycode.h>
@@ -38,5 +40,11 @@ bool is_hotkey_key(SDL_Scancode scancode, SDL_Keycode keycode, HostHotkey hotkey
 // The character a hotkey's key carries, lower case ('m' for "Ctrl+Alt+M"); 0 for a key
 // named by what it is (Pause, Alt+Enter).
 SDL_Keycode hotkey_character(const Hotkey& hotkey);
+
+// What session::perform() said of an action, in the user's language.
+std::string shown_action(std::string_view said);
+
+// The hotkeys' lines for --help, in the user's language.
+std::string translated_hotkey_help();
 
 }  // namespace drops::host

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <SDL_rect.h>
@@ -39,9 +41,21 @@ class Osd {
   std::vector<std::string> panel_;
 };
 
-// Draws `lines` (ASCII) in the text plane's 8 x 16 glyphs, white on a dark box at the top
-// left of `picture` in `surface`, the glyphs as large as the picture's whole scale; returns
-// the box (empty when there are no lines).
+// One character of a line as the text plane draws it: a half-width glyph (8 x 16: ASCII,
+// half-width katakana) or a full-width one (16 x 16, JIS X 0208).
+struct OsdGlyph {
+  const std::uint8_t* narrow = nullptr;
+  const std::uint16_t* wide = nullptr;
+  int width() const { return wide ? 16 : 8; }
+};
+
+// The glyphs of a UTF-8 line: each character by its Shift-JIS code (a byte of ASCII as it
+// stands), one that Shift-JIS lacks or a byte that is no UTF-8 as '?'.
+std::vector<OsdGlyph> osd_glyphs(std::string_view line);
+
+// Draws `lines` (UTF-8) in the text plane's glyphs, white on a dark box at the top left of
+// `picture` in `surface`, the glyphs as large as the picture's whole scale; returns the box
+// (empty when there are no lines).
 SDL_Rect draw_osd(SDL_Surface* surface, const PictureRect& picture,
                   const std::vector<std::string>& lines);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/window/sdl_session.h"
+#include "host/system/language.h"
 
 #include <SDL.h>
 
@@ -39,8 +40,7 @@ bool SdlSession::open_video(std::string& error) {
   if (chosen && (!asked || !*asked)) {
     for (const std::string_view invisible : {"offscreen", "dummy"}) {
       if (invisible != chosen) continue;
-      error =
-          fmt::format("no display could be reached: SDL's {} video driver shows nothing", chosen);
+      error = tr_format("no display could be reached: SDL's {} video driver shows nothing", chosen);
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       video_ = false;
       return false;

@@ -20,6 +20,7 @@
 #include "host/outputs/png.h"
 #include "host/outputs/video_recording.h"
 #include "host/run/end_signals.h"
+#include "host/system/language.h"
 #include "host/system/local_time.h"
 #include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
@@ -34,8 +35,8 @@ namespace {
 
 // A message on standard error, shown as untrusted text is (names and system messages).
 void report(const std::string& message) {
-  const std::string text = error_report(message);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  // For a person: on Windows in UTF-16 to a console, in its code page redirected.
+  system::write_text(2, error_report(message));
 }
 
 using namespace std::chrono_literals;
@@ -135,7 +136,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   }
   if (!host->sound_.playing()) host->sdl_.close_audio();
   if (!audio) {
-    report("no audio device (" + audio_error + "); running silent");
+    report(tr_format("no audio device ({}); running silent", audio_error));
   }
   return host;
 }
@@ -169,7 +170,7 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
     }
     std::string state_error;
     if (!save_window_state(state_path_, state, state_error)) {
-      report("the window's state is not kept: " + state_error);
+      report(tr_format("the window's state is not kept: {}", state_error));
     }
   }
   // The window goes at once; the output files are finished after it.
@@ -191,13 +192,13 @@ void WindowHost::loop(session::Session& session) {
       const std::string at = format_seconds(session.now());
       switch (*landing) {
         case session::SeekLanding::kTarget:
-          osd_.say("at " + at + " s", WallClock::now());
+          osd_.say(tr_format("at {} s", at), WallClock::now());
           break;
         case session::SeekLanding::kAwaitingKey:
-          osd_.say("at " + at + " s: the run's end, waiting for a key", WallClock::now());
+          osd_.say(tr_format("at {} s: the run's end, waiting for a key", at), WallClock::now());
           break;
         case session::SeekLanding::kRunEnded:
-          osd_.say("the run ended at " + at + " s", WallClock::now());
+          osd_.say(tr_format("the run ended at {} s", at), WallClock::now());
           break;
       }
       last_status_ = {};
@@ -239,22 +240,22 @@ void WindowHost::present(session::Session& session) {
 void WindowHost::show_status(session::Session& session) {
   if (!screen_) return;
   const machine::Cycles now = session.now();
-  const std::string where = fmt::format("{:.3f} s  cycle {}  clock {}",
-                                        static_cast<double>(now) / machine::kCyclesPerSecond,
-                                        session.cycle_number(), now);
-  std::string title = fmt::format("drops - cycle {} - ", session.cycle_number());
+  const std::string where =
+      tr_format("{:.3f} s  cycle {}  clock {}",
+                static_cast<double>(now) / machine::kCyclesPerSecond, session.cycle_number(), now);
+  std::string title = tr_format("drops - cycle {} - ", session.cycle_number());
   if (session.seeking()) {
     osd_.set_status(
-        fmt::format("seeking to {} s  at {}", format_seconds(session.seek_target()), where));
-    title += "seeking";
+        tr_format("seeking to {} s  at {}", format_seconds(session.seek_target()), where));
+    title += tr("seeking");
   } else if (session.paused()) {
-    osd_.set_status("paused  " + where);
-    title += "paused";
+    osd_.set_status(tr_format("paused  {}", where));
+    title += tr("paused");
   } else {
-    osd_.set_status(recording_ ? "REC " + recording_name_ : "");
+    osd_.set_status(recording_ ? tr_format("REC {}", recording_name_) : "");
     title += speed_text(session.pace());
   }
-  if (recording_) title += " - recording";
+  if (recording_) title += tr(" - recording");
   screen_->set_title(title);
   screen_->set_overlay(osd_.lines(WallClock::now()));
 }
@@ -289,7 +290,7 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
       if (session.fast_forward() && is_hotkey_key(event.key.keysym.scancode, event.key.keysym.sym,
                                                   HostHotkey::kFastForward)) {
         session.set_fast_forward(false);
-        osd_.say("speed " + speed_text(session.pace()), WallClock::now());
+        osd_.say(tr_format("speed {}", speed_text(session.pace())), WallClock::now());
       }
       break;
     case SDL_KEYDOWN: {
@@ -320,7 +321,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
   const WallClock::time_point wall_now = WallClock::now();
   last_status_ = {};
   if (const std::optional<std::string> said = session::perform(session, hotkey)) {
-    osd_.say(*said, wall_now);
+    osd_.say(shown_action(*said), wall_now);
     return;
   }
   switch (hotkey) {
@@ -332,7 +333,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
       break;
     case HostHotkey::kToggleMute:
       sound_.set_muted(!sound_.muted());
-      osd_.say(sound_.muted() ? "muted" : "sound on", wall_now);
+      osd_.say(sound_.muted() ? tr("muted") : tr("sound on"), wall_now);
       break;
     case HostHotkey::kVolumeDown:
     case HostHotkey::kVolumeUp: {
@@ -340,7 +341,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
           hotkey == HostHotkey::kVolumeUp ? session::kVolumeStep : -session::kVolumeStep;
       sound_.set_volume(std::clamp(sound_.volume() + step, 0, 100));
       if (sound_.muted()) sound_.set_muted(false);
-      osd_.say(fmt::format("volume {} %", sound_.volume()), wall_now);
+      osd_.say(tr_format("volume {} %", sound_.volume()), wall_now);
       break;
     }
     case HostHotkey::kToggleRecording:
@@ -349,12 +350,12 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
     case HostHotkey::kShowKeys: {
       std::vector<std::string> panel;
       if (!osd_.has_panel()) {
-        panel.emplace_back("Keys of the window (Ctrl+Alt+H again hides this):");
+        panel.emplace_back(tr("Keys of the window (Ctrl+Alt+H again hides this):"));
         for (const Hotkey& key : hotkeys()) {
           if (key.keys.empty()) continue;
           std::string keys(key.keys);
           keys.resize(std::max<std::size_t>(keys.size(), 11), ' ');
-          panel.push_back(" " + keys + " " + std::string(key.what));
+          panel.push_back(" " + keys + " " + tr(key.what));
         }
       }
       osd_.set_panel(std::move(panel));
@@ -371,11 +372,11 @@ void WindowHost::save_screenshot() {
   const std::string name = dated_name(".png");
   std::string error;
   if (!write_png(name, frame_image(*shown), error)) {
-    report("screenshot: " + error);
-    osd_.say("no screenshot: " + error, WallClock::now());
+    report(tr_format("screenshot: {}", error));
+    osd_.say(tr_format("no screenshot: {}", error), WallClock::now());
     return;
   }
-  osd_.say("screenshot saved to " + name, WallClock::now());
+  osd_.say(tr_format("screenshot saved to {}", name), WallClock::now());
 }
 
 void WindowHost::toggle_recording(session::Session& session) {
@@ -390,8 +391,8 @@ void WindowHost::toggle_recording(session::Session& session) {
   auto recording = std::make_unique<Recording>(options().machine.timer_clock, session.shown_time(),
                                                std::nullopt);
   if (!recording->open_video(format, name, error)) {
-    osd_.say("no recording: " + error, WallClock::now());
-    report("recording: " + error);
+    osd_.say(tr_format("no recording: {}", error), WallClock::now());
+    report(tr_format("recording: {}", error));
     return;
   }
   if (format == VideoFormat::kGif) {
@@ -402,7 +403,7 @@ void WindowHost::toggle_recording(session::Session& session) {
   recording_ = std::move(recording);
   recording_name_ = name;
   session.add_recorder(recording_.get());
-  osd_.say("recording to " + name, WallClock::now());
+  osd_.say(tr_format("recording to {}", name), WallClock::now());
 }
 
 bool WindowHost::stop_recording(session::Session& session) {
@@ -418,11 +419,11 @@ bool WindowHost::stop_recording(session::Session& session) {
   const bool ok = recording_->finish(frame, session.shown_time(), errors);
   recording_.reset();
   if (!ok) {
-    report("recording " + recording_name_ + ": " + errors[0]);
-    osd_.say("recording failed: " + errors[0], WallClock::now());
+    report(tr_format("recording {}: {}", recording_name_, errors[0]));
+    osd_.say(tr_format("recording failed: {}", errors[0]), WallClock::now());
     return false;
   }
-  osd_.say("recording saved to " + recording_name_, WallClock::now());
+  osd_.say(tr_format("recording saved to {}", recording_name_), WallClock::now());
   return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <SDL_events.h>
 
+#include "host/system/language.h"
+#include "host/system/streams.h"
 #include "host/window/osd.h"
 #include "host/window/window_icon.h"
 
@@ -128,10 +130,10 @@ void WindowScreen::fit_to_desktop(int asked_scale) {
   const int outer_height = height + frame.top + frame.bottom;
   if (outer_width <= usable->w && outer_height <= usable->h) return;
   if (asked_scale > 0) {
-    std::fprintf(stderr,
-                 "drops: --scale %d: the window (%d x %d with its frame) is larger than the "
-                 "desktop's usable %d x %d\n",
-                 asked_scale, outer_width, outer_height, usable->w, usable->h);
+    system::write_text(
+        2, tr_format("drops: --scale {}: the window ({} x {} with its frame) is larger than "
+                     "the desktop's usable {} x {}\n",
+                     asked_scale, outer_width, outer_height, usable->w, usable->h));
     return;
   }
   const int scale =

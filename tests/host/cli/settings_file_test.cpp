@@ -171,7 +171,8 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  fullscreen  false                  default\n"
             "  volume      40                     the command line\n"
             "  mute        true                   /home/u/.config/drops/drops.conf:3\n"
-            "  speed       2                      /home/u/.config/drops/drops.conf:2\n");
+            "  speed       2                      /home/u/.config/drops/drops.conf:2\n"
+            "  language    en                     the user's language\n");
   const ParsedCommandLine headless =
       parse_command_line({"--show-settings", "--headless"}, with_display(), texts);
   EXPECT_EQ(headless.out_text,
@@ -181,7 +182,8 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  fullscreen  false                  default\n"
             "  volume      100                    default\n"
             "  mute        false                  default\n"
-            "  speed       max                    default\n");
+            "  speed       max                    default\n"
+            "  language    en                     the user's language\n");
   // A file it would refuse is refused here too.
   texts.settings_text = "speed = 0\n";
   EXPECT_EQ(parse_command_line({"--show-settings"}, with_display(), texts).exit_code,

@@ -60,17 +60,23 @@ TEST(Install, PutsTheProgramManualDesktopEntryAndIconInPlace) {
     options.insert(it->str());
   }
   EXPECT_GE(options.size(), 15u);
-  for (const std::string& name : options) {
-    std::string roff;
-    for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
-    // The whole option, not the start of a longer one.
-    bool found = false;
-    for (auto at = manual.find(roff); at != std::string::npos && !found;
-         at = manual.find(roff, at + 1)) {
-      const char next = at + roff.size() < manual.size() ? manual[at + roff.size()] : ' ';
-      found = !std::isalnum(static_cast<unsigned char>(next)) && next != '\\';
+  // The Japanese manual page too, in its own folder.
+  const std::string japanese = testing::file_text(prefix + "/share/man/ja/man6/drops.6");
+  EXPECT_NE(japanese.find(".SH 名"), std::string::npos);  // 名前, with its break point
+  for (const std::string* page : {&manual, &japanese}) {
+    for (const std::string& name : options) {
+      std::string roff;
+      for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+      // The whole option, not the start of a longer one.
+      bool found = false;
+      for (auto at = page->find(roff); at != std::string::npos && !found;
+           at = page->find(roff, at + 1)) {
+        const char next = at + roff.size() < page->size() ? (*page)[at + roff.size()] : ' ';
+        found = !std::isalnum(static_cast<unsigned char>(next)) && next != '\\';
+      }
+      EXPECT_TRUE(found) << name << " is not in the manual page"
+                         << (page == &japanese ? " in Japanese" : "");
     }
-    EXPECT_TRUE(found) << name << " is not in the manual page";
   }
 
   const std::string desktop = testing::file_text(prefix + "/share/applications/drops.desktop");

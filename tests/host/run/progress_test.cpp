@@ -33,6 +33,16 @@ TEST(ProgressLine, SaysVirtualTimeCyclesAndSpeed) {
   EXPECT_EQ(ProgressLine::text(0, 0, 0.0), "drops: 0.0 s virtual time, 0 cycles, - real time");
 }
 
+// Cut to the terminal's columns between characters: a kanji or kana takes two columns.
+TEST(ProgressLine, CutToTheTerminalsColumnsBetweenCharacters) {
+  EXPECT_EQ(ProgressLine::fit("drops: 12.0 s, cycle 3", 10), "drops: 12");
+  EXPECT_EQ(ProgressLine::fit("drops: 12.0 s", 80), "drops: 12.0 s");
+  // "drops: " is 7 columns, each of 一時停止中 two more.
+  EXPECT_EQ(ProgressLine::fit("drops: 一時停止中", 13), "drops: 一時");
+  EXPECT_EQ(ProgressLine::fit("drops: 一時停止中", 14), "drops: 一時停");
+  EXPECT_EQ(ProgressLine::fit("drops: 一時停止中", 18), "drops: 一時停止中");
+}
+
 TEST(ProgressLine, RewrittenInPlaceAFewTimesASecondAndEndedWithTheLastFigures) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);

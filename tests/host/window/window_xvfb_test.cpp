@@ -21,8 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "host/outputs/png.h"
 #include "host/scratch_folder.h"
+#include "host/window/osd.h"
 #include "host/window/window_layout.h"
 
 extern char** environ;
@@ -574,6 +577,72 @@ TEST_F(WindowUnderXvfb, CtrlAltHListsTheKeysOverThePicture) {
     hidden = box_height();
   }
   EXPECT_LT(hidden, 300);
+  ::kill(drops_, SIGTERM);
+  ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+}
+
+// Whether row `row` of the display's box in `shown` has `text` at its start, pixel for
+// pixel as the display's own drawing puts it there (scale 1).
+bool box_row_shows(const Capture& shown, const Rect& box, int row, const std::string& text) {
+  SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormat(0, 640, 400, 32, SDL_PIXELFORMAT_RGB888);
+  if (!drawn) return false;
+  std::vector<std::string> lines(static_cast<std::size_t>(row) + 1);
+  lines.back() = text;
+  const SDL_Rect expected_box = draw_osd(drawn, PictureRect{0, 0, 640, 400}, lines);
+  int width = 0;
+  for (const OsdGlyph& glyph : osd_glyphs(text)) width += glyph.width();
+  width = std::min(width, expected_box.w - 8);
+  bool same = width > 0 && box.width >= width + 8;
+  for (int y = 0; same && y < 16; ++y) {
+    for (int x = 0; same && x < width; ++x) {
+      const int ex = expected_box.x + 4 + x, ey = expected_box.y + 4 + row * 16 + y;
+      const auto* pixel =
+          static_cast<const std::uint8_t*>(drawn->pixels) + ey * drawn->pitch + ex * 4;
+      const bool ink = pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+      const bool shown_ink = shown.at(box.x + 4 + x, box.y + 4 + row * 16 + y) == kWhite;
+      same = ink == shown_ink;
+    }
+  }
+  SDL_FreeSurface(drawn);
+  return same;
+}
+
+// Under a Japanese locale the display speaks Japanese, in the text plane's own glyphs: the
+// pause's message and status, then the list of the keys.
+TEST_F(WindowUnderXvfb, UnderAJapaneseLocaleThePauseAndTheKeyListAreJapanese) {
+  drops_ =
+      spawn({DROPS_BINARY, "--keys", "", "--scale", "1", "--duration", "60"},
+            environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                              "LC_ALL=ja_JP.UTF-8", "LANGUAGE=", leak_suppressions(scratch)}),
+            "", scratch.file("stderr.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  constexpr machine::Rgb kDisplayBox{24, 24, 48};
+  std::this_thread::sleep_for(500ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  // The status line starts with the word, and the message below it is the word alone.
+  bool paused_shown = false;
+  for (const Clock::time_point until = Clock::now() + 10s; !paused_shown && Clock::now() < until;) {
+    const Capture shown = capture(window);
+    const Rect box = bounds_of(shown, kDisplayBox);
+    paused_shown = box.height >= 2 * 16 + 8 && box_row_shows(shown, box, 0, "一時停止  ") &&
+                   box_row_shows(shown, box, 1, "一時停止");
+  }
+  EXPECT_TRUE(paused_shown);
+  EXPECT_FALSE(
+      box_row_shows(capture(window), bounds_of(capture(window), kDisplayBox), 1, "paused"));
+  std::this_thread::sleep_for(3s);  // the message gone, the status stays
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});
+  bool list_shown = false;
+  for (const Clock::time_point until = Clock::now() + 10s; !list_shown && Clock::now() < until;) {
+    const Capture shown = capture(window);
+    const Rect box = bounds_of(shown, kDisplayBox);
+    list_shown =
+        box.height >= 4 * 16 &&
+        box_row_shows(shown, box, 1, "ウィンドウのキー (もう一度 Ctrl+Alt+H で閉じます):") &&
+        box_row_shows(shown, box, 2, " Ctrl+Alt+P  一時停止 / 再開");
+  }
+  EXPECT_TRUE(list_shown);
   ::kill(drops_, SIGTERM);
   ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
 }
