@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
-# The core as a library for other programs: libdrops.so, whose only exported symbols are
-# the C API's functions (drops/drops.h, DROPS_API), with the header, a pkg-config file and a
-# Python package over it (python/drops, ctypes). Its objects are the core's sources
-# compiled once more as position-independent code with hidden symbols, so the program's
-# own objects stay as they are (the modules bind to the program's symbols).
+# The core as a library for other programs: libdrops.so (libdrops.dll on Windows), whose
+# only exported symbols are the C API's functions (drops/drops.h, DROPS_API), with the
+# header, a pkg-config file and a Python package over it (python/drops, ctypes). Its
+# objects are the core's sources compiled once more as position-independent code with
+# hidden symbols, so the program's own objects stay as they are (the modules bind to the
+# program's symbols).
 set(drops_core_sources)
 foreach(folder machine program/numeric program/screen program/tone program/lifetime
     program/animation session)
@@ -47,12 +48,23 @@ function(drops_shared_library target folder)
     target_link_libraries(${target} PRIVATE Boost::context)
     target_compile_definitions(${target} PRIVATE DROPS_BOOST_CONTEXT)
   endif()
-  # The symbols of the standard library's templates would be exported too; the version
-  # script keeps the C API alone, and every symbol the library needs must be found.
-  target_link_options(${target} PRIVATE
-    "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/libdrops.map" "LINKER:--no-undefined")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${CMAKE_SOURCE_DIR}/cmake/libdrops.map)
+  if(WIN32)
+    # A DLL exports what is marked for export (DROPS_API) and nothing else. The compiler's
+    # runtime (libstdc++, libgcc, winpthread) is linked in, so that libdrops.dll needs no
+    # DLL but Windows' own; a definition file of its exports is written beside it, from
+    # which MSVC's lib makes an import library (the dev zip has one made by dlltool).
+    set_target_properties(${target} PROPERTIES PREFIX lib RUNTIME_OUTPUT_DIRECTORY ${folder}
+      ARCHIVE_OUTPUT_DIRECTORY ${folder})
+    target_link_options(${target} PRIVATE -static "LINKER:--no-undefined"
+      "LINKER:--output-def,${folder}/libdrops.def")
+  else()
+    # The symbols of the standard library's templates would be exported too; the version
+    # script keeps the C API alone, and every symbol the library needs must be found.
+    target_link_options(${target} PRIVATE
+      "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/libdrops.map" "LINKER:--no-undefined")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+      ${CMAKE_SOURCE_DIR}/cmake/libdrops.map)
+  endif()
 endfunction()
 drops_shared_library(drops_library ${CMAKE_BINARY_DIR})
 set_target_properties(drops_library PROPERTIES PUBLIC_HEADER
@@ -62,6 +74,12 @@ add_dependencies(drops drops_library)
 install(TARGETS drops_library
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/drops)
+
+# The pkg-config file, the Python package and the ABI check are the native build's; the
+# Windows build's dev zip is packed by scripts/windows.
+if(WIN32)
+  return()
+endif()
 
 # The ABI check's copy (build/abi/libdrops.so.0): the same library, the C API's file with
 # the debugging information abidw reads (tests: AbiMatchesTheBaseline; scripts/abi-baseline).

@@ -19,3 +19,8 @@ if(DROPS_WINDOWS_PREFIX)
   set(ENV{PKG_CONFIG_LIBDIR} "${DROPS_WINDOWS_PREFIX}/lib/pkgconfig")
   set(ENV{PKG_CONFIG_PATH} "")
 endif()
+# No link time in a PE file's headers (a stripped file gets the time of SOURCE_DATE_EPOCH,
+# scripts/windows), so that the same sources give the same bytes.
+foreach(kind EXE SHARED MODULE)
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+endforeach()

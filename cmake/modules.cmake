@@ -21,7 +21,8 @@ target_link_options(drops PRIVATE "LINKER:--whole-archive" ${whole_archives}
 if(WIN32)
   # A Windows program exports only what it is told to: the modules need all of it, through
   # the program's import library.
-  set_target_properties(drops PROPERTIES ENABLE_EXPORTS ON)
+  # (Named apart from the library's libdrops.dll.a.)
+  set_target_properties(drops PROPERTIES ENABLE_EXPORTS ON ARCHIVE_OUTPUT_NAME drops-program)
   target_link_options(drops PRIVATE "LINKER:--export-all-symbols")
 endif()
 file(RELATIVE_PATH drops_module_folder ${CMAKE_INSTALL_FULL_BINDIR}

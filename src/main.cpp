@@ -17,6 +17,7 @@
 #include "host/launch/front_end.h"
 #include "host/outputs/atomic_file.h"
 #include "host/run/standard_descriptors.h"
+#include "host/system/end_requests.h"
 #include "host/system/language.h"
 #include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
@@ -100,6 +101,7 @@ namespace {
 int launch(int argc, char** argv) {
   // Before any file is opened: a closed standard output must not become the trace file.
   host::open_closed_standard_descriptors();
+  host::system::ignore_file_size_limit_signal();
   const std::vector<std::string> arguments = host::system::command_line_arguments(argc, argv);
   const host::HostSetting setting = host_setting();
   host::system::set_language(host::chosen_language(arguments, setting.environment));

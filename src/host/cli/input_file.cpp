@@ -10,6 +10,8 @@
 
 #include "host/cli/input_file_refusals.h"
 #include "host/system/language.h"
+#include "host/system/shared_place.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -29,38 +31,47 @@ std::string kind_refused(mode_t mode, bool pipes_allowed) {
 }  // namespace
 
 InputFileRead read_input_file(const std::string& path, const InputFileRules& rules) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    const int error = errno;
-    struct stat link {};
-    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      return input_file_refused(tr("is a symbolic link to nothing"));
-    }
-    // A missing file, or a part of its path that is a file: there is no such file.
+  // The links of its last name are followed one at a time, never another user's in a
+  // shared folder, and the file is then opened in the folder found, not through a link.
+  std::string reason;
+  int error = 0;
+  const std::optional<system::PlacedPath> place = system::place_path(
+      path, [](const std::string& text) { return shown_text(text); }, reason, error);
+  if (!place) {
+    // A part of its path that is a file or is missing: there is no such file.
     if (error == ENOENT || error == ENOTDIR) return {};
     if (error == ELOOP)
       return input_file_refused(tr("is a symbolic link that leads round in a loop"));
+    if (error == 0) return input_file_refused(reason);
     return input_file_refused(tr_format("cannot be read: {}", error_text(error)));
   }
-  if (std::string kind = kind_refused(info.st_mode, rules.pipes_allowed); !kind.empty()) {
+  if (!place->exists) {
+    if (place->through_link) return input_file_refused(tr("is a symbolic link to nothing"));
+    return {};
+  }
+  if (std::string kind = kind_refused(place->mode, rules.pipes_allowed); !kind.empty()) {
     return input_file_refused(kind);
   }
-  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > rules.most_bytes) {
+  if (S_ISREG(place->mode) && place->size > rules.most_bytes) {
     return input_file_refused(input_file_too_large(rules.most_bytes));
   }
   // A regular file opens without waiting; should it have become a FIFO since, it opens
   // without waiting too and is refused below.
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISREG(info.st_mode) ? O_NONBLOCK : 0);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISREG(place->mode) ? O_NONBLOCK : 0) |
+                    (place->magic ? 0 : O_NOFOLLOW);
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), flags);
+    fd = ::openat(place->folder, place->name.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ELOOP) return input_file_refused(tr("changed while it was opened"));
   if (fd < 0) return input_file_refused(tr_format("cannot be read: {}", error_text(errno)));
   struct stat opened {};
   std::string kind = ::fstat(fd, &opened) != 0 ? tr_format("cannot be read: {}", error_text(errno))
                                                : kind_refused(opened.st_mode, rules.pipes_allowed);
-  if (kind.empty() && S_ISFIFO(opened.st_mode) != S_ISFIFO(info.st_mode)) {
-    kind = tr("changed while it was opened");
+  if (kind.empty()) kind = system::opened_file_refusal(fd, *place);
+  if (kind.empty() && S_ISREG(opened.st_mode) &&
+      static_cast<std::size_t>(opened.st_size) > rules.most_bytes) {
+    kind = input_file_too_large(rules.most_bytes);
   }
   InputFileRead read{InputFileRead::Outcome::kRead, {}, {}};
   char buffer[65536];

@@ -44,7 +44,7 @@ struct RawOptions {
   std::string colours = "16";
   std::string timer_clock = "2457600";
   std::string dos_version = "5.00";
-  std::string console_encoding = "utf-8";
+  std::optional<std::string> console_encoding;
   std::string duration;
   std::optional<std::string> scale;
   bool fullscreen = false;
@@ -190,10 +190,10 @@ KeyScriptParse key_script(const std::string& value) {
     throw Refusal{tr_format("--keys: the script file {} does not exist", shown_value(path))};
   }
   if (read.outcome == InputFileRead::Outcome::kRefused) {
-    throw Refusal{tr_format("--keys: {}: {}", path, read.reason)};
+    throw Refusal{tr_format("--keys: {}: {}", shown_text(path), read.reason)};
   }
   KeyScriptParse script = parse_key_script_file(read.text);
-  if (!script.ok()) throw Refusal{tr_format("--keys: {}:{}", path, script.error)};
+  if (!script.ok()) throw Refusal{tr_format("--keys: {}:{}", shown_text(path), script.error)};
   return script;
 }
 
@@ -289,7 +289,10 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   machine.timer_clock =
       choose_number("--timer-clock", raw.timer_clock, session::limits::kTimerClocksHz);
   dos_version(raw.dos_version, machine);
-  options.console_encoding = choose("--console-encoding", raw.console_encoding, kConsoleEncodings);
+  if (raw.console_encoding) {
+    options.console_encoding =
+        choose("--console-encoding", *raw.console_encoding, kConsoleEncodings);
+  }
   if (!raw.duration.empty()) options.duration = seconds("--duration", raw.duration);
   if (raw.scale) options.window_scale = window_scale(*raw.scale);
   options.fullscreen = raw.fullscreen;
@@ -349,7 +352,12 @@ void describe(CLI::App& app, RawOptions& raw) {
                  tr("MS-DOS version reported, 2.00 or later (default 5.00)"))
       ->type_name("X.YY");
   app.add_option("--console-encoding", raw.console_encoding,
+#ifdef _WIN32
+                 tr("Console text on standard output (default: to a file or a pipe, the\n"
+                    "console's code page where it has Japanese (932, 65001), else utf-8)"))
+#else
                  tr("Console text on standard output (default utf-8)"))
+#endif
       ->type_name("utf-8|shift-jis");
   app.add_option("--duration", raw.duration, tr("End the run at this virtual time"))
       ->type_name("SECONDS");
@@ -402,7 +410,7 @@ std::optional<std::string> settings_text(const RawOptions& raw, const HostSettin
     use.state = tr("none (neither XDG_CONFIG_HOME nor HOME is set)");
     return std::nullopt;
   }
-  use.state = texts.settings_path;
+  use.state = shown_text(texts.settings_path);
   if (raw.no_config) {
     use.state += tr(" (left out: --no-config)");
     return std::nullopt;
@@ -420,7 +428,7 @@ std::optional<std::string> settings_text(const RawOptions& raw, const HostSettin
   InputFileRead read = read_input_file(texts.settings_path, {.most_bytes = kMostSettingsFileBytes});
   if (read.outcome == InputFileRead::Outcome::kRefused) {
     throw Refusal{tr_format("{}: {} (--no-config leaves the settings file out)",
-                            texts.settings_path, read.reason)};
+                            shown_text(texts.settings_path), read.reason)};
   }
   if (read.outcome == InputFileRead::Outcome::kMissing) {
     use.state += tr(" (there is none)");
@@ -439,7 +447,7 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
   for (const Setting& setting : parse.settings) {
     const std::string option = "--" + setting.key;
     if (app.count(option) > 0) continue;  // the command line wins
-    const std::string where = fmt::format("{}:{}", texts.settings_path, setting.line);
+    const std::string where = fmt::format("{}:{}", shown_text(texts.settings_path), setting.line);
     try {
       if (setting.key == "fullscreen" || setting.key == "mute") {
         const std::optional<bool> flag = setting_flag(setting.value);

@@ -35,7 +35,7 @@ struct Options {
   std::vector<Screenshot> screenshots;  // in the order given
   std::string audio_path;               // empty: no recording
   std::string video_path;               // .mp4 or .gif; empty: no recording
-  ConsoleEncoding console_encoding = ConsoleEncoding::kUtf8;
+  ConsoleEncoding console_encoding = ConsoleEncoding::kDefault;
   std::optional<machine::Cycles> duration;  // virtual time at which the run is ended
   int window_scale = 0;                     // --scale: 0 for the largest that fits
   bool fullscreen = false;

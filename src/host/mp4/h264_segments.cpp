@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -99,6 +101,12 @@ void drop_leading_sei(AVPacket* packet) {
 
 }  // namespace
 
+bool out_of_memory(int av_error, int error_number) {
+  // libx264 says only that it failed ("Generic error in an external library"); the errno
+  // its failed allocation left on this thread says why.
+  return av_error == AVERROR(ENOMEM) || error_number == ENOMEM;
+}
+
 Yuv yuv_of(machine::Rgb colour) {
   const int r = colour.r, g = colour.g, b = colour.b;
   return {static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16),
@@ -113,10 +121,7 @@ AVCodecContext* open_h264_encoder(int key_frame_interval, std::string& error) {
     return nullptr;
   }
   AVCodecContext* context = avcodec_alloc_context3(codec);
-  if (!context) {
-    error = "no memory for the H.264 encoder";
-    return nullptr;
-  }
+  if (!context) throw std::bad_alloc();
   context->width = kWidth;
   context->height = kHeight;
   context->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -132,8 +137,14 @@ AVCodecContext* open_h264_encoder(int key_frame_interval, std::string& error) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", "ultrafast", 0);
   av_dict_set(&options, "crf", "18", 0);
+  errno = 0;
   const int opened = avcodec_open2(context, codec, &options);
+  const int cause = errno;
   av_dict_free(&options);
+  if (opened < 0 && out_of_memory(opened, cause)) {
+    avcodec_free_context(&context);
+    throw std::bad_alloc();
+  }
   if (opened < 0) {
     error = "the H.264 encoder did not start: " + av_message(opened);
     avcodec_free_context(&context);
@@ -186,9 +197,9 @@ class H264Segments::Segment {
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = kWidth;
         picture->height = kHeight;
-        if (av_frame_get_buffer(picture, 0) < 0) error = "no memory for a picture";
+        if (av_frame_get_buffer(picture, 0) < 0) throw std::bad_alloc();
       } else if (codec) {
-        error = "no memory for a picture";
+        throw std::bad_alloc();
       }
       if (error.empty()) encode_all(codec, picture, error);
     } catch (const std::bad_alloc&) {
@@ -205,9 +216,12 @@ class H264Segments::Segment {
     owner_.release(freed, error);
     av_frame_free(&picture);
     avcodec_free_context(&codec);
+#ifdef __GLIBC__
     // The encoder's memory back to the system: the next segment's encoder allocates its
-    // own, often from another thread's heap, and freed heaps would otherwise pile up.
+    // own, often from another thread's heap, and freed heaps would otherwise pile up
+    // (glibc's arenas; Windows' heap gives freed memory back by itself).
     ::malloc_trim(0);
+#endif
     done_ = true;
   }
 
@@ -223,10 +237,7 @@ class H264Segments::Segment {
         frame = std::move(queue_.front());
         queue_.pop_front();
       }
-      if (av_frame_make_writable(picture) < 0) {
-        error = "no memory for a picture";
-        return;
-      }
+      if (av_frame_make_writable(picture) < 0) throw std::bad_alloc();
       for (std::size_t i = 0; i < frame.palette.size(); ++i) colours[i] = yuv_of(frame.palette[i]);
       const std::uint8_t* pixels = frame.pixels.data();
       for (const PixelRun& run : frame.runs) {
@@ -243,14 +254,15 @@ class H264Segments::Segment {
   }
 
   bool send(AVCodecContext* codec, AVFrame* picture, std::string& error) {
+    errno = 0;
     int result = avcodec_send_frame(codec, picture);
+    int cause = errno;
     while (result >= 0) {
       AVPacket* packet = av_packet_alloc();
-      if (!packet) {
-        result = AVERROR(ENOMEM);
-        break;
-      }
+      if (!packet) throw std::bad_alloc();
+      errno = 0;
       result = avcodec_receive_packet(codec, packet);
+      cause = errno;
       if (result < 0) {
         av_packet_free(&packet);
         break;
@@ -259,6 +271,7 @@ class H264Segments::Segment {
       packets_.push_back(packet);
     }
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+    if (out_of_memory(result, cause)) throw std::bad_alloc();
     error = "the H.264 encoder failed: " + av_message(result);
     return false;
   }
@@ -307,7 +320,12 @@ std::string H264Segments::failure() {
 void H264Segments::start_segment() {
   if (!segments_.empty()) segments_.back()->close();
   while (segments_.size() >= most_encoders_) collect_oldest();
-  segments_.push_back(std::make_unique<Segment>(*this, static_cast<std::int64_t>(frames_)));
+  try {
+    segments_.push_back(std::make_unique<Segment>(*this, static_cast<std::int64_t>(frames_)));
+  } catch (const std::system_error&) {
+    // A thread that cannot be started (no room for its stack) is memory running out too.
+    throw std::bad_alloc();
+  }
 }
 
 void H264Segments::collect_oldest() {

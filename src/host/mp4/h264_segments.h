@@ -38,6 +38,9 @@ Yuv yuv_of(machine::Rgb colour);
 // A libx264 encoder with the recording's settings (1280 x 800 yuv420p, preset ultrafast,
 // CRF 18, a key frame every `key_frame_interval` frames, BT.601 tags, global headers as
 // MP4 wants them). Nullptr with `error`.
+// Whether a libavcodec call that failed with `av_error`, leaving `error_number` in errno,
+// failed for want of memory.
+bool out_of_memory(int av_error, int error_number);
 AVCodecContext* open_h264_encoder(int key_frame_interval, std::string& error);
 
 // A run of pixels on one row.

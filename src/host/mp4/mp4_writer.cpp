@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "host/mp4/mp4_writer.h"
 
+#include <pthread.h>
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -91,6 +96,60 @@ void Mp4Writer::release() {
   }
 }
 
+namespace {
+
+#ifdef __GLIBC__
+// libx264 writes some complaints ("malloc of size N failed") to the C library's stderr
+// itself, past libavcodec's log, which is kept quiet. What they say the run says once, as
+// its own internal error or failure: from the first recording on, stderr is a stream that
+// passes everything to the standard error but the lines libx264 starts.
+struct LineFilter {
+  bool at_line_start = true;
+  bool dropping = false;
+  pthread_t writer{};  // the thread whose line is being dropped
+};
+
+ssize_t filtered_write(void* cookie, const char* bytes, std::size_t size) {
+  auto& filter = *static_cast<LineFilter*>(cookie);
+  const std::string_view text(bytes, size);
+  if (size == 0) return 0;
+  if (filter.at_line_start && text.starts_with("x264 [")) {
+    filter.dropping = true;
+    filter.writer = ::pthread_self();
+  }
+  const bool drop = filter.dropping && ::pthread_equal(filter.writer, ::pthread_self());
+  if (drop && text.back() == '\n') filter.dropping = false;
+  filter.at_line_start = text.back() == '\n';
+  if (drop) return static_cast<ssize_t>(size);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t wrote = ::write(2, bytes + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+void filter_library_lines() {
+  static LineFilter filter;
+  static bool installed = false;
+  if (installed) return;
+  std::FILE* filtered =
+      ::fopencookie(&filter, "w", cookie_io_functions_t{nullptr, filtered_write, nullptr, nullptr});
+  if (!filtered) return;
+  std::setvbuf(filtered, nullptr, _IONBF, 0);
+  std::fflush(stderr);
+  stderr = filtered;
+  installed = true;
+}
+#else
+// Windows' C library has no stream of the program's own making to put in stderr's place:
+// libx264's complaints go to the standard error as they are.
+void filter_library_lines() {}
+#endif
+
+}  // namespace
+
 void Mp4Writer::fail(const std::string& what, int av_error) {
   // Memory that runs out ends the run, as it does anywhere else.
   if (av_error == AVERROR(ENOMEM) || what == H264Segments::kOutOfMemory) throw std::bad_alloc();
@@ -123,13 +182,16 @@ bool Mp4Writer::open_audio(std::string& error) {
     return false;
   }
   audio_ = avcodec_alloc_context3(codec);
+  if (!audio_) throw std::bad_alloc();
   audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
   audio_->sample_rate = static_cast<int>(session::kSampleRateHz);
   av_channel_layout_default(&audio_->ch_layout, 1);
   audio_->bit_rate = kAudioBitsPerSecond;
   audio_->time_base = AVRational{1, audio_->sample_rate};
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  errno = 0;
   const int opened = avcodec_open2(audio_, codec, nullptr);
+  if (opened < 0 && out_of_memory(opened, errno)) throw std::bad_alloc();
   if (opened < 0) {
     error = "the AAC encoder did not start: " + av_message(opened);
     return false;
@@ -142,13 +204,13 @@ bool Mp4Writer::open_audio(std::string& error) {
   audio_stream_->time_base = audio_->time_base;
 
   sound_ = av_frame_alloc();
+  if (!sound_) throw std::bad_alloc();
   sound_->format = audio_->sample_fmt;
   sound_->sample_rate = audio_->sample_rate;
   sound_->nb_samples = audio_->frame_size;
   if (av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout) < 0 ||
       av_frame_get_buffer(sound_, 0) < 0) {
-    error = "no memory for sound";
-    return false;
+    throw std::bad_alloc();
   }
   return true;
 }
@@ -156,26 +218,32 @@ bool Mp4Writer::open_audio(std::string& error) {
 bool Mp4Writer::open(const std::string& path, std::string& error) {
   // The libraries' own messages stay quiet: a failure is said once, by finish() or open().
   av_log_set_level(AV_LOG_QUIET);
+  filter_library_lines();
+#ifdef __linux__
   // The encoders' large buffers in small pages: huge ones would each hold more memory
   // than the buffer uses (about 8 MB an encoder).
   ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+#endif
   if (!file_.open(path, error)) return false;
   const bool seekable = is_seekable(file_.stream());
   bool ready = avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr) >= 0;
-  if (ready) {
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, file_.stream(), nullptr, write_bytes,
-                             seekable ? seek_bytes : nullptr);
-    ready = buffer && io_;
-    if (!io_) av_free(buffer);
+  if (!ready) throw std::bad_alloc();
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+  io_ = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 1, file_.stream(), nullptr, write_bytes,
+                                    seekable ? seek_bytes : nullptr)
+               : nullptr;
+  if (!io_) {
+    av_free(buffer);
+    throw std::bad_alloc();
   }
-  std::string why = "no memory for the muxer";
+  std::string why;
   if (ready) {
     io_->seekable = seekable ? AVIO_SEEKABLE_NORMAL : 0;
     format_->pb = io_;
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     packet_ = av_packet_alloc();
-    ready = packet_ && open_video(why) && open_audio(why);
+    if (!packet_) throw std::bad_alloc();
+    ready = open_video(why) && open_audio(why);
   }
   if (ready) {
     AVDictionary* options = nullptr;
@@ -270,26 +338,32 @@ void Mp4Writer::catch_up(machine::Cycles now) {
   send_samples(false);
 }
 
-bool Mp4Writer::finish(machine::Cycles end, std::string& error) {
-  if (format_) {
-    catch_up(end);
-    send_samples(true);
-    encode_sound(nullptr);
-    write_pictures(pictures_.finish());
-    const std::string encoder_failure = pictures_.failure();
-    if (!encoder_failure.empty()) fail(encoder_failure, 0);
-    if (failure_.empty()) {
-      const int written = av_write_trailer(format_);
-      if (written < 0) fail("the file could not be written", written);
-    }
-    if (failure_.empty()) {
-      avio_flush(io_);
-      if (io_->error < 0) fail("the file could not be written", io_->error);
-    }
-    release();
-  } else {
+void Mp4Writer::complete(machine::Cycles end) {
+  if (completed_) return;
+  completed_ = true;
+  if (!format_) {
     fail("not open", 0);
+    return;
   }
+  catch_up(end);
+  send_samples(true);
+  encode_sound(nullptr);
+  write_pictures(pictures_.finish());
+  const std::string encoder_failure = pictures_.failure();
+  if (!encoder_failure.empty()) fail(encoder_failure, 0);
+  if (failure_.empty()) {
+    const int written = av_write_trailer(format_);
+    if (written < 0) fail("the file could not be written", written);
+  }
+  if (failure_.empty()) {
+    avio_flush(io_);
+    if (io_->error < 0) fail("the file could not be written", io_->error);
+  }
+  release();
+}
+
+bool Mp4Writer::finish(machine::Cycles end, std::string& error) {
+  complete(end);
   return file_.commit_unless(failure_, error);
 }
 

@@ -44,6 +44,7 @@ class Mp4Writer : public VideoEncoder {
   void extend(std::uint64_t periods) override;
   void add_beeper(const machine::BeeperChange& change) override { renderer_.add(change); }
   void catch_up(machine::Cycles now) override;
+  void complete(machine::Cycles end) override;
   bool finish(machine::Cycles end, std::string& error) override;
 
  private:
@@ -71,6 +72,7 @@ class Mp4Writer : public VideoEncoder {
   session::BeeperRenderer renderer_;
   std::vector<std::int16_t> samples_;  // rendered, not yet encoded
   std::string failure_;                // the first failure; nothing more is written after it
+  bool completed_ = false;             // complete() has done its work
 };
 
 }  // namespace drops::host

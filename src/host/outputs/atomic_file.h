@@ -7,7 +7,10 @@
 // its owner and group where the user may give them; new files get the umask's. A symbolic
 // link is followed and its target written so; the link stays. A character device, a FIFO
 // or "-" (standard output) is written as a stream, never replaced. Anything else (a folder,
-// a socket, a block device) is refused.
+// a socket, a block device) is refused, and so is another user's link or FIFO in a shared
+// sticky folder (host/system/shared_place.h). The folder is held open from the check to
+// the commit, and the last name is never followed, so that a link planted in the meantime
+// is replaced, not written through.
 #pragma once
 
 #include <atomic>
@@ -96,6 +99,7 @@ class AtomicFile {
   bool open_unnamed(const std::string& folder, std::string& error);
   bool open_named(const std::string& folder, std::string& error);
   bool open_stream(const OutputTarget& target, std::string& error);
+  void close_folder();
   bool put_in_place(int& failure);
   // Before a commit: none, with `error` saying why, for one that cannot be (not open, every
   // output given up); else the stream flushed, and the first failure of its writes (0 for
@@ -106,10 +110,13 @@ class AtomicFile {
   static std::atomic<bool> all_abandoned_;
 
   OutputKind kind_ = OutputKind::kFile;
-  std::string path_;       // as given
-  std::string target_;     // the file written: the path with its links followed
-  std::string temporary_;  // see temporary_path()
-  bool unnamed_ = false;   // the temporary is an O_TMPFILE with no name yet
+  std::string path_;            // as given
+  std::string target_;          // the file written: the path with its links followed
+  std::string temporary_;       // see temporary_path()
+  bool unnamed_ = false;        // the temporary is an O_TMPFILE with no name yet
+  int folder_ = -1;             // the target's folder (POSIX), held open to the commit
+  std::string name_;            // the target's name in it
+  std::string temporary_name_;  // a named temporary's name in it
   std::FILE* stream_ = nullptr;
   int failure_ = 0;  // see failure()
   int slot_ = -1;    // in the table of named temporaries that the signal path reads

@@ -90,7 +90,8 @@ void VideoRecording::add_refresh(const machine::Frame& frame, machine::Cycles ti
   frames_ = index + 1;
 }
 
-bool VideoRecording::finish(const machine::Frame& screen, machine::Cycles now, std::string& error) {
+void VideoRecording::complete(const machine::Frame& screen, machine::Cycles now) {
+  if (completed_) return;
   const machine::Cycles end = std::min(now, end_);
   const std::uint64_t periods = std::max<std::uint64_t>(1, video_frames_before(end));
   if (frames_ == 0) {
@@ -99,7 +100,13 @@ bool VideoRecording::finish(const machine::Frame& screen, machine::Cycles now, s
   }
   if (periods > frames_) encoder_->extend(periods - frames_);
   frames_ = std::max(frames_, periods);
-  return encoder_->finish(end, error);
+  encoder_->complete(end);
+  completed_ = true;
+}
+
+bool VideoRecording::finish(const machine::Frame& screen, machine::Cycles now, std::string& error) {
+  complete(screen, now);
+  return encoder_->finish(std::min(now, end_), error);
 }
 
 }  // namespace drops::host

@@ -32,6 +32,9 @@ class VideoEncoder {
   virtual void add_beeper(const machine::BeeperChange& /*change*/) {}
   // The sound up to virtual time `now`.
   virtual void catch_up(machine::Cycles /*now*/) {}
+  // The work of finish() short of putting the file in place (sound up to `end`), where
+  // memory may still run out (std::bad_alloc); finish() then only commits.
+  virtual void complete(machine::Cycles /*end*/) {}
   // Completes the file (sound up to `end`) and puts it in place. False with `error`; then
   // nothing is left at the path.
   virtual bool finish(machine::Cycles end, std::string& error) = 0;
@@ -70,6 +73,9 @@ class VideoRecording {
   // Ends the recording at virtual time `now` (or at its end, if earlier): the last frame
   // lasts until then. `screen` is the screen now, the one frame of a run that ended before
   // its first refresh.
+  // The encoder's work up to the commit (see VideoEncoder::complete); finish() after it
+  // commits what was completed.
+  void complete(const machine::Frame& screen, machine::Cycles now);
   bool finish(const machine::Frame& screen, machine::Cycles now, std::string& error);
 
   std::uint64_t frames() const { return frames_; }
@@ -79,6 +85,7 @@ class VideoRecording {
   std::unique_ptr<VideoEncoder> encoder_;
   machine::Cycles end_ = machine::kNever;
   std::uint64_t frames_ = 0;  // frame periods given to the encoder
+  bool completed_ = false;
 };
 
 }  // namespace drops::host

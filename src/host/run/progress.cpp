@@ -54,6 +54,16 @@ std::pair<int, std::size_t> character_at(const std::string& text, std::size_t at
 
 }  // namespace
 
+std::size_t ProgressLine::columns_of(const std::string& text) {
+  std::size_t used = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [width, length] = character_at(text, at);
+    used += static_cast<std::size_t>(width);
+    at += length;
+  }
+  return used;
+}
+
 std::string ProgressLine::fit(std::string text, int columns) {
   // The last column stays free: a line that fills it wraps on some terminals. A line is
   // cut between characters, by the columns they take.
@@ -71,6 +81,12 @@ std::string ProgressLine::fit(std::string text, int columns) {
   return text;
 }
 
+std::string ProgressLine::erase_after(std::size_t width) const {
+  if (escapes_) return kEraseToLineEnd;
+  // Spaces over what the last line had past this one's end.
+  return std::string(width_ > width ? width_ - width : 0, ' ');
+}
+
 void ProgressLine::write(const std::string& bytes) {
   // A terminal that cannot take the line loses it; the run goes on. (Text: a Windows
   // console takes it in UTF-16.)
@@ -86,8 +102,11 @@ void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {
   const int columns = system::terminal_columns(fd_);
   const std::string line =
       player_.empty() ? text(now, cycles_, wall_seconds) : player_text(now, cycles_, player_);
+  const std::string fitted = fit(line, columns);
   std::string shown(kToLineStart);
-  shown.append(fit(line, columns)).append(kEraseToLineEnd);
+  const std::size_t width = columns_of(fitted);
+  shown.append(fitted).append(erase_after(width));
+  width_ = width;
   write(shown);
 }
 
@@ -95,7 +114,11 @@ void ProgressLine::clear() {
   if (!shown_) return;
   shown_ = false;
   written_ = false;  // back at the next update
-  write(std::string(kToLineStart) + kEraseToLineEnd);
+  std::string erased(kToLineStart);
+  erased.append(erase_after(0));
+  if (!escapes_) erased.append(kToLineStart);
+  width_ = 0;
+  write(erased);
 }
 
 void ProgressLine::break_line() {

@@ -16,8 +16,11 @@ class ProgressLine {
  public:
   using WallClock = std::chrono::steady_clock;
 
-  // Writes to `fd` from wall time `start` on.
-  ProgressLine(int fd, WallClock::time_point start) : fd_(fd), start_(start) {}
+  // Writes to `fd` from wall time `start` on. A terminal that takes no escape sequences
+  // (`escapes` false: an old Windows console) has the line rewritten with carriage returns
+  // and spaces alone.
+  ProgressLine(int fd, WallClock::time_point start, bool escapes = true)
+      : fd_(fd), start_(start), escapes_(escapes) {}
 
   void count_cycle() { ++cycles_; }
   // A run a person watches and controls (the terminal's player keys): the line says the
@@ -42,6 +45,8 @@ class ProgressLine {
   // The line's text for a run a person controls: virtual time, cycle, the player's state.
   static std::string player_text(machine::Cycles now, std::uint64_t cycle,
                                  const std::string& state);
+  // The columns `text` takes on a terminal (two for a wide character).
+  static std::size_t columns_of(const std::string& text);
   // `text` cut to `columns` (a terminal that wraps a full line would scroll).
   static std::string fit(std::string text, int columns);
 
@@ -50,9 +55,14 @@ class ProgressLine {
 
  private:
   void write(const std::string& bytes);
+  // What ends a line of `width` columns written over the last one: the rest of the last
+  // one erased.
+  std::string erase_after(std::size_t width) const;
 
   int fd_;
   WallClock::time_point start_;
+  bool escapes_;
+  std::size_t width_ = 0;  // the columns the line on the terminal takes (without escapes)
   WallClock::time_point last_{};
   bool shown_ = false;  // the line is on the terminal now
   bool written_ = false;

@@ -66,6 +66,10 @@ void Recording::on_seek_landed(session::SeekLanding how, const session::Moment& 
   }
 }
 
+void Recording::complete(const machine::Frame& screen, machine::Cycles shown_time) {
+  if (video_) video_->complete(screen, local(shown_time));
+}
+
 bool Recording::finish(const machine::Frame& screen, machine::Cycles shown_time,
                        std::vector<std::string>& errors) {
   const machine::Cycles now = local(shown_time);

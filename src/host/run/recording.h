@@ -32,6 +32,9 @@ class Recording final : public session::Recorder {
   // Ends the files at session time `shown_time` (at the end given, if earlier); `screen`
   // is the screen then. False with a message in `errors` for each output that failed (each
   // is finished or abandoned, whatever the others do).
+  // The video's work up to its commit (its last frames encoded), where memory may run out
+  // (std::bad_alloc), before any output is committed; finish() then commits.
+  void complete(const machine::Frame& screen, machine::Cycles shown_time);
   bool finish(const machine::Frame& screen, machine::Cycles shown_time,
               std::vector<std::string>& errors);
 

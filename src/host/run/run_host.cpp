@@ -13,6 +13,7 @@
 #include "host/outputs/atomic_file.h"
 #include "host/system/language.h"
 #include "host/system/streams.h"
+#include "host/terminal/shown_text.h"
 #include "session/hotkeys.h"
 
 namespace drops::host {
@@ -71,10 +72,12 @@ void RunHost::run(session::Session& session) {
   const machine::MachineConfig machine = session.machine().config();
   const std::string console = console_description(machine.stdout_is_console);
   if (!options_.keys_console.empty() && options_.keys_console != console) {
-    system::write_text(
-        2, tr_format("drops: the keys were recorded with {}, and here it is {}: the run "
-                     "will differ from the recorded one\n",
-                     options_.keys_console, console));
+    // The recorded console comes from the key file, which may hold anything.
+    const std::string text = error_report(
+        tr_format("the keys were recorded with {}, and here it is {}: the run will differ from "
+                  "the recorded one",
+                  options_.keys_console, console));
+    system::write_text(2, text);
   }
   if (!recording_.empty()) session.add_recorder(&recording_);
   session.add_recorder(this);
@@ -99,7 +102,7 @@ void RunHost::show_progress_on_terminal(bool always) {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
                             !options_.audio_path.empty() || !options_.video_path.empty();
   if ((always || writes_files) && system::is_terminal(2)) {
-    progress_.emplace(2, ProgressLine::WallClock::now());
+    progress_.emplace(2, ProgressLine::WallClock::now(), system::terminal_takes_escapes(2));
   }
 }
 
@@ -200,6 +203,13 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
     if (stream->failure()) {
       errors_.push_back(tr_format("standard output: {}", error_text(stream->failure())));
     }
+  }
+  // A video's encoders finish their work before any file is committed: memory running out
+  // there is an internal error, which keeps every output.
+  if (!recording_.empty()) {
+    machine::Frame frame;
+    machine.display().compose(frame);
+    recording_.complete(frame, shown_time);
   }
   if (!screenshots_.empty()) {
     machine::Frame frame;

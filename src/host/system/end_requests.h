@@ -16,6 +16,17 @@ using EndHandler = void (*)(int signal_number);
 void install_end_handler(EndHandler handler);
 void uninstall_end_handler();
 
+// From now on a file that outgrows the process's size limit (ulimit -f) fails its write
+// with EFBIG ("File too large"), as a full disk does, rather than ending the process by
+// SIGXFSZ before it can say so or keep its other files. Nothing on Windows, which has no
+// such limit.
+void ignore_file_size_limit_signal();
+
+// For the signals whose default ends the process (but SIGKILL, and those the program
+// handles or ignores): `last_words` runs before the signal's own default ends it, as also
+// at exit(). It must be async-signal-safe. Once for the process; nothing on Windows.
+void install_last_words(void (*last_words)() noexcept);
+
 // Ends the process as the request's own default would (a second request while the first is
 // being handled): on POSIX as soon as the signal handler returns, on Windows at once.
 // Async-signal-safe.

@@ -50,6 +50,10 @@ void uninstall_end_handler() {
   g_handler = nullptr;
 }
 
+void ignore_file_size_limit_signal() {}
+
+void install_last_words(void (*)() noexcept) {}
+
 void end_process_now(int) noexcept {
   ExitProcess(kControlCExit);
 }

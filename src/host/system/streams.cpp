@@ -27,6 +27,10 @@ int terminal_columns(int fd) {
   return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
+bool terminal_takes_escapes(int fd) {
+  return is_terminal(fd);
+}
+
 void open_closed_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -54,7 +58,7 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-int write_text(int fd, std::string_view utf8) {
+int write_text(int fd, std::string_view utf8, RedirectedText /*redirected*/) {
   return write_all(fd, utf8);
 }
 

@@ -3,7 +3,8 @@
 // them: what kind of file each is, closed ones opened on the null device, and writes that
 // go whole. On Windows the console's text goes out in UTF-16 (WriteConsoleW), so that the
 // Japanese report shows whatever the console's code page, and redirected it is written in
-// the console's code page; the command line and the settings folder come in UTF-8.
+// the console's code page where that has Japanese (in UTF-8 where not, or where chosen); the
+// command line and the settings folder come in UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,12 @@ inline bool is_terminal(int fd) {
 // The width of the terminal on `fd` in columns; 0 when it is no terminal or does not say.
 int terminal_columns(int fd);
 
+// Whether the terminal on `fd` acts on escape sequences (ESC [ K erasing the rest of the
+// line) rather than showing their characters: a POSIX terminal does; a Windows console does
+// where it took virtual-terminal processing (Windows 10 1511 on) and draws no sequence as
+// text. false when `fd` is no terminal.
+bool terminal_takes_escapes(int fd);
+
 // The null device's name, for opening.
 #ifdef _WIN32
 inline constexpr const char* kNullDevice = "NUL";
@@ -48,10 +55,20 @@ void open_closed_standard_streams();
 // write that failed (EPIPE for a reader that went away).
 int write_all(int fd, std::string_view bytes);
 
+// The bytes of text for a person on a redirected Windows stream.
+enum class RedirectedText : std::uint8_t {
+  // In the console's code page (the system's when there is no console) where that is
+  // Shift-JIS (932) or UTF-8 (65001); in any other the Japanese text would be lost, so the
+  // text is written in UTF-8, said once on standard error when the first character past
+  // ASCII comes.
+  kCodePage,
+  kUtf8,  // in UTF-8, whatever the code page
+};
+
 // UTF-8 text for a person: to a Windows console in UTF-16, to a redirected Windows stream
-// in the console's code page (characters it lacks as '?'); elsewhere as it is. 0 or the
-// error number.
-int write_text(int fd, std::string_view utf8);
+// as `redirected` says; elsewhere as it is. 0 or the error number.
+int write_text(int fd, std::string_view utf8,
+               RedirectedText redirected = RedirectedText::kCodePage);
 
 // The command line's arguments after the program's name, in UTF-8.
 std::vector<std::string> command_line_arguments(int argc, char** argv);

@@ -7,15 +7,20 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/system/language.h"
 #include "host/system/wide.h"
 
 namespace drops::host::system {
 
 namespace {
+
+constexpr UINT kShiftJisCodePage = 932;
 
 HANDLE handle_of(int fd) {
   const intptr_t handle = _get_osfhandle(fd);
@@ -57,7 +62,68 @@ int write_handle(HANDLE handle, std::string_view bytes) {
   return 0;
 }
 
+// The code page that text redirected from a console program is read in: the console's,
+// or the system's when the program has no console.
+UINT redirected_code_page() {
+  const UINT code_page = GetConsoleOutputCP();
+  return code_page != 0 ? code_page : GetACP();
+}
+
+bool is_ascii(std::string_view text) {
+  return std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Said once on standard error: the redirected text is UTF-8, not the code page it is read in.
+void note_utf8_instead_of(UINT code_page) {
+  static std::atomic<bool> noted{false};
+  if (noted.exchange(true)) return;
+  write_text(2, tr_format("drops: code page {} has no Japanese, so the redirected text is "
+                          "written in UTF-8 (--console-encoding utf-8 chooses it without this "
+                          "note)",
+                          code_page) +
+                    "\n");
+}
+
+// An escape sequence that changes nothing where it is understood (it shows the cursor,
+// which a console shows anyway): a console that instead draws its characters moves the
+// cursor.
+constexpr wchar_t kHarmlessSequence[] = L"\x1b[?25h";
+
+// Whether the console on `handle`, which says it processes escape sequences, acts on them:
+// the probe's characters, where the console drew them, are wiped out again.
+bool acts_on_escapes(HANDLE handle) {
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  CONSOLE_SCREEN_BUFFER_INFO after{};
+  DWORD written = 0;
+  if (!GetConsoleScreenBufferInfo(handle, &before) ||
+      !WriteConsoleW(handle, kHarmlessSequence, std::size(kHarmlessSequence) - 1, &written,
+                     nullptr) ||
+      !GetConsoleScreenBufferInfo(handle, &after)) {
+    return false;
+  }
+  const COORD from = before.dwCursorPosition;
+  const COORD to = after.dwCursorPosition;
+  if (from.X == to.X && from.Y == to.Y) return true;
+  const long cells = (static_cast<long>(to.Y) - from.Y) * after.dwSize.X + (to.X - from.X);
+  if (cells > 0) {
+    FillConsoleOutputCharacterW(handle, L' ', static_cast<DWORD>(cells), from, &written);
+  }
+  SetConsoleCursorPosition(handle, from);
+  return false;
+}
+
 }  // namespace
+
+bool terminal_takes_escapes(int fd) {
+  const HANDLE handle = handle_of(fd);
+  DWORD mode = 0;
+  // A console before Windows 10 1511 refuses the mode (open_closed_standard_streams asked
+  // for it); Wine's console window keeps it and still draws the sequences as text.
+  if (!GetConsoleMode(handle, &mode) || !(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;
+  }
+  return acts_on_escapes(handle);
+}
 
 StreamKind stream_kind(int fd) {
   const HANDLE handle = handle_of(fd);
@@ -117,7 +183,7 @@ int write_all(int fd, std::string_view bytes) {
   return write_handle(handle, bytes);
 }
 
-int write_text(int fd, std::string_view utf8) {
+int write_text(int fd, std::string_view utf8, RedirectedText redirected) {
   const HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
   if (utf8.empty()) return 0;
@@ -136,10 +202,15 @@ int write_text(int fd, std::string_view utf8) {
     return 0;
   }
   // Redirected: in the code page of the console the program runs in (the system's own
-  // when it has none), as other console programs write.
-  UINT code_page = GetConsoleOutputCP();
-  if (code_page == 0) code_page = GetACP();
+  // when it has none), as other console programs write, where that holds Japanese. ASCII
+  // is the same bytes in every one of them.
+  if (redirected == RedirectedText::kUtf8 || is_ascii(utf8)) return write_handle(handle, utf8);
+  const UINT code_page = redirected_code_page();
   if (code_page == CP_UTF8) return write_handle(handle, utf8);
+  if (code_page != kShiftJisCodePage) {
+    note_utf8_instead_of(code_page);
+    return write_handle(handle, utf8);
+  }
   const int size = static_cast<int>(wide.size());
   const int length =
       WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);

@@ -2,6 +2,8 @@
 #include "host/system/terminal_input.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,11 +44,24 @@ bool enter_raw_mode(int fd) {
 }
 
 void leave_raw_mode() noexcept {
-  if (g_terminal_fd >= 0) tcsetattr(g_terminal_fd, TCSANOW, &g_saved_settings);
+  if (g_terminal_fd < 0) return;
+  // Put back even when the process has been moved to the background since (a shell's `bg`,
+  // a supervisor's process group): with SIGTTOU blocked the change is made rather than the
+  // process stopped, with the terminal left raw, until someone continues it.
+  sigset_t stop_signal, previous;
+  sigemptyset(&stop_signal);
+  sigaddset(&stop_signal, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &stop_signal, &previous);
+  tcsetattr(g_terminal_fd, TCSANOW, &g_saved_settings);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 TerminalRead read_terminal(int fd, std::string& bytes) {
   bytes.clear();
+  // A read from the background would stop the process (SIGTTIN): the keys belong to the
+  // foreground, and come again once the process is back there.
+  const pid_t foreground = tcgetpgrp(fd);
+  if (foreground > 0 && foreground != getpgrp()) return TerminalRead::kNothing;
   for (;;) {
     pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
     const int polled = poll(&ready, 1, 0);
@@ -64,8 +79,10 @@ TerminalRead read_terminal(int fd, std::string& bytes) {
 }
 
 void wait_for_terminal(int fd, int milliseconds) {
+  // In the background the terminal's keys are not ours, however many wait there.
+  const pid_t foreground = tcgetpgrp(fd);
   pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
-  poll(&ready, 1, milliseconds);
+  poll(&ready, foreground > 0 && foreground != getpgrp() ? 0 : 1, milliseconds);
 }
 
 }  // namespace drops::host::system

@@ -15,8 +15,11 @@
 
 namespace drops::host {
 
-// How the console's text reaches the host: converted to UTF-8, or the original bytes.
-enum class ConsoleEncoding { kUtf8, kShiftJis };
+// How the console's text reaches the host: converted to UTF-8, or the original bytes. The
+// default is text for a person as the host writes it: UTF-8 on POSIX; on Windows UTF-16 to a
+// console and, redirected, the console's code page where that has Japanese. UTF-8 chosen is
+// UTF-8 everywhere.
+enum class ConsoleEncoding { kDefault, kUtf8, kShiftJis };
 
 // Shift-JIS to UTF-8 for a stream of console bytes: a lead byte that ends one chunk is
 // completed by the next. Bytes that are no Shift-JIS character become U+FFFD.

@@ -17,7 +17,7 @@ constexpr std::uint8_t kEscape = 0x1B;
 
 ConsoleStream::ConsoleStream(ConsoleEncoding encoding, bool drop_escape_sequences, int fd)
     : encoding_(encoding), drop_escape_sequences_(drop_escape_sequences), fd_(fd) {
-  if (encoding_ == ConsoleEncoding::kUtf8) encoder_ = std::make_unique<ConsoleEncoder>();
+  if (encoding_ != ConsoleEncoding::kShiftJis) encoder_ = std::make_unique<ConsoleEncoder>();
 }
 
 std::string ConsoleStream::convert(std::span<const std::uint8_t> bytes) {
@@ -62,7 +62,11 @@ void ConsoleStream::put(const std::string& text) {
   if (!text.empty()) at_line_start_ = text.back() == '\n';
   if (broken_ || text.empty()) return;
   // UTF-8 is text for a person (a Windows console takes it in UTF-16); Shift-JIS is bytes.
-  const int error = encoder_ ? system::write_text(fd_, text) : system::write_all(fd_, text);
+  const int error = !encoder_ ? system::write_all(fd_, text)
+                              : system::write_text(fd_, text,
+                                                   encoding_ == ConsoleEncoding::kUtf8
+                                                       ? system::RedirectedText::kUtf8
+                                                       : system::RedirectedText::kCodePage);
   if (error != 0) {
     // A closed pipe or a full disk: the run goes on without its output.
     broken_ = true;

@@ -21,6 +21,7 @@ std::string sdl_error(const char* fallback) {
 
 SdlSession::~SdlSession() {
   if (audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (video_left_) return;
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   if (audio_ || video_) SDL_Quit();
 }

@@ -20,9 +20,14 @@ class SdlSession {
   bool open_audio(std::string& error);
   // Lets audio go again (no device was found: SDL's watch for new ones is not needed).
   void close_audio();
+  // After the X server has refused the window's requests (its window may be gone): video is
+  // never shut down, which would wait forever for the window's answers; the process ends
+  // with it.
+  void leave_video() { video_left_ = true; }
 
  private:
   bool video_ = false;
+  bool video_left_ = false;
   bool audio_ = false;
 };
 

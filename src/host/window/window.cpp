@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "host/cli/key_script.h"
 #include "host/outputs/audio_recording.h"
+#include "host/outputs/new_file.h"
 #include "host/outputs/png.h"
 #include "host/outputs/video_recording.h"
 #include "host/run/end_signals.h"
@@ -26,6 +26,7 @@
 #include "host/terminal/shown_text.h"
 #include "host/window/key_mapping.h"
 #include "host/window/window_state.h"
+#include "host/window/x_errors.h"
 #include "machine/machine.h"
 #include "session/player.h"
 
@@ -70,6 +71,10 @@ bool is_file_or_pipe(int fd) {
   return kind == system::StreamKind::kFile || kind == system::StreamKind::kPipe;
 }
 
+// A window left when the X server refused its requests: never destroyed, and still
+// reachable for leak checkers.
+WindowScreen* g_left_screen = nullptr;
+
 // How often the title and the on-screen display follow the run.
 constexpr auto kStatusInterval = 100ms;
 
@@ -81,17 +86,13 @@ constexpr auto kLongestWait = 10ms;
 // An unthrottled run gives the loop back control after this much virtual time.
 constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond / 50;
 
-// drops-YYYYmmdd-HHMMSS.EXT in the current folder, with -2, -3, ... when taken.
-std::string dated_name(const std::string& extension) {
+// drops-YYYYmmdd-HHMMSS in the current folder: the start of the names the hotkeys save to.
+std::string dated_stem() {
   const std::time_t now = std::time(nullptr);
   const std::tm local = system::local_time(now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string("drops-") + stamp;
-  std::string name = base + extension;
-  for (int n = 2; std::filesystem::exists(name); ++n)
-    name = base + "-" + std::to_string(n) + extension;
-  return name;
+  return std::string("drops-") + stamp;
 }
 
 }  // namespace
@@ -105,6 +106,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   bool video = false;
   {
     const QuietStandardError quiet;  // the display libraries' own complaints while SDL looks
+    catch_x_errors();
     video = host->sdl_.open_video(error);
   }
   if (!video) return nullptr;
@@ -173,7 +175,13 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
       report(tr_format("the window's state is not kept: {}", state_error));
     }
   }
-  // The window goes at once; the output files are finished after it.
+  // The window goes at once; the output files are finished after it. A window the X
+  // server has refused requests for is left as it is: SDL would wait forever for the answers
+  // of a window that may be gone, and the process's end takes it anyway.
+  if (x_failed_) {
+    g_left_screen = screen_.release();
+    sdl_.leave_video();
+  }
   screen_.reset();
   const bool finished = RunHost::finish(session, error);
   return finished && recorded;
@@ -182,6 +190,7 @@ bool WindowHost::finish(session::Session& session, std::string& error) {
 void WindowHost::loop(session::Session& session) {
   for (;;) {
     handle_events(session);
+    end_if_x_failed(session);
     end_if_signalled(session);
     machine::Cycles target = session.paced_target(wall_clock_us());
     if (target == machine::kNever && !session.seeking()) target = session.now() + kUnthrottledSlice;
@@ -222,6 +231,18 @@ void WindowHost::loop(session::Session& session) {
       handle(event, session);
     }
   }
+}
+
+void WindowHost::end_if_x_failed(session::Session& session) {
+  const std::optional<std::string> failure = take_x_error();
+  if (!failure || x_failed_) return;
+  // The window may be gone or no longer drawn: the run ends as when it is closed, with
+  // every output written.
+  report("the X server refused a request of the window (" + *failure +
+         "); the run ends as if the window were closed");
+  end_asked_ = true;
+  x_failed_ = true;
+  session.request_end();
 }
 
 void WindowHost::present(session::Session& session) {
@@ -369,14 +390,18 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
 void WindowHost::save_screenshot() {
   const machine::Frame* shown = screen_->shown();
   if (!shown) return;
-  const std::string name = dated_name(".png");
-  std::string error;
-  if (!write_png(name, frame_image(*shown), error)) {
+  // The name is taken first, never through a link or over a file that has it.
+  const NewFiles taken = take_new_files(dated_stem(), {".png"});
+  std::string error = taken.error;
+  if (error.empty() && !write_png(taken.paths[0], frame_image(*shown), error)) {
+    give_back_new_file(taken.paths[0]);
+  }
+  if (!error.empty()) {
     report(tr_format("screenshot: {}", error));
     osd_.say(tr_format("no screenshot: {}", error), WallClock::now());
     return;
   }
-  osd_.say(tr_format("screenshot saved to {}", name), WallClock::now());
+  osd_.say(tr_format("screenshot saved to {}", shown_text(taken.paths[0])), WallClock::now());
 }
 
 void WindowHost::toggle_recording(session::Session& session) {
@@ -386,24 +411,31 @@ void WindowHost::toggle_recording(session::Session& session) {
   }
   // An MP4 with its sound where this build can write one, else a GIF with a WAV beside it.
   const VideoFormat format = mp4_recording_available() ? VideoFormat::kMp4 : VideoFormat::kGif;
-  const std::string name = dated_name(format == VideoFormat::kMp4 ? ".mp4" : ".gif");
-  std::string error;
+  const NewFiles taken = take_new_files(
+      dated_stem(), format == VideoFormat::kMp4 ? std::vector<std::string>{".mp4"}
+                                                : std::vector<std::string>{".gif", ".wav"});
+  std::string error = taken.error;
   auto recording = std::make_unique<Recording>(options().machine.timer_clock, session.shown_time(),
                                                std::nullopt);
-  if (!recording->open_video(format, name, error)) {
+  if (error.empty() && !recording->open_video(format, taken.paths[0], error)) {
+    for (const std::string& path : taken.paths) give_back_new_file(path);
+  }
+  if (!error.empty()) {
     osd_.say(tr_format("no recording: {}", error), WallClock::now());
     report(tr_format("recording: {}", error));
     return;
   }
-  if (format == VideoFormat::kGif) {
+  recording_names_ = taken.paths;
+  const std::string& name = taken.paths[0];
+  if (format == VideoFormat::kGif && !recording->open_sound(taken.paths[1], error)) {
     // Without its sound the GIF is still worth keeping.
-    recording->open_sound(name.substr(0, name.size() - 4) + ".wav", error);
+    give_back_new_file(taken.paths[1]);
   }
   recording->start_with(session.beeper_now());
   recording_ = std::move(recording);
-  recording_name_ = name;
+  recording_name_ = shown_text(name);
   session.add_recorder(recording_.get());
-  osd_.say(tr_format("recording to {}", name), WallClock::now());
+  osd_.say(tr_format("recording to {}", recording_name_), WallClock::now());
 }
 
 bool WindowHost::stop_recording(session::Session& session) {
@@ -418,6 +450,9 @@ bool WindowHost::stop_recording(session::Session& session) {
   std::vector<std::string> errors;
   const bool ok = recording_->finish(frame, session.shown_time(), errors);
   recording_.reset();
+  // A file the recording never wrote goes (an empty name taken for it).
+  for (const std::string& path : recording_names_) give_back_new_file(path);
+  recording_names_.clear();
   if (!ok) {
     report(tr_format("recording {}: {}", recording_name_, errors[0]));
     osd_.say(tr_format("recording failed: {}", errors[0]), WallClock::now());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/run/run_host.h"
 #include "host/window/hotkeys.h"
@@ -47,6 +48,8 @@ class WindowHost : public RunHost {
   void use_hotkey(HostHotkey hotkey, session::Session& session);
   // The on-screen display and the title, from where the run stands.
   void show_status(session::Session& session);
+  // Ends the run once the X server has refused a request (x_errors.h).
+  void end_if_x_failed(session::Session& session);
   void present(session::Session& session);
   void save_screenshot();
   void toggle_recording(session::Session& session);
@@ -60,9 +63,11 @@ class WindowHost : public RunHost {
   // The recording started from the window (Ctrl+Alt+V).
   std::string state_path_;  // what the window remembers between runs (window_state.h)
   std::unique_ptr<Recording> recording_;
-  std::string recording_name_;
+  std::string recording_name_;                // as the display shows it
+  std::vector<std::string> recording_names_;  // its files (the video, a GIF's sound)
   WallClock::time_point last_status_{};
   bool end_asked_ = false;
+  bool x_failed_ = false;  // the X server refused a request of the window
   std::uint64_t shown_picture_ = ~std::uint64_t{0};
   WallClock::duration present_interval_{};
   WallClock::time_point next_present_{};  // when the next frame may be shown

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "host/window/window_state.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +14,7 @@
 #include "host/outputs/atomic_file.h"
 #include "host/system/paths.h"
 #include "host/system/streams.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -102,12 +108,52 @@ WindowState load_window_state(const std::string& path) {
   return parse_window_state(read.text);
 }
 
+std::string window_state_home_refusal() {
+#ifdef _WIN32
+  return {};
+#else
+  // The folder the state lives in: XDG_STATE_HOME when it is set to a full path, else HOME,
+  // or the nearest folder above it that exists (where the first new folder would be made).
+  const auto state_home = system::environment_variable("XDG_STATE_HOME");
+  const bool from_state_home = state_home && state_home->starts_with('/');
+  const auto home = from_state_home ? state_home : system::environment_variable("HOME");
+  if (!home || home->empty()) return {};
+  std::filesystem::path at(*home);
+  struct stat info {};
+  while (::stat(at.c_str(), &info) != 0 && at.has_parent_path() && at != at.parent_path()) {
+    at = at.parent_path();
+  }
+  const uid_t user = ::geteuid();
+  if (info.st_uid == user) return {};
+  // As an administrator's `su` or `sudo` that keeps the user's HOME leaves it: the files
+  // and folders made there would be the administrator's, and the user's own runs could not
+  // replace them.
+  return shown_text(at.string()) + " (" + (from_state_home ? "XDG_STATE_HOME" : "HOME") +
+         ") belongs to another user (" + std::to_string(info.st_uid) +
+         "), so nothing is written there";
+#endif
+}
+
 bool save_window_state(const std::string& path, const WindowState& state, std::string& error) {
   if (path.empty()) return true;
+  if (std::string refusal = window_state_home_refusal(); !refusal.empty()) {
+    error = std::move(refusal);
+    return false;
+  }
+#ifndef _WIN32
+  // Only a regular file of the program's own is replaced: a link is not followed, and a
+  // FIFO, which would keep the window from closing, is not opened.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = shown_text(path) + (S_ISLNK(info.st_mode) ? ": is a symbolic link, not followed"
+                                                      : ": is not a regular file");
+    return false;
+  }
+#endif
   std::error_code made;
   std::filesystem::create_directories(system::path_from_utf8(path).parent_path(), made);
   if (made) {
-    error = path + ": " + made.message();
+    error = shown_text(path) + ": " + made.message();
     return false;
   }
   AtomicFile file;

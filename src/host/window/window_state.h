@@ -34,7 +34,13 @@ std::string format_window_state(const WindowState& state);
 
 // Reads the file (nothing when there is none, or it is no small regular file).
 WindowState load_window_state(const std::string& path);
-// Writes the file whole, making its folder; false with `error` when it cannot.
+// Why the state may not be written where the environment puts it ("" when it may): the
+// folder it would be in (XDG_STATE_HOME, or HOME) belongs to another user than the one the
+// program runs as.
+std::string window_state_home_refusal();
+// Writes the file whole, making its folder, but only where window_state_home_refusal()
+// allows and only over a regular file (never through a link, never into a FIFO); false with
+// `error` when it cannot.
 bool save_window_state(const std::string& path, const WindowState& state, std::string& error);
 
 }  // namespace drops::host

@@ -29,7 +29,7 @@ TEST(Options, DefaultsDescribeThePlainMachine) {
   EXPECT_TRUE(options.trace_path.empty());
   EXPECT_TRUE(options.audio_path.empty());
   EXPECT_TRUE(options.screenshots.empty());
-  EXPECT_EQ(options.console_encoding, ConsoleEncoding::kUtf8);
+  EXPECT_EQ(options.console_encoding, ConsoleEncoding::kDefault);
   EXPECT_EQ(options.machine.text_lines, 25);
   EXPECT_TRUE(options.machine.sixteen_colours);
   EXPECT_EQ(options.machine.timer_clock, 2'457'600u);
@@ -86,6 +86,19 @@ TEST(Options, EveryOptionReachesItsSetting) {
   ASSERT_TRUE(options.keys);
   ASSERT_EQ(options.keys->size(), 1u);
   EXPECT_EQ(options.keys->front().at, seconds_to_cycles(1.5));
+}
+
+// UTF-8 chosen is told apart from the default, which a redirected Windows stream writes in
+// the console's code page.
+TEST(Options, ConsoleEncodingChosenOrLeftToTheHost) {
+  EXPECT_EQ(parse({"--console-encoding", "utf-8"}).options.console_encoding,
+            ConsoleEncoding::kUtf8);
+  EXPECT_EQ(parse({"--console-encoding=shift-jis"}).options.console_encoding,
+            ConsoleEncoding::kShiftJis);
+  EXPECT_EQ(parse({"--headless"}).options.console_encoding, ConsoleEncoding::kDefault);
+  const ParsedCommandLine wrong = parse({"--console-encoding", "latin-1"});
+  EXPECT_FALSE(wrong.run);
+  EXPECT_EQ(wrong.exit_code, 2);
 }
 
 TEST(Options, KeyScriptStandsInForTheConsole) {

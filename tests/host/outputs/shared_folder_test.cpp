@@ -149,3 +149,108 @@ TEST_F(SharedFolder, AFileWithOtherNamesIsRefusedAndKeepsThemAll) {
 
 }  // namespace
 }  // namespace drops::host
+
+namespace drops::host {
+namespace {
+
+// Links and FIFOs that another user plants in the shared folder, for every kind of file the
+// run writes or reads there: refused before the run, whatever fs.protected_symlinks and
+// fs.protected_fifos say on this machine, and the victim's file (in a folder of the
+// victim's own) left as it was.
+class PlantedInSharedFolder : public SharedFolder {
+ protected:
+  void SetUp() override {
+    SharedFolder::SetUp();
+    if (IsSkipped()) return;
+    victim_folder = scratch.file("victim");
+    std::filesystem::create_directory(victim_folder);
+    victim = victim_folder + "/precious";
+    std::ofstream(victim) << "precious";
+    ASSERT_EQ(::chown(victim.c_str(), kNeighbour, kNeighbour), 0);
+    ASSERT_EQ(::chown(victim_folder.c_str(), kNeighbour, kNeighbour), 0);
+    shared = scratch.file("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  }
+  // Runs `plant` as the other user, then the run with `arguments`.
+  ShellRun plant_and_run(const std::string& plant, const std::string& arguments) {
+    EXPECT_EQ(run_shell(as_user(kOther, "sh -c '" + plant + "'")).exit_status, 0) << plant;
+    const std::string keys = arguments.starts_with("--keys") ? "" : "--keys '' ";
+    return run_shell("timeout 30 $DROPS --headless --speed max --duration 1 " + keys + arguments);
+  }
+  std::string victim_folder, victim, shared;
+};
+
+TEST_F(PlantedInSharedFolder, AnotherUsersLinkOrFifoIsRefusedForEveryOutputAndInput) {
+  struct Case {
+    const char* option;
+    const char* name;
+    const char* planted;  // "link", "dangling", "fifo"
+    const char* said;
+  };
+  const Case cases[] = {
+      {"--trace", "t.jsonl", "link", "symbolic link"},
+      {"--record-audio", "a.wav", "dangling", "symbolic link"},
+      {"--record-video", "v.gif", "link", "symbolic link"},
+      {"--record-keys", "k.keys", "dangling", "symbolic link"},
+      {"--screenshot", "s.png@0.5", "link", "symbolic link"},
+      {"--trace", "f.jsonl", "fifo", "FIFO"},
+      {"--keys @", "in.keys", "link", "symbolic link"},
+      {"--keys @", "in-fifo.keys", "fifo", "FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.planted);
+    std::string path = shared + "/" + c.name;
+    if (path.ends_with("@0.5")) path.resize(path.size() - 4);
+    const std::string target =
+        std::string(c.planted) == "dangling" ? victim_folder + "/new-" + c.name : victim;
+    const std::string plant =
+        std::string(c.planted) == "fifo" ? "mkfifo -m 666 " + path : "ln -s " + target + " " + path;
+    const std::string option(c.option);
+    const std::string given = option.ends_with('@')      ? option + path
+                              : option == "--screenshot" ? option + " " + path + "@0.5"
+                                                         : option + " " + path;
+    const ShellRun run = plant_and_run(plant, given);
+    EXPECT_EQ(run.exit_status, 2) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("another user's"), std::string::npos) << run.output;
+    EXPECT_EQ(contents(victim), "precious");
+    if (target != victim) {
+      EXPECT_FALSE(std::filesystem::exists(target)) << target;
+    }
+  }
+  EXPECT_EQ(std::filesystem::directory_iterator(victim_folder)->path().filename(), "precious");
+}
+
+TEST_F(PlantedInSharedFolder, TheUsersOwnLinkIsFollowedAndStays) {
+  // The link is the user's (root's here), so its target is written and the link kept.
+  const std::string mine = scratch.file("mine.jsonl");
+  std::filesystem::create_symlink(mine, shared + "/own.jsonl");
+  const ShellRun run = run_shell("$DROPS --headless --speed max --keys '' --duration 1 --trace " +
+                                 shared + "/own.jsonl");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(shared + "/own.jsonl"));
+  EXPECT_NE(contents(mine).find("\"end\""), std::string::npos);
+}
+
+TEST_F(PlantedInSharedFolder, ALinkPlantedAndRemovedInALoopIsNeverWrittenThrough) {
+  // The other user keeps putting a link at the trace's name and taking it away while runs
+  // go: each run either writes its own file or refuses the name, and never the victim's.
+  const std::string path = shared + "/raced.jsonl";
+  const std::string racer = as_user(kOther, "sh -c 'while :; do ln -sf " + victim + " " + path +
+                                                "; rm -f " + path + "; done' 2>/dev/null");
+  const ShellRun run = run_shell(
+      racer +
+      " & racer=$!; ok=0; refused=0; i=0; while [ $i -lt 20 ]; do "
+      "rm -f " +
+      path + "; $DROPS --headless --speed max --keys '' --duration 0.2 --trace " + path +
+      " >/dev/null 2>&1; case $? in 0) ok=$((ok+1));; *) refused=$((refused+1));; esac; "
+      "i=$((i+1)); done; kill $racer; wait $racer 2>/dev/null; echo ok=$ok refused=$refused");
+  EXPECT_NE(run.output.find("ok="), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ok=0 "), std::string::npos) << run.output;
+  EXPECT_EQ(contents(victim), "precious") << run.output;
+  EXPECT_EQ(std::filesystem::directory_iterator(victim_folder)->path().filename(), "precious");
+}
+
+}  // namespace
+}  // namespace drops::host

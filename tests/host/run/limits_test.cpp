@@ -68,8 +68,7 @@ TEST(OutOfMemory, AnInternalErrorCommitsNothingAndNeverAborts) {
     } else {
       ++internal_errors;
       EXPECT_EQ(run.exit_status, 1) << at;
-      EXPECT_NE(run.output.find("drops: internal error: std::bad_alloc\n"), std::string::npos)
-          << at;
+      EXPECT_NE(run.output.find("drops: internal error: std::bad_alloc\n"), std::string::npos) << at;
       EXPECT_TRUE(scratch.entries().empty()) << at;
       expect_clean_report(run.output);
     }
@@ -77,6 +76,50 @@ TEST(OutOfMemory, AnInternalErrorCommitsNothingAndNeverAborts) {
   }
   EXPECT_GT(internal_errors, 0);
   EXPECT_GT(whole_runs, 0);
+#endif
+}
+
+TEST(OutOfMemory, TheMp4EncodersRunningOutAreAnInternalErrorToo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs far more address space than these limits give";
+#else
+  // libx264 and libavcodec need some hundred megabytes of address space; swept across it,
+  // a run writes every output, or none with the internal error (or, too little to load the
+  // MP4 module at all, with that refusal), and the libraries never speak for themselves.
+  ScratchFolder scratch;
+  const std::string s = scratch.folder().string();
+  const std::string outputs = " --trace " + s + "/t.jsonl --record-audio " + s +
+                              "/a.wav --record-video " + s + "/v.mp4 --record-keys " + s +
+                              "/k.keys --screenshot " + s + "/s.png@1";
+  const std::string run_with =
+      "exec $DROPS --headless --speed max --keys '' --duration 2" + outputs + ")";
+  if (run_shell("(" + run_with).exit_status != 0) GTEST_SKIP() << "this build writes no MP4";
+  for (const std::string& name : scratch.entries()) std::filesystem::remove(scratch.file(name));
+  int whole_runs = 0, failed_runs = 0;
+  for (int megabytes = 150; megabytes <= 400; megabytes += 10) {
+    const ShellRun run =
+        run_shell("(ulimit -v " + std::to_string(megabytes * 1024) + "; " + run_with);
+    const std::string at = "at " + std::to_string(megabytes) + " MB: " + run.output;
+    if (run.exit_status == 127) continue;  // the loader could not map the program's libraries
+    if (run.exit_status == 0) {
+      ++whole_runs;
+      EXPECT_EQ(scratch.entries(),
+                (std::vector<std::string>{"a.wav", "k.keys", "s.png", "t.jsonl", "v.mp4"}))
+          << at;
+    } else {
+      ++failed_runs;
+      EXPECT_TRUE(run.output.find("drops: internal error: std::bad_alloc\n") != std::string::npos ||
+                  (run.exit_status == 2 &&
+                   run.output.find("MP4 recording is not available") != std::string::npos))
+          << at;
+      EXPECT_TRUE(scratch.entries().empty()) << at;
+      EXPECT_LE(lines_of(run.output).size(), 2u) << at;
+      expect_clean_report(run.output);
+    }
+    for (const std::string& name : scratch.entries()) std::filesystem::remove(scratch.file(name));
+  }
+  EXPECT_GT(whole_runs, 0);
+  EXPECT_GT(failed_runs, 0);
 #endif
 }
 

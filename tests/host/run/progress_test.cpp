@@ -66,6 +66,34 @@ TEST(ProgressLine, RewrittenInPlaceAFewTimesASecondAndEndedWithTheLastFigures) {
   ::close(ends[1]);
 }
 
+// A console that shows escape sequences as text gets the line rewritten with carriage
+// returns and spaces alone: a shorter line wipes out the rest of the longer one.
+TEST(ProgressLine, WithoutEscapesRewrittenWithSpaces) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+  const auto start = ProgressLine::WallClock::now();
+  ProgressLine line(ends[1], start, /*escapes=*/false);
+  line.set_player(12, "speed 1x");
+  line.update(kCyclesPerSecond, start + 100ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 1.0 s, cycle 12, speed 1x");
+  line.set_player(12, "paused");
+  line.update(kCyclesPerSecond, start + 400ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 1.0 s, cycle 12, paused  ");
+  line.clear();
+  EXPECT_EQ(drain(ends[0]), "\r" + std::string(30, ' ') + "\r");
+  line.finish(2 * kCyclesPerSecond, start + 420ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 2.0 s, cycle 12, paused\n");
+  // The spaces go by the columns a line takes: a wide character takes two.
+  line.set_player(12, "一時停止");
+  line.update(2 * kCyclesPerSecond, start + 800ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 2.0 s, cycle 12, 一時停止");
+  line.set_player(12, "x");
+  line.update(2 * kCyclesPerSecond, start + 1200ms);
+  EXPECT_EQ(drain(ends[0]), "\rdrops: 2.0 s, cycle 12, x" + std::string(7, ' '));
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 // Runs drops with standard error on a new terminal; what the terminal showed.
 std::string run_on_terminal(const std::vector<std::string>& arguments) {
   int terminal = -1;

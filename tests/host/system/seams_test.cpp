@@ -111,6 +111,28 @@ TEST(SystemEndRequests, TheHandlerGetsEachRequestAndNestedInstallsUndoAtTheLast)
   uninstall_end_handler();  // one too many does nothing
 }
 
+volatile std::sig_atomic_t g_requests = 0;
+void count(int) {
+  g_requests = g_requests + 1;
+}
+
+TEST(SystemEndRequests, OneSendersSignalTwiceInAMomentIsOneRequest) {
+  // As timeout sends SIGTERM to the program and then to its process group: one request.
+  // The same again a second later, or another signal, is a second one.
+  g_requests = 0;
+  install_end_handler(&count);
+  ::kill(::getpid(), SIGTERM);
+  ::usleep(20'000);
+  ::kill(::getpid(), SIGTERM);
+  EXPECT_EQ(g_requests, 1);
+  ::kill(::getpid(), SIGINT);
+  EXPECT_EQ(g_requests, 2);
+  ::usleep(1'100'000);
+  ::kill(::getpid(), SIGINT);
+  EXPECT_EQ(g_requests, 3);
+  uninstall_end_handler();
+}
+
 TEST(SystemLibrary, AMissingLibraryIsAnErrorAndTheProgramHasAFolder) {
   ScratchFolder scratch;
   std::string error;

@@ -145,5 +145,41 @@ TEST_F(PtyPrompt, ARunInTheBackgroundOfItsShellLeavesTheTerminalAlone) {
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
 }
 
+TEST_F(PtyPrompt, TimeoutsSigtermAtThePromptWritesTheOutputs) {
+  // As an interactive shell runs `timeout 4 drops ...`: timeout in the terminal's
+  // foreground group, which then puts itself and the program in a group of their own (in
+  // the background) and at the end sends SIGTERM to the program and again to that group.
+  if (::access("/usr/bin/timeout", X_OK) != 0) GTEST_SKIP() << "no timeout";
+  ScratchFolder scratch;
+  const std::string trace = scratch.file("trace.jsonl");
+  const int terminal = pty_.terminal();
+  pty_.fork_session([terminal, &trace] {
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(terminal, ::getpgrp());
+      ::signal(SIGTTOU, SIG_DFL);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(terminal, fd);
+      ::execl("/usr/bin/timeout", "timeout", "4", DROPS_BINARY, "--headless", "--start-at", "712",
+              "--trace", trace.c_str(), nullptr);
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(job, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+      ::kill(job, SIGKILL);
+      ::_exit(99);  // stopped by the terminal
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  });
+  // timeout's own status for a command it had to end.
+  EXPECT_EQ(pty_.wait_exit(60s), 124) << pty_.seen();
+  EXPECT_NE(contents(trace).find("\"ev\":\"end\""), std::string::npos) << pty_.seen();
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty_.terminal(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+}
+
 }  // namespace
 }  // namespace drops::host
