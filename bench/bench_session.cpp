@@ -7,12 +7,16 @@
 #include "drops/drops.h"
 #include "session/program_stack.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 drops_run* scripted_run() {
   drops_config config;
+  config.size = sizeof config;  // the header's own size, before the defaults
   drops_config_default(&config);
   config.keys_closed = 1;
   config.stdout_is_console = 0;
@@ -41,6 +45,49 @@ void BM_CApiWholeRunStepByRefresh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CApiWholeRunStepByRefresh)->Unit(benchmark::kMillisecond);
+
+// Rewind held for 5 s of a front end's wall time from 10, 350 or 700 s into the run: the
+// loop a front end runs at 60 Hz (paced target, advance, the picture as RGBA), timed for
+// real. pictures_per_s is pictures shown per second of this machine's time; worst_ms the
+// longest single turn of the loop (a replay of a stretch), which bounds the gap on screen.
+void BM_CApiRewindHeldFiveSeconds(benchmark::State& state) {
+  const double from_us = static_cast<double>(state.range(0)) * 1e6;
+  double pictures = 0, worst_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    drops_run* run = scripted_run();
+    drops_run_seek_to(run, from_us);
+    while (drops_run_advance(run, INFINITY) == DROPS_RUN_SUSPENDED &&
+           drops_run_time_us(run) < from_us) {
+    }
+    state.ResumeTiming();
+    drops_run_use_hotkey(run, DROPS_HOTKEY_REWIND);
+    std::uint32_t shown = drops_run_picture_changes(run);
+    for (double wall_us = 0; wall_us <= 5e6; wall_us += 16'667) {
+      const auto start = std::chrono::steady_clock::now();
+      drops_run_advance(run, drops_run_paced_target_us(run, wall_us));
+      if (drops_run_picture_changes(run) != shown) {
+        shown = drops_run_picture_changes(run);
+        benchmark::DoNotOptimize(drops_run_frame_rgba(run));
+        ++pictures;
+      }
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      worst_ms = std::max(worst_ms, took.count());
+    }
+    state.PauseTiming();
+    drops_run_destroy(run);
+    state.ResumeTiming();
+  }
+  state.counters["pictures_per_s"] = benchmark::Counter(pictures, benchmark::Counter::kIsRate);
+  state.counters["worst_ms"] = worst_ms;
+}
+BENCHMARK(BM_CApiRewindHeldFiveSeconds)
+    ->Arg(10)
+    ->Arg(350)
+    ->Arg(700)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // As a front end that draws and plays every refresh: stepped one refresh at a time, the
 // picture and the samples taken at every stop.

@@ -16,6 +16,7 @@
 #include "host/cli/settings_file.h"
 #include "host/launch/front_end.h"
 #include "host/outputs/atomic_file.h"
+#include "host/run/compare.h"
 #include "host/run/standard_descriptors.h"
 #include "host/system/end_requests.h"
 #include "host/system/language.h"
@@ -103,6 +104,13 @@ int launch(int argc, char** argv) {
   host::open_closed_standard_descriptors();
   host::system::ignore_file_size_limit_signal();
   const std::vector<std::string> arguments = host::system::command_line_arguments(argc, argv);
+  if (!arguments.empty() && arguments[0] == "compare") {
+    const host::CompareResult compared =
+        host::compare_runs({arguments.begin() + 1, arguments.end()});
+    say(stderr, compared.err);
+    if (!say(stdout, compared.out)) return kExitHostFailure;
+    return compared.exit_code;
+  }
   const host::HostSetting setting = host_setting();
   host::system::set_language(host::chosen_language(arguments, setting.environment));
   host::ParsedCommandLine command = host::parse_command_line(arguments, setting, launcher_texts());

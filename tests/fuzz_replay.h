@@ -32,11 +32,15 @@ inline std::vector<std::uint8_t> bytes_of(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// With `shards` above 1, only the inputs whose place in the sorted list is `shard` modulo
+// `shards`: a large corpus split over several tests, which run at once.
 template <typename Run>
-void replay_each(const std::string& target, Run run) {
+void replay_each(const std::string& target, Run run, std::size_t shard = 0,
+                 std::size_t shards = 1) {
   const std::vector<std::filesystem::path> inputs = corpus(target);
-  ASSERT_FALSE(inputs.empty()) << "no inputs for " << target;
-  for (const std::filesystem::path& input : inputs) {
+  ASSERT_GT(inputs.size(), shard) << "no inputs for " << target;
+  for (std::size_t i = shard; i < inputs.size(); i += shards) {
+    const std::filesystem::path& input = inputs[i];
     const std::vector<std::uint8_t> bytes = bytes_of(input);
     EXPECT_EXIT(
         {

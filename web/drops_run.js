@@ -100,6 +100,10 @@
     // (true when it was the player's), fast-forward let go, pause, speed, a seek to a time.
     useHotkey(name) { return this.module._drops_run_use_hotkey(this.handle, HOTKEYS.indexOf(name)) === 0; }
     setFastForward(held) { this.module._drops_run_set_fast_forward(this.handle, held ? 1 : 0); }
+    // The sound as a small speaker gave it (true), or the exact square wave (false).
+    setSpeakerFiltered(filtered) { this.module._drops_run_set_speaker(this.handle, filtered ? 1 : 0); }
+    setRewinding(held) { this.module._drops_run_set_rewinding(this.handle, held ? 1 : 0); }
+    get rewinding() { return this.module._drops_run_rewinding(this.handle) === 1; }
     setPaused(paused) { this.module._drops_run_set_paused(this.handle, paused ? 1 : 0); }
     setSpeed(speed) { return this.module._drops_run_set_speed(this.handle, speed) === 0; }
     seekTo(us) { return this.module._drops_run_seek_to(this.handle, us) === 0; }
@@ -176,6 +180,23 @@
     setEnd(atCycles) { return this.module._drops_run_set_end(this.handle, atCycles / 8) === 0; }
 
     // The keys pressed now that reached the keyboard, by time: [{ atCycles, key }].
+    // The timeline: the whole run as it will be if no key comes from now on (drops/drops.h):
+    // the virtual times (microseconds) of its landings, or of its cycles' starts, and where
+    // it ends.
+    foreseen(cycles = false) {
+      const M = this.module;
+      const count = M._drops_run_foreseen_times(this.handle, cycles ? 1 : 0, 0, 0);
+      if (count <= 0) return [];
+      const times = M._malloc(8 * count);
+      try {
+        M._drops_run_foreseen_times(this.handle, cycles ? 1 : 0, times, count);
+        return Array.from(M.HEAPF64.subarray(times >> 3, (times >> 3) + count));
+      } finally {
+        M._free(times);
+      }
+    }
+    get foreseenEndUs() { return this.module._drops_run_foreseen_end_us(this.handle); }
+
     liveKeys() {
       const M = this.module;
       const count = M._drops_run_live_keys(this.handle, 0, 0, 0);
@@ -226,7 +247,8 @@
   // The front ends' own keys, by the numbers of drops/drops.h (DROPS_HOTKEY_...).
   const HOTKEYS = ["none", "fullscreen", "screenshot", "mute", "pause", "step", "slower",
                    "faster", "fastForward", "back", "forward", "previousCycle", "nextCycle",
-                   "nextLanding", "restart", "volumeDown", "volumeUp", "recording", "keys"];
+                   "nextLanding", "restart", "volumeDown", "volumeUp", "recording", "keys",
+                   "rewind", "stepBack", "saveKeys", "timeline"];
 
   // What the key at a usage does for the front end with { alt, ctrl } held, from the
   // window's own table: one of HOTKEYS, or null for a key that is the program's.

@@ -8,7 +8,8 @@
 // focus, taps as keys, and the window's controls on the same keys (its table, through the
 // C API): Alt+Enter fullscreen, Ctrl+Alt+S screenshot, Ctrl+Alt+M mute, Ctrl+Alt+9/0
 // volume, Ctrl+Alt+P or Pause, Ctrl+Alt+N a refresh forward while paused, Ctrl+Alt+-/=
-// speed, Ctrl+Alt+F fast forward while held, Ctrl+Alt+R back to the start.
+// speed, Ctrl+Alt+F fast forward while held, Ctrl+Alt+B rewind while held, Ctrl+Alt+J a
+// refresh back while paused, Ctrl+Alt+K the keys as a key file, Ctrl+Alt+R back to the start.
 // It starts once the page's language is in (page_language.js).
 dropsLanguage.whenReady(function () {
   "use strict";
@@ -179,6 +180,8 @@ dropsLanguage.whenReady(function () {
     buttons.pause.setAttribute("aria-pressed", "false");
     buttons.pause.textContent = tr("Pause");
     run.setSpeed(speed);
+    // ?speaker=filtered: the beeper through a small speaker's response (exact otherwise).
+    run.setSpeakerFiltered(params.get("speaker") === "filtered");
     if (startAt !== null) run.seekTo(startAt * 1e6);
     endedPanel.hidden = true;
     setButtonsForRun(true);
@@ -203,7 +206,7 @@ dropsLanguage.whenReady(function () {
       remember();
     }
     if (run.ended) return;
-    setRunState(player.seeking ? "seeking" : paused ? "paused" : player.awaitingKey ? "prompt" : "running");
+    setRunState(run.rewinding ? "rewinding" : player.seeking ? "seeking" : paused ? "paused" : player.awaitingKey ? "prompt" : "running");
   }
 
   function setRunState(state) {
@@ -213,6 +216,7 @@ dropsLanguage.whenReady(function () {
       running: tr("Running"),
       paused: tr("Paused"),
       seeking: tr("Seeking…"),
+      rewinding: "Rewinding",
       prompt: tr("At the key prompt: press any key (or tap the picture) to end the run"),
       ended: tr("The run has ended (exit status {})", run ? run.exitCode : "?"),
     };
@@ -252,7 +256,8 @@ dropsLanguage.whenReady(function () {
     if (run && !run.ended) {
       run.advance(run.pacedTargetUs(now));
       // A seek goes on within the wake's budget (control comes back each virtual minute).
-      while (!run.ended && run.state.seeking && performance.now() - now < SEEK_BUDGET_MS) {
+      // A rewind moves a picture a wake, at the pace of pacedTargetUs.
+      while (!run.ended && run.state.seeking && !run.rewinding && performance.now() - now < SEEK_BUDGET_MS) {
         run.advance(Infinity);
       }
       const sound_ = run.takeSound();
@@ -265,6 +270,7 @@ dropsLanguage.whenReady(function () {
       if (run.ended) ended();
       else syncPlayer();
       draw();
+      showTimeline();
     }
     scriptMs += performance.now() - now;
     if (once !== true) schedule(now);
@@ -419,6 +425,104 @@ dropsLanguage.whenReady(function () {
     wake();
   }
 
+  // --- the timeline: the whole run as it will be if no key comes from now on ------------
+
+  const timeline = document.getElementById("timeline");
+  const timelinePlayed = document.getElementById("timeline-played");
+  const timelineNow = document.getElementById("timeline-now");
+  const timelineTicks = document.getElementById("timeline-ticks");
+  const REFRESH_US = 1e6 / 56.42;
+  let future = null;  // { landings, cycles, endUs } as last drawn
+  let timelineText = "";
+
+  function foreseen() {
+    return { landings: run.foreseen(false), cycles: run.foreseen(true).length,
+             endUs: Math.max(1, run.foreseenEndUs) };
+  }
+
+  // The slider says where the run stands: its value in seconds, its text the time and the
+  // cycle of all the run has; the ticks are drawn again when a key moved them.
+  function showTimeline() {
+    if (!run) return;
+    const seen = foreseen();
+    const positionUs = run.ended ? seen.endUs : Math.min(player ? player.positionUs : 0, seen.endUs);
+    if (!future || future.endUs !== seen.endUs || future.landings.length !== seen.landings.length ||
+        future.landings.some((time, index) => time !== seen.landings[index])) {
+      timelineTicks.width = 640;
+      const context = timelineTicks.getContext("2d");
+      context.clearRect(0, 0, 640, 1);
+      context.fillStyle = "#c8c8d2";
+      for (const time of seen.landings) context.fillRect(Math.round((time / seen.endUs) * 639), 0, 1, 1);
+      timeline.setAttribute("aria-valuemax", (seen.endUs / 1e6).toFixed(3));
+    }
+    future = seen;
+    const percent = `${((100 * positionUs) / seen.endUs).toFixed(3)}%`;
+    timelinePlayed.style.width = percent;
+    timelineNow.style.left = percent;
+    const text = `${(positionUs / 1e6).toFixed(1)} s, cycle ${player ? player.cycle : 0} of ${seen.cycles}`;
+    if (text !== timelineText) {
+      timelineText = text;
+      timeline.setAttribute("aria-valuenow", (positionUs / 1e6).toFixed(3));
+      timeline.setAttribute("aria-valuetext", text);
+    }
+  }
+
+  function seekOnTimeline(us) {
+    if (!run || run.ended) return;
+    run.seekTo(Math.max(0, us));  // to the cycle: a landing's own time
+    syncPlayer();
+    wake();
+  }
+
+  // As a slider: the arrow keys a refresh back or on (paused), Page Up and Page Down the
+  // next and the previous landing, Home and End the start and the end.
+  timeline.addEventListener("keydown", (event) => {
+    if (!run || run.ended || event.ctrlKey || event.altKey || event.metaKey) return;
+    const seen = future || foreseen();
+    const positionUs = player ? player.positionUs : run.timeUs;
+    const step = (name) => {
+      if (!run.state.paused) run.setPaused(true);
+      run.useHotkey(name);
+      syncPlayer();
+      wake();
+    };
+    switch (event.key) {
+      case "ArrowLeft": case "ArrowDown": step("stepBack"); break;
+      case "ArrowRight": case "ArrowUp": step("step"); break;
+      case "PageUp": {
+        // The position is in whole microseconds: a landing's own time may be a fraction on.
+        const next = seen.landings.find((time) => time >= positionUs + 1);
+        seekOnTimeline(next === undefined ? seen.endUs : next);
+        break;
+      }
+      case "PageDown": {
+        const before = seen.landings.filter((time) => time < positionUs - REFRESH_US);
+        seekOnTimeline(before.length ? before[before.length - 1] : 0);
+        break;
+      }
+      case "Home": seekOnTimeline(0); break;
+      case "End": seekOnTimeline(seen.endUs); break;
+      default: return;
+    }
+    event.preventDefault();
+    event.stopPropagation();
+  });
+  const timeUnder = (event) => {
+    const box = timeline.getBoundingClientRect();
+    const fraction = Math.min(1, Math.max(0, (event.clientX - box.left) / Math.max(1, box.width)));
+    return fraction * (future ? future.endUs : 0);
+  };
+  timeline.addEventListener("pointerdown", (event) => {
+    timeline.setPointerCapture(event.pointerId);
+    seekOnTimeline(timeUnder(event));
+  });
+  timeline.addEventListener("pointermove", (event) => {
+    // A drag asks again once the seek before has landed (each is a replay).
+    if (timeline.hasPointerCapture(event.pointerId) && run && !run.state.seeking) {
+      seekOnTimeline(timeUnder(event));
+    }
+  });
+
   // The speed list: the player's steps and the speed now, in order.
   function fillSpeeds() {
     const all = [...new Set([...speeds, speed])].sort((a, b) => a - b);
@@ -527,6 +631,7 @@ dropsLanguage.whenReady(function () {
     fullscreen: toggleFullscreen, screenshot: saveScreenshot, mute: () => setMuted(!sound.muted),
     volumeDown: () => setVolume(sound.volume - 10), volumeUp: () => setVolume(sound.volume + 10),
     recording: () => say(tr("Recording video is the window's; Save keys keeps this run's keys.")),
+    saveKeys: () => downloadKeys(),
   };
 
   function hostKey(event) {
@@ -581,10 +686,16 @@ dropsLanguage.whenReady(function () {
   window.addEventListener("keyup", (event) => {
     held(event);
     if (run && !run.ended && (event.code === "KeyF" || !event.ctrlKey || !event.altKey)) run.setFastForward(false);
+    // Rewind ends as its key (or Ctrl or Alt) is let go: the run goes on from the picture shown.
+    if (run && !run.ended && run.rewinding && (event.code === "KeyB" || !event.ctrlKey || !event.altKey)) {
+      run.setRewinding(false);
+      wake();
+    }
   });
   window.addEventListener("blur", () => {
     if (run && !run.ended) {
       run.setFastForward(false);
+      run.setRewinding(false);
       run.setHeld({});
     }
   });
@@ -639,6 +750,7 @@ dropsLanguage.whenReady(function () {
     get state() {
       return {
         ready: run !== null, timeUs: run ? run.timeUs : 0, frame: shownFrame, runState,
+        refresh: run ? run.frameNumber : 0,
         ended: run ? run.ended : false, exitCode: run && run.ended ? run.exitCode : null,
         waitingForKey: run && !run.ended ? run.waitingForKey : false,
         paused, speed, pace: player ? player.pace : 1, fastForward: player ? player.fastForward : false,
@@ -654,6 +766,7 @@ dropsLanguage.whenReady(function () {
     corePicture: () => (run ? run.frameRgba().slice() : null),
     momentLink,
     keyRecording: () => dropsKeyScript.formatKeyRecording(runKeys(), runEnd(), CONSOLE),
+    foreseen: () => (run ? { landings: run.foreseen(false), endUs: run.foreseenEndUs } : null),
     trace: () => trace.join(""),
     setPaused,
     // One refresh forward while paused, shown at once.

@@ -29,7 +29,7 @@ using machine::kScreenWidth;
 class OneStream : public host::VideoEncoder {
  public:
   bool open(const std::string&, std::string& error) override {
-    codec_ = host::open_h264_encoder(host::H264Segments::kSegmentFrames, error);
+    codec_ = host::open_h264_encoder(host::H264Segments::kSegmentFrames, false, error);
     picture_ = av_frame_alloc();
     packet_ = av_packet_alloc();
     if (!codec_ || !picture_ || !packet_) return false;

@@ -172,7 +172,11 @@ enum {
   DROPS_HOTKEY_VOLUME_DOWN,
   DROPS_HOTKEY_VOLUME_UP,
   DROPS_HOTKEY_RECORDING,
-  DROPS_HOTKEY_KEYS /* the list of the hotkeys over the picture, or not */
+  DROPS_HOTKEY_KEYS,      /* the list of the hotkeys over the picture, or not */
+  DROPS_HOTKEY_REWIND,    /* back in time while held, until drops_run_set_rewinding(run, 0) */
+  DROPS_HOTKEY_STEP_BACK, /* one refresh back, while paused */
+  DROPS_HOTKEY_SAVE_KEYS, /* the keys so far as a key file (the front end's own) */
+  DROPS_HOTKEY_TIMELINE   /* the timeline over the picture, or not (the front end's own) */
 };
 DROPS_API int drops_hotkey_for_usage(uint16_t usage, uint32_t modifiers);
 
@@ -188,6 +192,14 @@ DROPS_API int drops_run_press_key(drops_run* run, const drops_key* key);
    are. A key file of them replays the run (drops --keys @FILE, the page's ?keys=). */
 DROPS_API int drops_run_live_keys(const drops_run* run, double* at_us, drops_key* keys,
                                   int capacity);
+/* The timeline: the whole run as it will be if no key comes from now on (the keys so far,
+   run unseen from the start, worked out again after a key), for a front end to draw. The
+   virtual times of its landings, or of its cycles' starts (`cycles` 1): fills up to
+   `capacity` of them and returns how many there are. Not to be called while the
+   program's stack runs (in the web build, between drops_run_advance's steps). */
+DROPS_API int drops_run_foreseen_times(drops_run* run, int cycles, double* at_us, int capacity);
+/* Where that run ends, or waits for a key that only a person can give; -1 for a bad run. */
+DROPS_API double drops_run_foreseen_end_us(drops_run* run);
 /* GRPH and CTRL held now (DROPS_MOD_ALT and DROPS_MOD_CTRL bits). */
 DROPS_API int drops_run_set_held(drops_run* run, uint32_t modifiers);
 
@@ -290,6 +302,16 @@ DROPS_API int drops_run_take_event(drops_run* run, drops_event* event);
    drops_run_set_fast_forward(run, 0). */
 DROPS_API int drops_run_use_hotkey(drops_run* run, int hotkey);
 DROPS_API int drops_run_set_fast_forward(drops_run* run, int held);
+/* Rewind while held: the picture goes back (1x, twice as fast each second held, up to
+   16x), each picture the one a straight run shows at its refresh, silent; drops_run_advance
+   moves it on at the pace of drops_run_paced_target_us. Let go (0), the run goes on from
+   the picture shown, as a seek to its refresh. */
+DROPS_API int drops_run_set_rewinding(drops_run* run, int held);
+/* The sound drops_run_take_sound gives: the exact square wave (0, the default), or through a
+   small speaker's response (1: a first-order high-pass at 300 Hz and low-pass at 4.5 kHz). */
+DROPS_API int drops_run_set_speaker(drops_run* run, int filtered);
+/* 1 while a rewind is held (drops_run_state's `seeking` is 1 then too), else 0. */
+DROPS_API int drops_run_rewinding(const drops_run* run);
 DROPS_API int drops_run_set_paused(drops_run* run, int paused);
 /* Virtual seconds per wall second, DROPS_SLOWEST_SPEED to DROPS_FASTEST_SPEED as drops
    --speed (+infinity: unthrottled). */

@@ -183,6 +183,10 @@ static_assert(hotkey_number(HostHotkey::kFastForward) == DROPS_HOTKEY_FAST_FORWA
 static_assert(hotkey_number(HostHotkey::kRestart) == DROPS_HOTKEY_RESTART);
 static_assert(hotkey_number(HostHotkey::kToggleRecording) == DROPS_HOTKEY_RECORDING);
 static_assert(hotkey_number(HostHotkey::kShowKeys) == DROPS_HOTKEY_KEYS);
+static_assert(hotkey_number(HostHotkey::kRewind) == DROPS_HOTKEY_REWIND);
+static_assert(hotkey_number(HostHotkey::kStepBack) == DROPS_HOTKEY_STEP_BACK);
+static_assert(hotkey_number(HostHotkey::kSaveKeys) == DROPS_HOTKEY_SAVE_KEYS);
+static_assert(hotkey_number(HostHotkey::kTimeline) == DROPS_HOTKEY_TIMELINE);
 
 }  // namespace
 
@@ -465,7 +469,7 @@ int drops_run_take_event(drops_run* run, drops_event* event) {
 }
 
 int drops_run_use_hotkey(drops_run* run, int hotkey) {
-  if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_KEYS) {
+  if (!live(run) || hotkey <= DROPS_HOTKEY_NONE || hotkey > DROPS_HOTKEY_TIMELINE) {
     return DROPS_ERROR;
   }
   const auto action = static_cast<HostHotkey>(hotkey - 1);
@@ -476,6 +480,42 @@ int drops_run_set_fast_forward(drops_run* run, int held) {
   if (!live(run)) return DROPS_ERROR;
   run->session.set_fast_forward(held != 0);
   return DROPS_OK;
+}
+
+int drops_run_set_rewinding(drops_run* run, int held) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.set_rewinding(held != 0);
+  return DROPS_OK;
+}
+
+int drops_run_foreseen_times(drops_run* run, int cycles, double* at_us, int capacity) {
+  if (!live(run) || capacity < 0 || (capacity > 0 && !at_us)) return DROPS_ERROR;
+  const drops::session::RunFuture& future = run->session.future();
+  const std::vector<drops::machine::Cycles>& times = cycles ? future.cycle_starts : future.landings;
+  const auto count = static_cast<int>(times.size());
+  for (int index = 0; index < count && index < capacity; ++index) {
+    at_us[index] = static_cast<double>(times[static_cast<std::size_t>(index)]) /
+                   static_cast<double>(drops::machine::kCyclesPerMicrosecond);
+  }
+  return count;
+}
+
+double drops_run_foreseen_end_us(drops_run* run) {
+  if (!live(run)) return -1;
+  return static_cast<double>(run->session.future().end) /
+         static_cast<double>(drops::machine::kCyclesPerMicrosecond);
+}
+
+int drops_run_set_speaker(drops_run* run, int filtered) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.set_speaker(filtered ? drops::session::Speaker::kFiltered
+                                    : drops::session::Speaker::kExact);
+  return DROPS_OK;
+}
+
+int drops_run_rewinding(const drops_run* run) {
+  if (!live(run)) return DROPS_ERROR;
+  return run->session.rewinding() ? 1 : 0;
 }
 
 int drops_run_set_paused(drops_run* run, int paused) {

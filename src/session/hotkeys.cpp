@@ -26,6 +26,9 @@ constexpr std::array kHotkeys = {
     Hotkey{hid::kP, true, true, kPause, "Ctrl+Alt+P", N_("pause or go on")},
     Hotkey{hid::kPause, false, false, kPause, "Pause", N_("pause or go on")},
     Hotkey{hid::kN, true, true, kStep, "Ctrl+Alt+N", N_("one refresh forward (while paused)")},
+    Hotkey{hid::kJ, true, true, kStepBack, "Ctrl+Alt+J", "one refresh back (while paused)"},
+    Hotkey{hid::kB, true, true, kRewind, "Ctrl+Alt+B",
+           "rewind while held (1x, faster the longer it is held, up to 16x)"},
     Hotkey{hid::kMinus, true, true, kSlower, "Ctrl+Alt+-", N_("half the speed (down to 1/4)")},
     Hotkey{hid::kEquals, true, true, kFaster, "Ctrl+Alt+=", N_("twice the speed (up to 64)")},
     Hotkey{hid::kF, true, true, kFastForward, "Ctrl+Alt+F", N_("fast-forward (16x) while held")},
@@ -43,6 +46,10 @@ constexpr std::array kHotkeys = {
            N_("screenshot into the current folder")},
     Hotkey{hid::kV, true, true, kToggleRecording, "Ctrl+Alt+V",
            N_("start or stop a recording into the current folder")},
+    Hotkey{hid::kK, true, true, kSaveKeys, "Ctrl+Alt+K",
+           "save the keys so far as a key file into the current folder"},
+    Hotkey{hid::kT, true, true, kTimeline, "Ctrl+Alt+T",
+           "the timeline over the picture's bottom edge, or not (click or drag it to seek)"},
     Hotkey{hid::kH, true, true, kShowKeys, "Ctrl+Alt+H", N_("the list of these keys, or not")},
     Hotkey{hid::kReturn, true, false, kToggleFullscreen, "Alt+Enter", N_("fullscreen or not")},
     Hotkey{hid::kKeypadEnter, true, false, kToggleFullscreen, "", ""},
@@ -51,12 +58,15 @@ constexpr std::array kHotkeys = {
 constexpr std::array kTerminalHotkeys = {
     TerminalKey{TerminalHotkey::kF11, kPause, "F11"},
     TerminalKey{TerminalHotkey::kShiftF11, kStep, "Shift+F11"},
+    TerminalKey{TerminalHotkey::kAltShiftF11, kStepBack, "Alt+Shift+F11"},
+    TerminalKey{TerminalHotkey::kAltF11, kRewind, "Alt+F11"},
     TerminalKey{TerminalHotkey::kCtrlF11, kBack, "Ctrl+F11"},
     TerminalKey{TerminalHotkey::kCtrlShiftF11, kRestart, "Ctrl+Shift+F11"},
     TerminalKey{TerminalHotkey::kF12, kFaster, "F12"},
     TerminalKey{TerminalHotkey::kShiftF12, kSlower, "Shift+F12"},
     TerminalKey{TerminalHotkey::kCtrlF12, kForward, "Ctrl+F12"},
     TerminalKey{TerminalHotkey::kCtrlShiftF12, kNextLanding, "Ctrl+Shift+F12"},
+    TerminalKey{TerminalHotkey::kAltF12, kSaveKeys, "Alt+F12"},
 };
 
 std::string_view what_it_does(HostHotkey hotkey) {
@@ -106,6 +116,16 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
       }
       session.step();
       return N_("one refresh forward");
+    case kStepBack:
+      if (!session.paused()) {
+        session.set_paused(true);
+        return N_("paused");
+      }
+      session.step_back();
+      return "one refresh back";
+    case kRewind:
+      session.set_rewinding(true);
+      return session.rewinding() ? "rewinding" : "nothing to rewind";
     case kSlower:
       session.slower();
       return "speed " + speed_text(session.speed());
@@ -140,6 +160,8 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
     case kVolumeUp:
     case kToggleRecording:
     case kShowKeys:
+    case kSaveKeys:
+    case kTimeline:
       break;
   }
   return std::nullopt;

@@ -34,6 +34,10 @@ enum class HostHotkey {
   kVolumeUp,       // 10 % up
   kToggleRecording,
   kShowKeys,  // the list of these keys over the picture, or not
+  kRewind,    // back in time while held
+  kStepBack,  // one refresh back, while paused
+  kSaveKeys,  // the session's key file so far, into the current folder
+  kTimeline,  // the timeline over the picture, or not
 };
 
 struct Hotkey {
@@ -58,6 +62,9 @@ enum class TerminalHotkey : std::uint8_t {
   kShiftF12,
   kCtrlF12,
   kCtrlShiftF12,
+  kAltF11,
+  kAltShiftF11,
+  kAltF12,
 };
 struct TerminalKey {
   TerminalHotkey key;
@@ -70,7 +77,8 @@ HostHotkey hotkey_for_terminal_key(TerminalHotkey key);
 class Session;
 // Does a player's action on the session (pause, step, speeds, seeks) and returns what a
 // front end says of it; nothing for an action that is the front end's own. Fast-forward
-// starts here and ends when its key is let go (Session::set_fast_forward(false)).
+// and rewind start here and end when their key is let go (Session::set_fast_forward(false),
+// Session::set_rewinding(false)).
 std::optional<std::string> perform(Session& session, HostHotkey hotkey);
 
 // A speed as people read it: "2x", "1/4x", "max".

@@ -90,6 +90,10 @@ inline constexpr std::uint16_t kL = kA + ('l' - 'a');
 inline constexpr std::uint16_t kN = kA + ('n' - 'a');
 inline constexpr std::uint16_t kR = kA + ('r' - 'a');
 inline constexpr std::uint16_t kV = kA + ('v' - 'a');
+inline constexpr std::uint16_t kB = kA + ('b' - 'a');
+inline constexpr std::uint16_t kJ = kA + ('j' - 'a');
+inline constexpr std::uint16_t kK = kA + ('k' - 'a');
+inline constexpr std::uint16_t kT = kA + ('t' - 'a');
 inline constexpr std::uint16_t kPause = 0x48;
 }  // namespace hid
 

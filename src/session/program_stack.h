@@ -53,9 +53,10 @@ class ProgramStack {
   std::size_t stack_bytes_ = 0;
   void* body_context_ = nullptr;    // where the body goes on (a Boost.Context fcontext)
   void* caller_context_ = nullptr;  // where the caller goes on
-  // The caller's stack as the address sanitizer knows it, for switching back.
-  const void* caller_stack_bottom_ = nullptr;
-  std::size_t caller_stack_size_ = 0;
+  // The caller's stack as the address sanitizer knows it, for switching back (kept in
+  // every build, used only in a sanitized one).
+  [[maybe_unused]] const void* caller_stack_bottom_ = nullptr;
+  [[maybe_unused]] std::size_t caller_stack_size_ = 0;
 #elif !defined(__EMSCRIPTEN__)
   std::mutex mutex_;
   std::condition_variable turn_changed_;

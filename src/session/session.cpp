@@ -76,9 +76,8 @@ void Session::build_run() {
   machine::Machine& machine = run_->machine;
   stdin_replayed_ = 0;
   for (const ScheduledKey& key : config_.script) machine.keyboard().schedule(key.at, key.stroke);
-  for (const ScheduledKey& key : live_keys_) {
-    if (key.at < target_) machine.keyboard().schedule(key.at, key.stroke);
-  }
+  // A seek back has forgotten the keys after its target already.
+  for (const ScheduledKey& key : live_keys_) machine.keyboard().schedule(key.at, key.stroke);
   if (config_.keys_closed) machine.keyboard().close_input();
   if (config_.end_at) machine.set_host_deadline(*config_.end_at);
   if (end_requested_) machine.request_end();
@@ -130,6 +129,7 @@ Session::Plan Session::plan(Cycles target) {
     rebuild_ = false;
     build_run();
   }
+  if (rewinding_) return plan_rewind(target);
   if (seeking()) {
     stop_at_ = machine::kNever;
     slice_end_ = run_->machine.now() + kSeekSlice;
@@ -154,10 +154,12 @@ void Session::core_stopped() {
   }
   if (discarding_) return;  // plan() builds the replay's machine next
   ended_ = true;
+  rewinding_ = false;
   if (seeking()) land(SeekLanding::kRunEnded);
 }
 
 Cycles Session::paced_target(std::int64_t wall_us) {
+  if (rewinding_) go_back_by_wall_time(wall_us);
   if (seeking() || ended_) {
     pacer_.restart();
     return machine::kNever;
@@ -168,6 +170,8 @@ Cycles Session::paced_target(std::int64_t wall_us) {
 }
 
 std::optional<std::int64_t> Session::wall_time_of_next_refresh(std::int64_t wall_us) const {
+  // A rewind goes back a picture at a time, at the pace of a display.
+  if (rewinding_) return std::max(wall_us, rewind_wall_us_ + kRewindPictureUs);
   if (paused_ || ended_) return std::nullopt;
   const Cycles next = run_->machine.clock().due(machine::TimedEvent::kDisplayRefresh);
   return pacer_.wall_time_of(next, wall_us);
@@ -246,6 +250,7 @@ const std::vector<std::int16_t>& Session::take_sound() {
   rendered_.clear();
   sound_.clear();
   sound_renderer_.render_until(shown_time(), rendered_);
+  if (config_.speaker == Speaker::kFiltered) speaker_filter_.filter(rendered_);
   const double speed = pace();
   if (seeking() || fast_forward_ || !std::isfinite(speed)) return sound_;
   if (speed == 1.0) {
@@ -264,6 +269,10 @@ const std::vector<std::int16_t>& Session::sound_ahead() {
   BeeperRenderer renderer = sound_renderer_;
   rendered_.clear();
   renderer.render_until(shown_time() + machine::Display::refresh_time(1), rendered_);
+  if (config_.speaker == Speaker::kFiltered) {
+    SpeakerFilter filter = speaker_filter_;
+    filter.filter(rendered_);
+  }
   if (speed == 1.0) {
     ahead_.swap(rendered_);
   } else {
@@ -285,12 +294,14 @@ bool Session::press_key(const machine::KeyStroke& stroke) {
   if (config_.keys_closed || seeking() || ended_) return false;
   run_->machine.keyboard().press(stroke);
   live_keys_.push_back({run_->machine.now(), stroke});
+  future_.reset();
   return true;
 }
 
 void Session::schedule_key(Cycles at, const machine::KeyStroke& stroke) {
   config_.script.push_back({at, stroke});
   run_->machine.keyboard().schedule(at, stroke);
+  future_.reset();
 }
 
 void Session::set_held(bool grph, bool ctrl) {
@@ -300,7 +311,16 @@ void Session::set_held(bool grph, bool ctrl) {
 }
 
 void Session::request_end() {
+  if (rewinding_) {
+    // The way out runs from where the rewind's replay stands (the run there is exact).
+    rewinding_ = false;
+    rewind_keeping_ = false;
+    keep_this_refresh_ = false;
+    rewound_.clear();
+    land(SeekLanding::kTarget);
+  }
   if (!end_requested_at_) end_requested_at_ = run_->machine.now();
+  future_.reset();
   end_requested_ = true;
   run_->machine.request_end();
   paused_ = false;  // the way out runs
@@ -343,6 +363,11 @@ void Session::set_fast_forward(bool held) {
 
 void Session::seek(Cycles target, Seek kind) {
   if (ended_) return;
+  // A seek asked for while rewinding goes from where the rewind's replay stands.
+  rewinding_ = false;
+  rewind_keeping_ = false;
+  keep_this_refresh_ = false;
+  rewound_.clear();
   const Cycles now = run_->machine.now();
   // A seek asked for while another runs goes on from the same point of the session.
   if (resumed_) session_at_ask_ = session_time(now);
@@ -360,6 +385,140 @@ void Session::seek(Cycles target, Seek kind) {
 
 void Session::seek_to(Cycles target) {
   seek(target, Seek::kTime);
+}
+
+void Session::seek_to_refresh(std::uint64_t refresh, Cycles forget_from) {
+  if (ended_) return;
+  refresh = std::max<std::uint64_t>(refresh, 1);
+  const bool back = refresh <= run_->machine.display().refresh_count();
+  seek(machine::Display::refresh_time(refresh), Seek::kRefresh);
+  seek_refresh_ = refresh;
+  if (back) {
+    rebuild_ = true;
+    forget_after(forget_from);
+  }
+}
+
+void Session::step_back() {
+  if (!paused_) {
+    set_paused(true);
+    return;
+  }
+  if (seeking() || frame_number_ <= 1) return;
+  seek_to_refresh(frame_number_ - 1, machine::Display::refresh_time(frame_number_ - 1));
+}
+
+// --- Rewind ---------------------------------------------------------------------------------
+
+namespace {
+
+// The last display refresh at or before virtual time `time` (0 before the first).
+std::uint64_t refresh_at_or_before(Cycles time) {
+  std::uint64_t refresh = time * machine::kRefreshHundredthsHz / (machine::kCyclesPerSecond * 100);
+  while (machine::Display::refresh_time(refresh + 1) <= time) ++refresh;
+  while (refresh > 0 && machine::Display::refresh_time(refresh) > time) --refresh;
+  return refresh;
+}
+
+// Refreshes a second, near enough, for the length of a stretch kept.
+constexpr std::uint64_t kRefreshesPerSecond = 56;
+
+}  // namespace
+
+void Session::set_rewinding(bool held) {
+  if (held == rewinding_) return;
+  if (held) {
+    if (ended_ || end_requested_ || seeking() || frame_number_ == 0) return;
+    const Cycles now = run_->machine.now();
+    session_at_ask_ = session_time(now);
+    resumed_ = false;
+    seek_kind_ = Seek::kRewind;
+    landing_.reset();
+    rewinding_ = true;
+    target_ = now;
+    rewind_position_ = static_cast<double>(now);
+    rewind_held_since_us_ = -1;
+    rewound_.clear();
+    rewound_refresh_ = frame_number_;
+    rewound_time_ = now;
+    step_ = false;
+    pacer_.restart();
+    return;
+  }
+  // Let go: on from the picture shown, as a straight run goes on from it.
+  const std::uint64_t refresh = rewound_refresh_;
+  const Cycles time = rewound_time_;
+  if (!rewind_keeping_ && refresh == run_->machine.display().refresh_count()) {
+    // The run stands at that picture's refresh already (the rewind had not moved, or it
+    // shows the last picture of the stretch a replay stopped at).
+    rewinding_ = false;
+    rewound_.clear();
+    forget_after(time);
+    land(SeekLanding::kTarget);
+    return;
+  }
+  seek_to_refresh(refresh, time);  // ends the rewind
+}
+
+double Session::rewind_rate() const {
+  if (!rewinding_ || rewind_held_since_us_ < 0) return 1;
+  const std::int64_t seconds_held = (rewind_wall_us_ - rewind_held_since_us_) / 1'000'000;
+  return static_cast<double>(std::min<std::int64_t>(
+      kFastestRewind, std::int64_t{1} << std::min<std::int64_t>(seconds_held, 8)));
+}
+
+void Session::go_back_by_wall_time(std::int64_t wall_us) {
+  if (rewind_held_since_us_ < 0) {
+    rewind_held_since_us_ = wall_us;
+    rewind_wall_us_ = wall_us;
+    return;
+  }
+  // A stall of the host (a replay, a busy machine) goes back no further than a short while.
+  const std::int64_t elapsed_us = std::clamp<std::int64_t>(wall_us - rewind_wall_us_, 0, 100'000);
+  rewind_wall_us_ = wall_us;
+  rewind_position_ -= static_cast<double>(elapsed_us) * rewind_rate() *
+                      static_cast<double>(machine::kCyclesPerMicrosecond);
+  rewind_position_ = std::max(rewind_position_, 0.0);
+}
+
+Session::Plan Session::plan_rewind(Cycles target) {
+  if (rewind_keeping_) {
+    stop_at_ = machine::kNever;
+    slice_end_ = machine::kNever;
+    return Plan::kRunCore;
+  }
+  const std::uint64_t wanted =
+      std::max<std::uint64_t>(1, refresh_at_or_before(static_cast<Cycles>(rewind_position_)));
+  if (wanted >= rewound_refresh_) return Plan::kDone;  // still the picture shown
+  if (rewound_.go_back_to(wanted)) {
+    show_rewound_picture();
+    return Plan::kDone;
+  }
+  // Nothing kept that early: a replay keeps the stretch that ends at the wanted refresh, as
+  // long as a second of the rewind at its rate, a picture of every refresh at 1x and 2x and
+  // of fewer the faster it goes.
+  const auto rate = static_cast<std::uint64_t>(rewind_rate());
+  const std::uint64_t length = kRefreshesPerSecond * std::max<std::uint64_t>(rate, 2);
+  keep_last_ = wanted;
+  keep_first_ = keep_last_ > length ? keep_last_ - length + 1 : 1;
+  keep_every_ = std::max<std::uint64_t>(1, rate / 2);
+  rewound_.clear();
+  rewind_keeping_ = true;
+  rebuild_ = true;
+  return plan(target);
+}
+
+void Session::show_rewound_picture() {
+  const machine::Frame& picture = rewound_.picture();
+  shown_.pixels = picture.pixels;
+  shown_.palette = picture.palette;
+  shown_.changes = {};  // related to no frame of a display
+  shown_stop_ = stops_;
+  ++picture_changes_;
+  rewound_refresh_ = rewound_.refresh();
+  rewound_time_ = rewound_.time();
+  frame_number_ = rewound_refresh_;
+  target_ = rewound_time_;
 }
 
 void Session::seek_by(std::int64_t cycles) {
@@ -415,7 +574,25 @@ void Session::land(SeekLanding how) {
   held_stdout_.clear();
 }
 
+const RunFuture& Session::future() const {
+  if (!future_) {
+    FutureInputs inputs{.machine = config_.machine,
+                        .keys = config_.script,
+                        .end_at = config_.end_at,
+                        .stdin_bytes = stdin_bytes_};
+    inputs.keys.insert(inputs.keys.end(), live_keys_.begin(), live_keys_.end());
+    std::stable_sort(inputs.keys.begin(), inputs.keys.end(),
+                     [](const ScheduledKey& a, const ScheduledKey& b) { return a.at < b.at; });
+    if (end_requested_at_) {
+      inputs.end_at = std::min(inputs.end_at.value_or(machine::kNever), *end_requested_at_);
+    }
+    future_ = foresee_run(inputs);
+  }
+  return *future_;
+}
+
 void Session::forget_after(Cycles time) {
+  future_.reset();
   std::erase_if(live_keys_, [time](const ScheduledKey& key) { return key.at >= time; });
   std::erase_if(cycle_starts_, [time](Cycles start) { return start > time; });
 }
@@ -432,8 +609,9 @@ void Session::on_refresh(machine::Machine& machine) {
   const Cycles now = machine.now();
   if (end_flag_ && *end_flag_ && !end_requested_) request_end();
   bool landed = false;
-  if (!discarding_ && seeking()) {
-    if (seek_kind_ == Seek::kTime && now >= target_) {
+  if (!discarding_ && seeking() && !rewinding_) {
+    if ((seek_kind_ == Seek::kTime && now >= target_) ||
+        (seek_kind_ == Seek::kRefresh && machine.display().refresh_count() >= seek_refresh_)) {
       land(SeekLanding::kTarget);
       landed = true;
     } else if (awaiting_person()) {
@@ -443,7 +621,16 @@ void Session::on_refresh(machine::Machine& machine) {
   }
   stopping_ = landed || stops_here(now);
   if (discarding_) return;
-  frame_number_ = machine.display().refresh_count();
+  if (rewinding_) {
+    // A rewind's replay keeps the pictures of its stretch and stops at its end.
+    const std::uint64_t refresh = machine.display().refresh_count();
+    keep_this_refresh_ = rewind_keeping_ && refresh >= keep_first_ &&
+                         ((refresh - keep_first_) % keep_every_ == 0 || refresh >= keep_last_);
+    stopping_ = rewind_keeping_ && refresh >= keep_last_;
+    if (stopping_) rewind_keeping_ = false;
+  } else {
+    frame_number_ = machine.display().refresh_count();
+  }
   const Moment at = moment();
   for (Recorder* recorder : recorders_) recorder->on_refresh(at);
 }
@@ -451,7 +638,7 @@ void Session::on_refresh(machine::Machine& machine) {
 bool Session::wants_frame(Cycles /*now*/) {
   if (discarding_) return false;
   const Moment at = moment();
-  bool wanted = false;
+  bool wanted = keep_this_refresh_;
   wanting_.clear();
   for (Recorder* recorder : recorders_) {
     wanting_.push_back(recorder->wants_frame(at));
@@ -460,7 +647,10 @@ bool Session::wants_frame(Cycles /*now*/) {
   return wanted;
 }
 
-void Session::on_frame(const machine::Frame& frame, Cycles /*now*/) {
+void Session::on_frame(const machine::Frame& frame, Cycles now) {
+  if (std::exchange(keep_this_refresh_, false)) {
+    rewound_.keep(frame, run_->machine.display().refresh_count(), now);
+  }
   const Moment at = moment();
   for (std::size_t index = 0; index < recorders_.size() && index < wanting_.size(); ++index) {
     if (wanting_[index]) recorders_[index]->on_frame(frame, at);
@@ -476,6 +666,7 @@ void Session::after_refresh(machine::Machine& /*machine*/) {
 
 void Session::set_end_at(machine::Cycles at) {
   config_.end_at = at;
+  future_.reset();
   if (run_) run_->machine.set_host_deadline(at);
 }
 

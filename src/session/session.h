@@ -29,7 +29,10 @@
 #include "session/beeper_renderer.h"
 #include "session/player.h"
 #include "session/program_stack.h"
+#include "session/rewind_pictures.h"
+#include "session/run_future.h"
 #include "session/scheduled_key.h"
+#include "session/speaker_filter.h"
 
 namespace drops::session {
 
@@ -44,6 +47,8 @@ struct SessionConfig {
   // The session asks the run to end at this virtual time (--duration).
   std::optional<machine::Cycles> end_at;
   double speed = 1;  // virtual seconds per wall second; kUnthrottled
+  // What take_sound gives: the exact square wave, or as a small speaker sounded it.
+  Speaker speaker = Speaker::kExact;
 };
 
 // Where the run stands, for recorders and front ends.
@@ -168,6 +173,8 @@ class Session final : private machine::HostInterface {
   // The sound of the next refresh after that, as it will be unless the beeper changes
   // first (nothing where take_sound is silent); takes nothing. Valid until the next call.
   const std::vector<std::int16_t>& sound_ahead();
+  void set_speaker(Speaker speaker) { config_.speaker = speaker; }
+  Speaker speaker() const { return config_.speaker; }
   // The beeper as it stands, in session time (for a recording started now).
   machine::BeeperChange beeper_now() const;
 
@@ -182,6 +189,14 @@ class Session final : private machine::HostInterface {
   void set_held(bool grph, bool ctrl);
   // Every live key that reached the keyboard, by time.
   const std::vector<ScheduledKey>& live_keys() const { return live_keys_; }
+
+  // --- The timeline: the whole run as it will be if no key comes from now on (its keys so
+  // far, run unseen from the start in a fiftieth of a second or so), worked out when
+  // first asked for after a key or a seek that forgot keys. Not to be asked for from
+  // inside a recorder's call.
+  const RunFuture& future() const;
+  // Whether future() is worked out already (asking costs nothing then).
+  bool future_known() const { return future_.has_value(); }
 
   // --- Ending.
   // Asks the program to end as Esc ends it, at once; the next advance runs the way out.
@@ -216,11 +231,31 @@ class Session final : private machine::HostInterface {
   void previous_cycle();
   void next_cycle();
   void next_landing();
+  // A seek to display refresh `refresh` (1 is the first), as seek_to lands at a time; the
+  // keys from virtual time `forget_from` on are forgotten when it goes back.
+  void seek_to_refresh(std::uint64_t refresh, machine::Cycles forget_from);
+  // One refresh back, staying paused (pauses when running): the picture of the refresh
+  // before, as a straight run shows it.
+  void step_back();
   bool seeking() const { return !resumed_; }
   // The running seek's target, or the last one's once it has landed.
   machine::Cycles seek_target() const { return seeking() ? target_ : asked_target_; }
   // The last seek's landing, taken once (the front end says where it landed).
   std::optional<SeekLanding> take_landing();
+
+  // Rewind, while its key is held: the picture goes back in virtual time, at 1x for the
+  // first second held and twice as fast each second after, up to kFastestRewind; silent,
+  // and each picture the one a straight run shows at its refresh. Nothing runs on from it
+  // meanwhile (seeking() holds, and position() is the picture's time). Let go, the run
+  // goes on from the picture shown, as a seek to its refresh, which forgets the keys
+  // after it. The run is replayed unseen a stretch at a time, and the pictures of each
+  // stretch are kept (RewindPictures) to be shown backwards.
+  static constexpr int kFastestRewind = 16;
+  static constexpr std::int64_t kRewindPictureUs = 16'667;  // wall time from picture to picture
+  void set_rewinding(bool held);
+  bool rewinding() const { return rewinding_; }
+  // Virtual seconds gone back per wall second, now.
+  double rewind_rate() const;
 
   // The session time at virtual time `now` (during a seek, where the session stands).
   machine::Cycles session_time(machine::Cycles now) const;
@@ -228,13 +263,16 @@ class Session final : private machine::HostInterface {
 
  private:
   struct Run;
-  enum class Seek { kTime, kCycle, kLanding };
+  enum class Seek { kTime, kCycle, kLanding, kRefresh, kRewind };
 
   void build_run();
   void seek(machine::Cycles target, Seek kind);
   void land(SeekLanding how);
   void forget_after(machine::Cycles time);
   bool stops_here(machine::Cycles now) const;
+  void go_back_by_wall_time(std::int64_t wall_us);
+  Plan plan_rewind(machine::Cycles target);
+  void show_rewound_picture();
 
   // HostInterface: what the machine tells the session.
   void on_refresh(machine::Machine& machine) override;
@@ -278,6 +316,7 @@ class Session final : private machine::HostInterface {
   mutable std::uint64_t shown_stop_ = 0;  // the stop shown_ was composed at
   mutable std::uint64_t picture_changes_ = 0;
   BeeperRenderer sound_renderer_;
+  SpeakerFilter speaker_filter_;
   SpeedResampler resampler_;
   std::vector<std::int16_t> rendered_;
   std::vector<std::int16_t> ahead_;
@@ -306,6 +345,22 @@ class Session final : private machine::HostInterface {
   std::int64_t session_offset_ = 0;
   std::optional<SeekLanding> landing_;
   std::vector<machine::Cycles> cycle_starts_;  // by time, as the run met them
+  std::uint64_t seek_refresh_ = 0;             // the refresh a kRefresh seek lands at
+  mutable std::optional<RunFuture> future_;    // nothing until asked for, and after a key
+
+  // The rewind.
+  bool rewinding_ = false;
+  RewindPictures rewound_;
+  double rewind_position_ = 0;              // virtual time gone back to, in cycles
+  std::int64_t rewind_held_since_us_ = -1;  // wall time (-1 until the first paced_target)
+  std::int64_t rewind_wall_us_ = 0;         // the wall time rewind_position_ is of
+  bool rewind_keeping_ = false;             // a replay keeps the pictures of a stretch
+  std::uint64_t keep_first_ = 0;            // the stretch's first and last refresh
+  std::uint64_t keep_last_ = 0;
+  std::uint64_t keep_every_ = 1;  // refreshes from one kept picture to the next
+  bool keep_this_refresh_ = false;
+  std::uint64_t rewound_refresh_ = 0;  // the refresh of the picture shown, and its time
+  machine::Cycles rewound_time_ = 0;
 };
 
 }  // namespace drops::session

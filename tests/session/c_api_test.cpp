@@ -230,6 +230,68 @@ TEST(CApi, LiveKeysReplayTheRunToTheCycle) {
   EXPECT_EQ(take_trace(replay.get()), take_trace(live.get()));
 }
 
+std::vector<double> foreseen(drops_run* run, int cycles) {
+  std::vector<double> times(
+      static_cast<std::size_t>(drops_run_foreseen_times(run, cycles, nullptr, 0)));
+  EXPECT_EQ(drops_run_foreseen_times(run, cycles, times.data(), static_cast<int>(times.size())),
+            static_cast<int>(times.size()));
+  return times;
+}
+
+// The times of a trace's events of one kind, in microseconds.
+std::vector<double> event_times(const std::string& trace, const std::string& event) {
+  std::vector<double> times;
+  for (const std::string& line : lines_of(trace)) {
+    if (line.find("\"ev\":\"" + event + "\"") != std::string::npos) {
+      times.push_back(std::floor(std::stod(line.substr(5))));
+    }
+  }
+  return times;
+}
+
+std::vector<double> floored(std::vector<double> times) {
+  for (double& time : times) time = std::floor(time);
+  return times;
+}
+
+// The timeline: the whole run foreseen, its 395 landings and cycles those of the golden
+// trace; after a key, those of a straight run with that key.
+TEST(CApi, TheForeseenRunIsTheStraightRunWithTheKeysSoFar) {
+  const std::string golden = [] {
+    std::ifstream file(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }();
+  drops_config config = scripted_config();
+  config.keys_closed = 0;
+  RunHandle live(drops_run_create(&config));
+  ASSERT_EQ(drops_run_advance(live.get(), 100'000'000), DROPS_RUN_SUSPENDED);
+  const std::vector<double> landings = foreseen(live.get(), 0);
+  ASSERT_EQ(landings.size(), 395u);
+  EXPECT_EQ(floored(landings), event_times(golden, "tone"));
+  EXPECT_EQ(floored(foreseen(live.get(), 1)), event_times(golden, "cycle"));
+  EXPECT_GT(drops_run_foreseen_end_us(live.get()), landings.back());
+
+  // Esc ends the run after this cycle: the timeline follows.
+  const drops_key esc = key_at(kUsageEscape);
+  ASSERT_EQ(drops_run_press_key(live.get(), &esc), DROPS_OK);
+  double esc_at_us = 0;
+  drops_key pressed{};
+  ASSERT_EQ(drops_run_live_keys(live.get(), &esc_at_us, &pressed, 1), 1);
+  drops_config straight_config = scripted_config();
+  RunHandle straight(drops_run_create(&straight_config));
+  drops_run_schedule_key(straight.get(), esc_at_us, &esc);
+  EXPECT_EQ(drops_run_advance(straight.get(), 1e30), DROPS_RUN_ENDED);
+  const std::string trace = take_trace(straight.get());
+  const std::vector<double> after_key = foreseen(live.get(), 0);
+  EXPECT_LT(after_key.size(), 100u);
+  EXPECT_EQ(floored(after_key), event_times(trace, "tone"));
+  EXPECT_EQ(floored(foreseen(live.get(), 1)), event_times(trace, "cycle"));
+  EXPECT_EQ(std::floor(drops_run_foreseen_end_us(live.get())),
+            std::floor(drops_run_time_us(straight.get())));
+}
+
 // A recording's end@SECONDS: the session ends there, on every replay a seek makes too.
 TEST(CApi, TheSessionEndsWhereTheHostSetItsEnd) {
   drops_config config = scripted_config();

@@ -252,6 +252,78 @@ TEST(Session, KeysReplayAfterASeekBackAndKeysAfterTheTargetAreForgotten) {
   ASSERT_TRUE(land(session));
   ASSERT_EQ(session.live_keys().size(), 1u);
   EXPECT_EQ(session.live_keys()[0].stroke.character, 'a');
+
+  // A key exactly at the time sought back to is after it: the landing shows the moment
+  // before the key, so the key is given up with the future.
+  session.advance_to(5 * kCyclesPerSecond);
+  const Cycles pressed_at = session.now();
+  ASSERT_TRUE(session.press_key({.character = 'd'}));
+  session.advance_to(6 * kCyclesPerSecond);
+  session.seek_to(pressed_at);
+  ASSERT_TRUE(land(session));
+  ASSERT_EQ(session.live_keys().size(), 1u);
+  EXPECT_EQ(session.live_keys()[0].stroke.character, 'a');
+}
+
+// The cycle shown (the window's title, the status line) counts a cycle from its first
+// moment on, as where a seek to its start stands.
+TEST(Session, TheCycleNumberCountsACycleFromItsFirstMoment) {
+  struct CycleStarts final : Recorder {
+    void on_run_event(machine::RunEvent event, const Moment& moment) override {
+      if (event == machine::RunEvent::kCycle) starts.push_back(moment.now);
+    }
+    std::vector<Cycles> starts;
+  } cycles;
+  Session session(scripted());
+  session.add_recorder(&cycles);
+  session.advance_to(6 * kCyclesPerSecond);
+  ASSERT_GE(cycles.starts.size(), 3u);
+  EXPECT_EQ(session.cycle_number(), static_cast<int>(cycles.starts.size()));
+  const Cycles third = cycles.starts[2];
+  session.seek_to(third);  // while it runs, the session stands at its target
+  EXPECT_EQ(session.cycle_number(), 3);
+  session.seek_to(third + 1);
+  EXPECT_EQ(session.cycle_number(), 3);
+  session.seek_to(third - 1);
+  EXPECT_EQ(session.cycle_number(), 2);
+}
+
+// "Back to this cycle's start" goes to the one before while within half a second of it.
+TEST(Session, BackToTheCyclesStartGoesToTheOneBeforeWithinItsGrace) {
+  std::vector<Cycles> starts;  // of cycles 1, 2, 3..., from the whole run
+  for (const std::string& line : whole_run()) {
+    if (line.find("\"ev\":\"cycle\"") != std::string::npos) {
+      starts.push_back(time_of(line) * machine::kCyclesPerMicrosecond);
+    }
+  }
+  ASSERT_GE(starts.size(), 3u);
+  const Cycles third = starts[2];
+  const Cycles refresh = machine::Display::refresh_time(1);
+  const struct {
+    const char* name;
+    Cycles asked_at;  // at least this, at most one refresh later
+    Cycles lands_near;
+  } cases[] = {
+      {"just after the start", third + refresh, starts[1]},
+      {"just inside the grace", third + Session::kCycleBackGrace - 2 * refresh, starts[1]},
+      {"at the grace's end", third + Session::kCycleBackGrace, third},
+      {"well after the start", third + 2 * Session::kCycleBackGrace, third},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session(scripted());
+    Lines lines;
+    session.add_recorder(&lines);
+    session.advance_to(c.asked_at);
+    ASSERT_GE(session.now(), c.asked_at);
+    ASSERT_LT(session.now(), c.asked_at + refresh);
+    session.previous_cycle();
+    ASSERT_TRUE(land(session));
+    ASSERT_EQ(lines.landed_at.size(), 1u);
+    // The first refresh at or after that cycle's start.
+    EXPECT_GE(lines.landed_at[0] + machine::kCyclesPerMicrosecond, c.lands_near);
+    EXPECT_LT(lines.landed_at[0], c.lands_near + refresh);
+  }
 }
 
 TEST(Session, PausedNothingRunsButAStepAndFastForwardHasATopSpeed) {

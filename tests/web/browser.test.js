@@ -541,6 +541,43 @@ for (const name of only) {
       await closePage(page);
     });
 
+    test("the timeline: a slider the keyboard moves by a refresh and by a landing", async () => {
+      const page = await open("?speed=4&no-offline");
+      await waitFor(page, "the first landing", (s) => s.cycle >= 1 && s.timeUs > 2.5e6, 20);
+      const slider = () => page.$eval("#timeline", (element) => ({
+        role: element.getAttribute("role"), now: Number(element.getAttribute("aria-valuenow")),
+        max: Number(element.getAttribute("aria-valuemax")), text: element.getAttribute("aria-valuetext"),
+      }));
+      const { landings, endUs } = await page.evaluate(() => window.dropsPage.foreseen());
+      assert.strictEqual(landings.length, 395);
+      // Paused, so that where a seek lands stays to be read.
+      await page.evaluate(() => window.dropsPage.setPaused(true));
+      await page.focus("#timeline");
+      // Page Down: back to the landing before; Page Up: on to the next one.
+      await page.keyboard.press("PageDown");
+      let state = await waitFor(page, "the landing before", (s) => !s.seeking && s.timeUs < 2.5e6, 20);
+      const before = landings.filter((time) => time <= state.timeUs).pop();
+      assert.ok(state.timeUs - before < 1e6 / 56.42 + 1, `at a landing: ${state.timeUs} after ${before}`);
+      await page.keyboard.press("PageUp");
+      await page.keyboard.press("PageUp");
+      const second = landings[landings.indexOf(before) + 2];
+      state = await waitFor(page, "two landings on", (s) => !s.seeking && s.timeUs >= second, 20);
+      // The arrows: a refresh back and on.
+      state = await waitFor(page, "paused", (s) => s.paused && !s.seeking, 10);
+      const paused = state.refresh;
+      await page.keyboard.press("ArrowLeft");
+      state = await waitFor(page, "a refresh back", (s) => !s.seeking && s.refresh === paused - 1, 10);
+      await page.keyboard.press("ArrowRight");
+      state = await waitFor(page, "a refresh on", (s) => s.refresh === paused, 10);
+      const shown = await waitFor(page, "the slider says so", () => true);
+      const read = await slider();
+      assert.strictEqual(read.role, "slider");
+      assert.ok(Math.abs(read.max - endUs / 1e6) < 0.001, `${read.max} of ${endUs}`);
+      assert.ok(Math.abs(read.now - shown.timeUs / 1e6) < 0.02, `${read.now} at ${shown.timeUs}`);
+      assert.match(read.text, new RegExp(`^${(shown.timeUs / 1e6).toFixed(1)} s, cycle ${shown.cycle} of 395$`));
+      await closePage(page);
+    });
+
     test("keys: a ?keys= link, a saved key file and a loaded one replay as the native program", {
       skip: fs.existsSync(nativeDrops) ? false : `${nativeDrops} is not built`,
     }, async () => {
@@ -549,7 +586,10 @@ for (const name of only) {
       for (const script of ["a@1,ctrl+c@1.5,x1B@5", "q@0.5,end@2.25"]) {
         page = await open(`?keys=${encodeURIComponent(script)}&trace&speed=16&no-offline`);
         await waitFor(page, "the replay's end", (s) => s.ended, 20);
-        assert.strictEqual(await page.evaluate(() => window.dropsPage.trace()), nativeTrace(script), script);
+        const pageTrace = await page.evaluate(() => window.dropsPage.trace());
+        assert.strictEqual(pageTrace, nativeTrace(script), script);
+        // The page's own address as --keys LINK: the same run.
+        assert.strictEqual(nativeTrace(await page.evaluate(() => location.href)), pageTrace, "as a link");
         await page.close();
       }
       page = await open(`?no-offline#keys=${encodeURIComponent("bogus@1")}`);

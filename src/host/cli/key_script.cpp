@@ -322,6 +322,75 @@ std::string_view trimmed_blanks(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A value of a query or fragment as URLSearchParams reads it; false for a bad %XX.
+bool form_decoded(std::string_view text, std::string& out) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '+') {
+      out += ' ';
+    } else if (text[at] == '%') {
+      if (at + 2 >= text.size() || hex(text[at + 1]) < 0 || hex(text[at + 2]) < 0) return false;
+      out += static_cast<char>(hex(text[at + 1]) * 16 + hex(text[at + 2]));
+      at += 2;
+    } else {
+      out += text[at];
+    }
+  }
+  return true;
+}
+
+// The value of keys= among the &-separated fields of `fields`.
+std::optional<std::string_view> keys_field(std::string_view fields) {
+  std::optional<std::string_view> found;
+  while (!fields.empty()) {
+    const std::size_t amp = fields.find('&');
+    const std::string_view field = fields.substr(0, amp);
+    if (field.starts_with("keys=") && !found) found = field.substr(5);
+    if (field == "keys" && !found) found = std::string_view{};
+    if (amp == std::string_view::npos) break;
+    fields.remove_prefix(amp + 1);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> key_script_of_link(std::string_view text, std::string& error) {
+  error.clear();
+  const bool link = starts_with_ignoring_case(text, "http://") ||
+                    starts_with_ignoring_case(text, "https://") ||
+                    starts_with_ignoring_case(text, "file://") || text.starts_with("?keys=") ||
+                    text.starts_with("#keys=");
+  if (!link) return std::nullopt;
+  const std::size_t hash = text.find('#');
+  const std::string_view before_hash = text.substr(0, hash);
+  const std::size_t question = before_hash.find('?');
+  const std::string_view query =
+      question == std::string_view::npos ? std::string_view{} : before_hash.substr(question + 1);
+  const std::string_view fragment =
+      hash == std::string_view::npos ? std::string_view{} : text.substr(hash + 1);
+  // The page takes the query's keys before the fragment's.
+  std::optional<std::string_view> value = keys_field(query);
+  if (!value) value = keys_field(fragment);
+  if (!value) {
+    error = "the link has no keys= in its query or fragment";
+    return std::nullopt;
+  }
+  std::string script;
+  if (!form_decoded(*value, script)) {
+    error = "the link's keys= has a % that is no %XX";
+    return std::nullopt;
+  }
+  return script;
+}
+
 KeyScriptParse parse_key_script(std::string_view script) {
   KeyScriptParse parse;
   if (script.empty()) return parse;
@@ -479,6 +548,8 @@ std::string_view key_script_help() {
       "    xHH: the character byte HH; xHHHH: the Shift-JIS pair of lead byte 81..9F or\n"
       "    E0..FC and trail byte 40..7E or 80..FC (hexadecimal)\n"
       "    with shift+ before f1..f10 or home, and grph+ or ctrl+ before any key\n"
+      "  A link to the page (http://, https://, file://, or ?keys= / #keys= alone) gives\n"
+      "  the script of its keys= (the query's, else the fragment's), as the page reads it\n"
       "  @FILE reads the script from a file, as --record-keys writes it: items on lines,\n"
       "  commas between items on a line, '#' at a line's start or after a blank starting\n"
       "  a comment; a regular file or a pipe of at most 16 MiB; a last item end@SECONDS\n"

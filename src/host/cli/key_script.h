@@ -47,6 +47,13 @@ struct KeyScriptParse {
 // A script from the command line; an error reads "item N "ITEM": what is wrong".
 KeyScriptParse parse_key_script(std::string_view script);
 
+// The script of a link to the page (--keys LINK): the value of keys= in its query, else in
+// its fragment, decoded as the page decodes it (form encoding: %XX a byte, + a space).
+// Nothing when `text` is no link (it starts neither with http://, https:// or file:// nor
+// with ?keys= or #keys=), with `error` empty; with `error` for a link without keys= or
+// with a bad %XX.
+std::optional<std::string> key_script_of_link(std::string_view text, std::string& error);
+
 // The text of a script file (--keys @FILE): lines of items with commas between them (a
 // line may end in one); a '#' at a line's start or after a blank starts a comment; blanks
 // around items and a UTF-8 byte order mark are left out. An error reads

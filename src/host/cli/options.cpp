@@ -39,7 +39,10 @@ struct RawOptions {
   std::string trace;
   std::vector<std::string> screenshots;
   std::string audio;
-  std::string video;
+  std::vector<std::string> videos;
+  std::string video_quality = "normal";
+  std::string speaker = "exact";
+  bool record_audio_exact = false;
   std::string text_lines = "25";
   std::string colours = "16";
   std::string timer_clock = "2457600";
@@ -75,6 +78,10 @@ constexpr std::array kValuesNeverEmpty{"--speed",        "--trace",        "--sc
 
 constexpr std::array<Choice<system::Language>, 2> kLanguages{
     {{"en", system::Language::kEnglish}, {"ja", system::Language::kJapanese}}};
+constexpr std::array<Choice<VideoQuality>, 2> kVideoQualities{
+    {{"normal", VideoQuality::kNormal}, {"lossless", VideoQuality::kLossless}}};
+constexpr std::array<Choice<session::Speaker>, 2> kSpeakers{
+    {{"exact", session::Speaker::kExact}, {"filtered", session::Speaker::kFiltered}}};
 constexpr std::array<Choice<ConsoleEncoding>, 2> kConsoleEncodings{
     {{"utf-8", ConsoleEncoding::kUtf8}, {"shift-jis", ConsoleEncoding::kShiftJis}}};
 
@@ -176,8 +183,16 @@ int volume(const std::string& text) {
   return percent;
 }
 
-// --keys: the script given, or with @FILE the script file's.
+// --keys: the script given, a link's (the page's ?keys= or #keys=), or with @FILE the
+// script file's.
 KeyScriptParse key_script(const std::string& value) {
+  std::string link_error;
+  if (const std::optional<std::string> linked = key_script_of_link(value, link_error)) {
+    KeyScriptParse script = parse_key_script(*linked);
+    if (!script.ok()) throw Refusal{"--keys: the link's keys: " + script.error};
+    return script;
+  }
+  if (!link_error.empty()) throw Refusal{"--keys: " + link_error};
   if (!value.starts_with('@')) {
     KeyScriptParse script = parse_key_script(value);
     if (!script.ok()) throw Refusal{"--keys: " + script.error};
@@ -235,7 +250,7 @@ void video(const std::string& path, const HostSetting& /*host*/, Options& option
   if (!format)
     throw Refusal{tr_format("--record-video: {} does not end in .mp4 or .gif", shown_value(path))};
   check_output("--record-video", path, "");
-  options.video_path = path;
+  options.video_paths.push_back(path);
 }
 
 // Two outputs given one file (through two names, a link, or the same name twice) would
@@ -244,7 +259,7 @@ void check_outputs_differ(const Options& options) {
   std::vector<std::pair<std::string_view, const std::string*>> outputs;
   if (!options.trace_path.empty()) outputs.emplace_back("--trace", &options.trace_path);
   if (!options.audio_path.empty()) outputs.emplace_back("--record-audio", &options.audio_path);
-  if (!options.video_path.empty()) outputs.emplace_back("--record-video", &options.video_path);
+  for (const std::string& path : options.video_paths) outputs.emplace_back("--record-video", &path);
   if (!options.record_keys_path.empty())
     outputs.emplace_back("--record-keys", &options.record_keys_path);
   for (const Screenshot& shot : options.screenshots)
@@ -283,7 +298,10 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   for (const std::string& text : raw.screenshots) options.screenshots.push_back(screenshot(text));
   if (!raw.audio.empty()) check_output("--record-audio", raw.audio, ".wav");
   options.audio_path = raw.audio;
-  if (!raw.video.empty()) video(raw.video, host, options);
+  for (const std::string& path : raw.videos) video(path, host, options);
+  options.video_quality = choose("--video-quality", raw.video_quality, kVideoQualities);
+  options.speaker = choose("--speaker", raw.speaker, kSpeakers);
+  options.record_audio_exact = raw.record_audio_exact;
   machine.text_lines = choose_number("--text-lines", raw.text_lines, session::limits::kTextLines);
   machine.sixteen_colours = choose_number("--colors", raw.colours, session::limits::kColours) == 16;
   machine.timer_clock =
@@ -339,9 +357,20 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->type_name("FILE.png@SECONDS")
       ->allow_extra_args(false);
   app.add_option("--record-audio", raw.audio, tr("Record the beeper"))->type_name("FILE.wav");
-  app.add_option("--record-video", raw.video,
+  app.add_option("--record-video", raw.videos,
                  tr("Record the screen at every refresh, with the beeper in an .mp4"))
-      ->type_name("FILE.mp4|FILE.gif");
+      ->type_name("FILE.mp4|FILE.gif")
+      ->allow_extra_args(false);
+  app.add_option("--video-quality", raw.video_quality,
+                 "An MP4's pictures: normal (CRF 18), or lossless (x264's\n"
+                 "lossless mode: the frames' colours exactly, for archives)")
+      ->type_name("normal|lossless");
+  app.add_option("--speaker", raw.speaker,
+                 "The beeper as heard: exact (the square wave, the default), or\n"
+                 "filtered (a small speaker's response); recordings take what is heard")
+      ->type_name("exact|filtered");
+  app.add_flag("--record-audio-exact", raw.record_audio_exact,
+               "The recordings' sound is the exact square wave, whatever --speaker is");
   app.add_option("--text-lines", raw.text_lines, tr("Console lines at start-up (default 25)"))
       ->type_name("20|25");
   app.add_option("--colors", raw.colours, tr("Graphics colours (default 16)"))->type_name("8|16");
@@ -468,6 +497,12 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
       } else if (setting.key == "language") {
         choose(option, setting.value, kLanguages);
         raw.language = setting.value;
+      } else if (setting.key == "speaker") {
+        choose(option, setting.value, kSpeakers);
+        raw.speaker = setting.value;
+      } else if (setting.key == "video-quality") {
+        choose(option, setting.value, kVideoQualities);
+        raw.video_quality = setting.value;
       }
     } catch (const Refusal& refusal) {
       // The option's own message, the option's name as the file writes it.
@@ -495,6 +530,8 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
                 : use.headless ? "max"
                                : "1"},
       {"language", std::string(system::language_name(system::language()))},
+      {"speaker", options.speaker == session::Speaker::kFiltered ? "filtered" : "exact"},
+      {"video-quality", options.video_quality == VideoQuality::kLossless ? "lossless" : "normal"},
   };
   std::string text = tr_format("settings file: {}\n", use.state);
   for (const auto& [key, value] : values) {
@@ -552,6 +589,8 @@ Options without_settings_file(Options options) {
     if (key == "volume") options.volume = defaults.volume;
     if (key == "mute") options.mute = defaults.mute;
     if (key == "speed") options.speed = defaults.speed;
+    if (key == "video-quality") options.video_quality = defaults.video_quality;
+    if (key == "speaker") options.speaker = defaults.speaker;
   }
   options.from_settings_file.clear();
   return options;
@@ -593,6 +632,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       "  value is {} (in any case); the command line wins,\n"
       "  and --show-settings shows what a run takes\n",
       setting_flag_words());
+  footer +=
+      "\nTWO RUNS COMPARED:\n"
+      "  drops compare A B [--picture PREFIX] [machine options]: where the runs of two key\n"
+      "  files (or links, or - for none) first part, or \"identical\" (drops compare --help)\n";
   footer +=
       tr("\nEXIT STATUS:\n"
          "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"

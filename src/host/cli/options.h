@@ -10,11 +10,13 @@
 
 #include "host/cli/key_script.h"
 #include "host/outputs/screenshots.h"
+#include "host/outputs/video_recording.h"
 #include "host/system/language.h"
 #include "host/terminal/console_encoding.h"
 #include "machine/clock.h"
 #include "machine/machine_config.h"
 #include "session/limits.h"
+#include "session/speaker_filter.h"
 
 namespace drops::host {
 
@@ -30,11 +32,14 @@ struct Options {
   std::optional<double> speed;                   // times wall time; unset: the front end's own
   std::optional<std::vector<ScriptedKey>> keys;  // --keys: the keyboard is this script
   std::optional<machine::Cycles> keys_end;       // the script's end@: the host ended it then
-  std::string keys_console;             // the console the script was recorded with, when it says
-  std::string trace_path;               // empty: no trace
-  std::vector<Screenshot> screenshots;  // in the order given
-  std::string audio_path;               // empty: no recording
-  std::string video_path;               // .mp4 or .gif; empty: no recording
+  std::string keys_console;              // the console the script was recorded with, when it says
+  std::string trace_path;                // empty: no trace
+  std::vector<Screenshot> screenshots;   // in the order given
+  std::string audio_path;                // empty: no recording
+  std::vector<std::string> video_paths;  // each .mp4 or .gif, all of one run
+  VideoQuality video_quality = VideoQuality::kNormal;   // --video-quality, the window's too
+  session::Speaker speaker = session::Speaker::kExact;  // --speaker: what is heard
+  bool record_audio_exact = false;  // --record-audio-exact: recordings take the exact wave
   ConsoleEncoding console_encoding = ConsoleEncoding::kDefault;
   std::optional<machine::Cycles> duration;  // virtual time at which the run is ended
   int window_scale = 0;                     // --scale: 0 for the largest that fits

@@ -114,7 +114,7 @@ Yuv yuv_of(machine::Rgb colour) {
           static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)};
 }
 
-AVCodecContext* open_h264_encoder(int key_frame_interval, std::string& error) {
+AVCodecContext* open_h264_encoder(int key_frame_interval, bool lossless, std::string& error) {
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (!codec) {
     error = "this libavcodec has no libx264 encoder";
@@ -136,7 +136,11 @@ AVCodecContext* open_h264_encoder(int key_frame_interval, std::string& error) {
   context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", "ultrafast", 0);
-  av_dict_set(&options, "crf", "18", 0);
+  if (lossless) {
+    av_dict_set(&options, "qp", "0", 0);
+  } else {
+    av_dict_set(&options, "crf", "18", 0);
+  }
   errno = 0;
   const int opened = avcodec_open2(context, codec, &options);
   const int cause = errno;
@@ -191,7 +195,7 @@ class H264Segments::Segment {
     AVFrame* picture = nullptr;
     // Memory running out on this thread fails the recording (a short message needs none).
     try {
-      codec = open_h264_encoder(kSegmentFrames, error);
+      codec = open_h264_encoder(kSegmentFrames, owner_.lossless_, error);
       picture = av_frame_alloc();
       if (codec && picture) {
         picture->format = AV_PIX_FMT_YUV420P;
@@ -287,10 +291,11 @@ class H264Segments::Segment {
   std::thread thread_;  // last: it starts once the rest is built
 };
 
-H264Segments::H264Segments(int encoders)
+H264Segments::H264Segments(int encoders, bool lossless)
     : most_encoders_(encoders > 0 ? static_cast<std::size_t>(encoders)
                                   : static_cast<std::size_t>(
-                                        std::clamp(processors_available(), 1, kMostEncoders))) {}
+                                        std::clamp(processors_available(), 1, kMostEncoders))),
+      lossless_(lossless) {}
 
 H264Segments::~H264Segments() {
   segments_.clear();

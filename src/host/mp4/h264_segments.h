@@ -36,12 +36,13 @@ struct Yuv {
 Yuv yuv_of(machine::Rgb colour);
 
 // A libx264 encoder with the recording's settings (1280 x 800 yuv420p, preset ultrafast,
-// CRF 18, a key frame every `key_frame_interval` frames, BT.601 tags, global headers as
-// MP4 wants them). Nullptr with `error`.
+// CRF 18, or with `lossless` x264's lossless mode (QP 0), a key frame every
+// `key_frame_interval` frames, BT.601 tags, global headers as MP4 wants them). Nullptr with
+// `error`.
 // Whether a libavcodec call that failed with `av_error`, leaving `error_number` in errno,
 // failed for want of memory.
 bool out_of_memory(int av_error, int error_number);
-AVCodecContext* open_h264_encoder(int key_frame_interval, std::string& error);
+AVCodecContext* open_h264_encoder(int key_frame_interval, bool lossless, std::string& error);
 
 // A run of pixels on one row.
 struct PixelRun {
@@ -68,7 +69,8 @@ class H264Segments {
 
   // `encoders`: how many segments encode at once (0: one per processor the process may
   // run on, within its CPU quota, at most kMostEncoders).
-  explicit H264Segments(int encoders = 0);
+  // `lossless`: every encoder in x264's lossless mode.
+  explicit H264Segments(int encoders = 0, bool lossless = false);
   ~H264Segments();
   H264Segments(const H264Segments&) = delete;
   H264Segments& operator=(const H264Segments&) = delete;
@@ -98,6 +100,7 @@ class H264Segments {
   void release(std::size_t bytes, const std::string& error);
 
   std::size_t most_encoders_;
+  bool lossless_;
   std::deque<std::unique_ptr<Segment>> segments_;  // oldest first; the newest is being filled
   std::uint64_t frames_ = 0;                       // periods queued
   machine::Frame last_;                            // the frame given last (a whole copy)

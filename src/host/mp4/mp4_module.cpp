@@ -4,6 +4,7 @@
 #include "host/mp4/mp4_writer.h"
 #include "host/outputs/modules.h"
 
-extern "C" drops::host::VideoEncoder* drops_make_mp4_writer(std::uint32_t timer_clock_hz) {
-  return new drops::host::Mp4Writer(timer_clock_hz);
+extern "C" drops::host::VideoEncoder* drops_make_mp4_writer(std::uint32_t timer_clock_hz,
+                                                            drops::host::Mp4Settings settings) {
+  return new drops::host::Mp4Writer(timer_clock_hz, 0, settings.lossless, settings.filtered_sound);
 }

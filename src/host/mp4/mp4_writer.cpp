@@ -74,8 +74,11 @@ bool is_seekable(std::FILE* stream) {
 
 }  // namespace
 
-Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders)
-    : pictures_(encoders), renderer_(timer_clock_hz) {}
+Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders, bool lossless, bool filtered_sound)
+    : pictures_(encoders, lossless),
+      lossless_(lossless),
+      filtered_sound_(filtered_sound),
+      renderer_(timer_clock_hz) {}
 
 Mp4Writer::~Mp4Writer() {
   release();
@@ -160,7 +163,7 @@ void Mp4Writer::fail(const std::string& what, int av_error) {
 bool Mp4Writer::open_video(std::string& error) {
   // The track's parameters (the stream's headers among them) from an encoder with the
   // segments' settings.
-  AVCodecContext* codec = open_h264_encoder(H264Segments::kSegmentFrames, error);
+  AVCodecContext* codec = open_h264_encoder(H264Segments::kSegmentFrames, lossless_, error);
   if (!codec) return false;
   video_stream_ = avformat_new_stream(format_, nullptr);
   const bool made =
@@ -334,7 +337,9 @@ void Mp4Writer::send_samples(bool last) {
 
 void Mp4Writer::catch_up(machine::Cycles now) {
   if (!failure_.empty()) return;
+  const std::size_t before = samples_.size();
   renderer_.render_until(now, samples_);
+  if (filtered_sound_) filter_.filter(std::span(samples_).subspan(before));
   send_samples(false);
 }
 

@@ -21,6 +21,7 @@
 #include "host/outputs/atomic_file.h"
 #include "host/outputs/video_recording.h"
 #include "session/beeper_renderer.h"
+#include "session/speaker_filter.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -34,7 +35,9 @@ namespace drops::host {
 class Mp4Writer : public VideoEncoder {
  public:
   // `encoders`: how many segments encode at once (0: one per processor it may use).
-  explicit Mp4Writer(std::uint32_t timer_clock_hz, int encoders = 0);
+  // `lossless`: x264's lossless mode (see VideoQuality).
+  explicit Mp4Writer(std::uint32_t timer_clock_hz, int encoders = 0, bool lossless = false,
+                     bool filtered_sound = false);
   ~Mp4Writer() override;
   Mp4Writer(const Mp4Writer&) = delete;
   Mp4Writer& operator=(const Mp4Writer&) = delete;
@@ -68,6 +71,9 @@ class Mp4Writer : public VideoEncoder {
   AVFrame* sound_ = nullptr;  // one AAC frame of float samples
   AVPacket* packet_ = nullptr;
   H264Segments pictures_;
+  bool lossless_;
+  bool filtered_sound_;
+  session::SpeakerFilter filter_;
   std::int64_t samples_sent_ = 0;
   session::BeeperRenderer renderer_;
   std::vector<std::int16_t> samples_;  // rendered, not yet encoded

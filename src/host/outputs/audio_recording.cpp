@@ -5,6 +5,7 @@ namespace drops::host {
 
 void AudioRecording::catch_up(machine::Cycles now) {
   renderer_.render_until(now, samples_);
+  if (filtered_) filter_.filter(samples_);
   wav_.append(samples_);
   samples_.clear();
 }

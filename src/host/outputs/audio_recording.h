@@ -7,12 +7,15 @@
 
 #include "host/outputs/wav_writer.h"
 #include "session/beeper_renderer.h"
+#include "session/speaker_filter.h"
 
 namespace drops::host {
 
 class AudioRecording {
  public:
-  explicit AudioRecording(std::uint32_t timer_clock_hz) : renderer_(timer_clock_hz) {}
+  // `filtered`: through the speaker filter (session/speaker_filter.h).
+  explicit AudioRecording(std::uint32_t timer_clock_hz, bool filtered = false)
+      : renderer_(timer_clock_hz), filtered_(filtered) {}
 
   bool open(const std::string& path, std::string& error) {
     return wav_.open(path, session::kSampleRateHz, error);
@@ -25,6 +28,8 @@ class AudioRecording {
 
  private:
   session::BeeperRenderer renderer_;
+  bool filtered_;
+  session::SpeakerFilter filter_;
   WavWriter wav_;
   std::vector<std::int16_t> samples_;
 };

@@ -27,7 +27,13 @@ inline constexpr std::string_view kWindowModule = "drops-window.so";
 void* module_symbol(std::string_view file, const char* symbol, std::string& error);
 
 // The MP4 module's writer, or nullptr with `error`.
-using MakeMp4Writer = VideoEncoder* (*)(std::uint32_t timer_clock_hz);
+// How the MP4 module writes a file: x264's lossless mode, the sound through the speaker
+// filter.
+struct Mp4Settings {
+  bool lossless = false;
+  bool filtered_sound = false;
+};
+using MakeMp4Writer = VideoEncoder* (*)(std::uint32_t timer_clock_hz, Mp4Settings settings);
 inline constexpr const char* kMakeMp4Writer = "drops_make_mp4_writer";
 
 }  // namespace drops::host

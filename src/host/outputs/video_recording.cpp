@@ -33,12 +33,15 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 }
 
 std::unique_ptr<VideoEncoder> make_encoder(VideoFormat format, std::uint32_t timer_clock_hz,
+                                           VideoQuality quality, bool filtered_sound,
                                            std::string& error) {
   if (format == VideoFormat::kGif) return std::make_unique<GifEncoder>();
   const auto make =
       reinterpret_cast<MakeMp4Writer>(module_symbol(kMp4Module, kMakeMp4Writer, error));
   if (!make) return nullptr;
-  return std::unique_ptr<VideoEncoder>(make(timer_clock_hz));
+  return std::unique_ptr<VideoEncoder>(
+      make(timer_clock_hz, Mp4Settings{.lossless = quality == VideoQuality::kLossless,
+                                       .filtered_sound = filtered_sound}));
 }
 
 }  // namespace
@@ -65,8 +68,9 @@ std::uint64_t video_frames_before(machine::Cycles time) {
                                     kCyclesPerHundredSeconds);
 }
 
-VideoRecording::VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz)
-    : encoder_(make_encoder(format, timer_clock_hz, unavailable_)) {}
+VideoRecording::VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz,
+                               VideoQuality quality, bool filtered_sound)
+    : encoder_(make_encoder(format, timer_clock_hz, quality, filtered_sound, unavailable_)) {}
 
 bool VideoRecording::open(const std::string& path, std::string& error) {
   if (!encoder_) {

@@ -41,6 +41,10 @@ class VideoEncoder {
 };
 
 enum class VideoFormat { kMp4, kGif };
+// An MP4's pictures: as they look (CRF 18) or exactly the frames' (x264's lossless mode,
+// for archives: the decoded planes are the frames' colours in BT.601, pixel for pixel).
+// A GIF is exact either way.
+enum class VideoQuality { kNormal, kLossless };
 
 // The format a path's extension names (.mp4 or .gif, in any case), or nothing.
 std::optional<VideoFormat> video_format_of(std::string_view path);
@@ -53,7 +57,9 @@ std::uint64_t video_frames_before(machine::Cycles time);
 
 class VideoRecording {
  public:
-  VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz);
+  // `filtered_sound`: an MP4's sound through the speaker filter.
+  VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz,
+                 VideoQuality quality = VideoQuality::kNormal, bool filtered_sound = false);
   explicit VideoRecording(std::unique_ptr<VideoEncoder> encoder) : encoder_(std::move(encoder)) {}
 
   // False with `error` when the file cannot be started or its format is not available.

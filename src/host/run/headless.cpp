@@ -17,6 +17,8 @@ constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond;
 // The longest the loop sleeps before it looks at the terminal again (a hotkey answers
 // within it at every speed).
 constexpr std::int64_t kLongestWaitUs = 10'000;
+// A key's repeats while held come faster than this; a new press after a longer gap.
+constexpr std::int64_t kRewindRepeatUs = 800'000;
 
 void sleep_until(std::int64_t wall_us) {
   const std::int64_t now = wall_clock_us();
@@ -46,7 +48,25 @@ void HeadlessHost::take_terminal_keys(session::Session& session) {
   // them.
   for (const machine::KeyStroke& stroke : terminal_->read_available()) session.press_key(stroke);
   for (const TerminalHotkey key : terminal_->take_hotkeys()) {
-    session::perform(session, session::hotkey_for_terminal_key(key));
+    const session::HostHotkey hotkey = session::hotkey_for_terminal_key(key);
+    if (hotkey == session::HostHotkey::kRewind) {
+      // A terminal tells no key's release: rewind goes on until its key is pressed again,
+      // and the repeats of a held key (each within kRewindRepeatUs of the one before) are
+      // that one press.
+      const std::int64_t wall = wall_clock_us();
+      const bool repeat = wall - rewind_pressed_us_ < kRewindRepeatUs;
+      rewind_pressed_us_ = wall;
+      if (repeat) continue;
+      if (session.rewinding()) {
+        session.set_rewinding(false);
+        continue;
+      }
+    }
+    if (hotkey == session::HostHotkey::kSaveKeys) {
+      say_on_status(save_keys_so_far(session));
+      continue;
+    }
+    session::perform(session, hotkey);
   }
   if (terminal_->ended()) {
     // The terminal hung up: no key comes any more, and the player's pause ends.
@@ -65,7 +85,7 @@ void HeadlessHost::loop(session::Session& session) {
     const bool going = session.advance_to(target);
     if (terminal_) show_player_status(session);
     if (!going) return;
-    if (session.seeking()) continue;
+    if (session.seeking() && !session.rewinding()) continue;
     // Sleep until the next refresh is due (or, paused, a while), looking at the terminal.
     const std::int64_t now = wall_clock_us();
     const std::int64_t due =

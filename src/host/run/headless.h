@@ -5,6 +5,7 @@
 // On a terminal, F11 and F12 are the player's keys (session/hotkeys.h's terminal table).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "host/run/run_host.h"
@@ -27,6 +28,7 @@ class HeadlessHost : public RunHost {
   void take_terminal_keys(session::Session& session);
 
   std::optional<TerminalKeySource> terminal_;
+  std::int64_t rewind_pressed_us_ = 0;  // wall time of the rewind key's last press or repeat
 };
 
 }  // namespace drops::host

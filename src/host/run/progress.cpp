@@ -29,9 +29,12 @@ std::string ProgressLine::text(machine::Cycles now, std::uint64_t cycles, double
 }
 
 std::string ProgressLine::player_text(machine::Cycles now, std::uint64_t cycle,
-                                      const std::string& state) {
+                                      const std::string& state, std::uint64_t of_cycles) {
+  // "cycle 12 of 395" where the whole run's cycles are known.
+  const std::string cycles =
+      of_cycles > 0 ? fmt::format("{} of {}", cycle, of_cycles) : std::to_string(cycle);
   return tr_format("drops: {:.1f} s, cycle {}, {}",
-                   static_cast<double>(now) / machine::kCyclesPerSecond, cycle, state);
+                   static_cast<double>(now) / machine::kCyclesPerSecond, cycles, state);
 }
 
 namespace {
@@ -100,8 +103,8 @@ void ProgressLine::update(machine::Cycles now, WallClock::time_point wall) {
   shown_ = true;
   const double wall_seconds = std::chrono::duration<double>(wall - start_).count();
   const int columns = system::terminal_columns(fd_);
-  const std::string line =
-      player_.empty() ? text(now, cycles_, wall_seconds) : player_text(now, cycles_, player_);
+  const std::string line = player_.empty() ? text(now, cycles_, wall_seconds)
+                                           : player_text(now, cycles_, player_, of_cycles_);
   const std::string fitted = fit(line, columns);
   std::string shown(kToLineStart);
   const std::size_t width = columns_of(fitted);

@@ -25,9 +25,11 @@ class ProgressLine {
   void count_cycle() { ++cycles_; }
   // A run a person watches and controls (the terminal's player keys): the line says the
   // player's state instead of the average speed, with the cycle as the player counts it.
-  void set_player(int cycle, std::string state) {
+  // `of`: the cycles the whole run has, when known (0: not said).
+  void set_player(int cycle, std::string state, int of = 0) {
     cycles_ = static_cast<std::uint64_t>(cycle);
     player_ = std::move(state);
+    of_cycles_ = static_cast<std::uint64_t>(of);
   }
   // Rewrites the line when it was last written long enough ago (or never).
   void update(machine::Cycles now, WallClock::time_point wall);
@@ -43,8 +45,8 @@ class ProgressLine {
   // The line's text: `now` of virtual time after `wall_seconds` of wall time.
   static std::string text(machine::Cycles now, std::uint64_t cycles, double wall_seconds);
   // The line's text for a run a person controls: virtual time, cycle, the player's state.
-  static std::string player_text(machine::Cycles now, std::uint64_t cycle,
-                                 const std::string& state);
+  static std::string player_text(machine::Cycles now, std::uint64_t cycle, const std::string& state,
+                                 std::uint64_t of_cycles = 0);
   // The columns `text` takes on a terminal (two for a wide character).
   static std::size_t columns_of(const std::string& text);
   // `text` cut to `columns` (a terminal that wraps a full line would scroll).
@@ -68,6 +70,7 @@ class ProgressLine {
   bool written_ = false;
   std::uint64_t cycles_ = 0;
   std::string player_;  // the player's state, for a run a person controls
+  std::uint64_t of_cycles_ = 0;
 };
 
 }  // namespace drops::host

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A recording of what the session shows: the video (MP4 or GIF), the sound (WAV), or both,
-// as one recorder attached to the session. --record-video and --record-audio are one, from
+// as one recorder attached to the session. Every --record-video and --record-audio are one, from
 // the run's first shown refresh; the window's recording hotkey starts another at any time.
 // Times are the session's, from the recording's own start.
 #pragma once
@@ -19,13 +19,16 @@ class Recording final : public session::Recorder {
  public:
   // `start`: the session time the recording starts at; `end_at`: the virtual time at which
   // it ends however the run goes on (--duration), or none.
+  // `filtered_sound`: the sound as the speaker filter gives it (what --speaker filtered
+  // plays), not the exact wave.
   Recording(std::uint32_t timer_clock_hz, machine::Cycles start,
-            std::optional<machine::Cycles> end_at);
+            std::optional<machine::Cycles> end_at, bool filtered_sound = false);
 
   // Starts the files; false with `error` when one cannot be made.
-  bool open_video(VideoFormat format, const std::string& path, std::string& error);
+  bool open_video(VideoFormat format, const std::string& path, std::string& error,
+                  VideoQuality quality = VideoQuality::kNormal);
   bool open_sound(const std::string& path, std::string& error);
-  bool empty() const { return !video_ && !sound_; }
+  bool empty() const { return videos_.empty() && !sound_; }
 
   // The beeper as it stands when the recording starts.
   void start_with(const machine::BeeperChange& beeper) { add(beeper); }
@@ -52,10 +55,11 @@ class Recording final : public session::Recorder {
   machine::Cycles sound_end(machine::Cycles local_time) const;
 
   std::uint32_t timer_clock_hz_;
+  bool filtered_sound_;
   machine::Cycles start_;
   std::optional<machine::Cycles> end_at_;
   machine::Cycles end_ = machine::kNever;  // end_at_ in the recording's time
-  std::optional<VideoRecording> video_;
+  std::vector<VideoRecording> videos_;     // every --record-video, each a file of its own
   std::optional<AudioRecording> sound_;
 };
 

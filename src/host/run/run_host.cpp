@@ -7,11 +7,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "host/outputs/atomic_file.h"
+#include "host/outputs/new_file.h"
 #include "host/system/language.h"
+#include "host/system/local_time.h"
 #include "host/system/streams.h"
 #include "host/terminal/shown_text.h"
 #include "session/hotkeys.h"
@@ -28,11 +32,12 @@ RunHost::RunHost(const Options& options, double default_speed)
     : options_(options),
       default_speed_(default_speed),
       screenshots_(options.screenshots),
-      recording_(options.machine.timer_clock, 0, options.duration),
+      recording_(options.machine.timer_clock, 0, options.duration,
+                 options.speaker == session::Speaker::kFiltered && !options.record_audio_exact),
       console_(options.console_encoding, /*drop_escape_sequences=*/true),
       redirected_(options.console_encoding, /*drop_escape_sequences=*/false),
       stdout_is_output_(options.trace_path == "-" || options.audio_path == "-" ||
-                        options.video_path == "-" ||
+                        std::ranges::count(options.video_paths, "-") > 0 ||
                         std::ranges::any_of(options.screenshots, [](const Screenshot& shot) {
                           return shot.path == "-";
                         })) {}
@@ -48,6 +53,7 @@ session::SessionConfig RunHost::session_config() const {
     config.end_at = options_.keys_end;  // the recorded session ended there
   }
   config.speed = options_.speed.value_or(default_speed_);
+  config.speaker = options_.speaker;
   return config;
 }
 
@@ -61,9 +67,10 @@ bool RunHost::open_outputs(std::string& error) {
   if (!options_.audio_path.empty() && !recording_.open_sound(options_.audio_path, error)) {
     return false;
   }
-  if (!options_.video_path.empty() &&
-      !recording_.open_video(*video_format_of(options_.video_path), options_.video_path, error)) {
-    return false;
+  for (const std::string& path : options_.video_paths) {
+    if (!recording_.open_video(*video_format_of(path), path, error, options_.video_quality)) {
+      return false;
+    }
   }
   return true;
 }
@@ -100,7 +107,7 @@ void RunHost::end_if_signalled(session::Session& session) {
 
 void RunHost::show_progress_on_terminal(bool always) {
   const bool writes_files = !options_.trace_path.empty() || !options_.screenshots.empty() ||
-                            !options_.audio_path.empty() || !options_.video_path.empty();
+                            !options_.audio_path.empty() || !options_.video_paths.empty();
   if ((always || writes_files) && system::is_terminal(2)) {
     progress_.emplace(2, ProgressLine::WallClock::now(), system::terminal_takes_escapes(2));
   }
@@ -110,7 +117,9 @@ void RunHost::show_player_status(const session::Session& session) {
   if (!progress_) return;
   player_status_ = true;
   std::string state;
-  if (session.seeking()) {
+  if (session.rewinding()) {
+    state = "rewinding " + session::speed_text(session.rewind_rate());
+  } else if (session.seeking()) {
     state = tr_format("seeking to {} s", format_seconds(session.seek_target()));
   } else if (session.ended()) {
     state = tr("ended");
@@ -121,7 +130,21 @@ void RunHost::show_player_status(const session::Session& session) {
   } else {
     state = tr_format("speed {}", session::speed_text(session.pace()));
   }
-  progress_->set_player(session.cycle_number(), state);
+  if (std::chrono::steady_clock::now() < said_until_) state += "  " + said_;
+  // The cycles of the whole run, once keys have stopped coming for a while: each key
+  // changes them, and working them out is a run of its own.
+  const std::size_t keys = session.live_keys().size();
+  const auto wall = std::chrono::steady_clock::now();
+  if (keys != keys_seen_) {
+    keys_seen_ = keys;
+    keys_changed_at_ = wall;
+  }
+  int of_cycles = 0;
+  if (session.future_known() ||
+      (!session.seeking() && wall - keys_changed_at_ >= kFutureAfterKeys)) {
+    of_cycles = static_cast<int>(session.future().cycle_starts.size());
+  }
+  progress_->set_player(session.cycle_number(), state, of_cycles);
   // Kept off the console's unfinished line, such as the key prompt.
   if (console_.at_line_start())
     progress_->update(session.position(), ProgressLine::WallClock::now());
@@ -244,9 +267,9 @@ bool RunHost::finish_outputs(machine::Machine& machine, machine::Cycles shown_ti
   return errors_.empty();
 }
 
-void RunHost::write_keys(const std::vector<session::ScheduledKey>& live_keys, machine::Cycles end,
-                         const machine::MachineConfig& machine, std::vector<std::string>& errors) {
-  if (options_.record_keys_path.empty()) return;
+std::string RunHost::key_file_text(const std::vector<session::ScheduledKey>& live_keys,
+                                   machine::Cycles end, std::optional<machine::Cycles> ended_at,
+                                   const machine::MachineConfig& machine) const {
   // Every key that reached the keyboard: the script's up to the end, and the live ones.
   std::vector<ScriptedKey> keys = live_keys;
   if (options_.keys) {
@@ -255,16 +278,53 @@ void RunHost::write_keys(const std::vector<session::ScheduledKey>& live_keys, ma
     }
   }
   std::ranges::stable_sort(keys, {}, &ScriptedKey::at);
+  return format_key_recording(keys, ended_at, console_description(machine.stdout_is_console));
+}
+
+void RunHost::write_keys(const std::vector<session::ScheduledKey>& live_keys, machine::Cycles end,
+                         const machine::MachineConfig& machine, std::vector<std::string>& errors) {
+  if (options_.record_keys_path.empty()) return;
   AtomicFile file;
   std::string error;
   if (!file.open(options_.record_keys_path, error)) {
     errors.push_back(error);
     return;
   }
-  const std::string text =
-      format_key_recording(keys, end_requested_at_, console_description(machine.stdout_is_console));
-  file.write(text);
+  file.write(key_file_text(live_keys, end, end_requested_at_, machine));
   if (!file.commit(error)) errors.push_back(error);
+}
+
+std::string RunHost::save_keys_so_far(const session::Session& session) {
+  // While a seek or a rewind runs the run stands where it was asked from; its keys are
+  // the ones before that.
+  const machine::Cycles now = session.seeking() ? session.seek_target() : session.now();
+  std::vector<session::ScheduledKey> keys = session.live_keys();
+  std::erase_if(keys, [now](const session::ScheduledKey& key) { return key.at > now; });
+  // The name is taken first, never through a link or over a file that has it.
+  const NewFiles taken = take_new_files(dated_stem(), {".keys"});
+  std::string error = taken.error;
+  if (error.empty()) {
+    AtomicFile file;
+    if (file.open(taken.paths[0], error)) {
+      file.write(key_file_text(keys, now, now, session.machine().config()));
+      if (file.commit(error)) return "keys saved to " + shown_text(taken.paths[0]);
+    }
+    give_back_new_file(taken.paths[0]);
+  }
+  return "keys not saved: " + error;
+}
+
+void RunHost::say_on_status(std::string message) {
+  said_ = std::move(message);
+  said_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+}
+
+std::string dated_stem() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm local = system::local_time(now);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return std::string("drops-") + stamp;
 }
 
 }  // namespace drops::host

@@ -26,6 +26,10 @@ namespace drops::host {
 // Microseconds of the steady clock, the wall time the session's pacing takes.
 std::int64_t wall_clock_us();
 
+// drops-YYYYmmdd-HHMMSS in the current folder: the start of the names the hotkeys save to
+// (screenshots, recordings, key files; take_new_files makes them).
+std::string dated_stem();
+
 class RunHost : public session::Recorder {
  public:
   // `default_speed`: the pace when --speed is not given.
@@ -77,10 +81,20 @@ class RunHost : public session::Recorder {
   void show_progress_on_terminal(bool always = false);
   // The line says where the player stands (a run a person controls from the terminal).
   void show_player_status(const session::Session& session);
+  // The session's key file so far, as --record-keys writes one at the end, with an end@ at
+  // this moment (so that its replay ends here), into a new dated file in the current
+  // folder. Returns what the front end says of it: where it went, or why it did not.
+  std::string save_keys_so_far(const session::Session& session);
+  // A message on the player's status line for a few seconds.
+  void say_on_status(std::string message);
 
  private:
   void write_keys(const std::vector<session::ScheduledKey>& live_keys, machine::Cycles end,
                   const machine::MachineConfig& machine, std::vector<std::string>& errors);
+  // The text of a key file: the keys that reached the keyboard by `end`, the host's end.
+  std::string key_file_text(const std::vector<session::ScheduledKey>& live_keys,
+                            machine::Cycles end, std::optional<machine::Cycles> ended_at,
+                            const machine::MachineConfig& machine) const;
 
   const Options& options_;
   double default_speed_;
@@ -98,6 +112,12 @@ class RunHost : public session::Recorder {
   std::optional<machine::Cycles> end_requested_at_;  // when the host ended the session  // a seek
                                                      // had not reached its target at the end
   std::vector<std::string> errors_;
+  std::string said_;  // on the status line until said_until_
+  // The keys typed so far and when their number last changed (the status line's "of N").
+  static constexpr std::chrono::seconds kFutureAfterKeys{1};
+  std::size_t keys_seen_ = 0;
+  std::chrono::steady_clock::time_point keys_changed_at_{};
+  std::chrono::steady_clock::time_point said_until_{};
 };
 
 }  // namespace drops::host

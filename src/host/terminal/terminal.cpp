@@ -74,8 +74,8 @@ constexpr std::array kTildeKeys = {
     TildeKey{21, function(10)},
 };
 
-// xterm's and the Linux console's F11 and F12, with xterm's modifiers 2 Shift, 5 Ctrl,
-// 6 both.
+// xterm's and the Linux console's F11 and F12, with xterm's modifiers 2 Shift, 3 Alt,
+// 4 Alt and Shift, 5 Ctrl, 6 Ctrl and Shift.
 struct HotkeySequence {
   std::string_view bytes;
   TerminalHotkey hotkey;
@@ -85,10 +85,13 @@ constexpr std::array kHotkeySequences = {
     HotkeySequence{"\x1b[23;2~", TerminalHotkey::kShiftF11},
     HotkeySequence{"\x1b[23;5~", TerminalHotkey::kCtrlF11},
     HotkeySequence{"\x1b[23;6~", TerminalHotkey::kCtrlShiftF11},
+    HotkeySequence{"\x1b[23;3~", TerminalHotkey::kAltF11},
+    HotkeySequence{"\x1b[23;4~", TerminalHotkey::kAltShiftF11},
     HotkeySequence{"\x1b[24~", TerminalHotkey::kF12},
     HotkeySequence{"\x1b[24;2~", TerminalHotkey::kShiftF12},
     HotkeySequence{"\x1b[24;5~", TerminalHotkey::kCtrlF12},
     HotkeySequence{"\x1b[24;6~", TerminalHotkey::kCtrlShiftF12},
+    HotkeySequence{"\x1b[24;3~", TerminalHotkey::kAltF12},
 };
 
 // Parameters "n;m" of a sequence; nothing when they are not plain numbers.

@@ -85,15 +85,8 @@ using session::speed_text;
 constexpr auto kLongestWait = 10ms;
 // An unthrottled run gives the loop back control after this much virtual time.
 constexpr machine::Cycles kUnthrottledSlice = machine::kCyclesPerSecond / 50;
-
-// drops-YYYYmmdd-HHMMSS in the current folder: the start of the names the hotkeys save to.
-std::string dated_stem() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm local = system::local_time(now);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return std::string("drops-") + stamp;
-}
+// The timeline stays this long after the pointer last moved.
+constexpr auto kTimelineShown = 2s;
 
 }  // namespace
 
@@ -213,13 +206,14 @@ void WindowHost::loop(session::Session& session) {
       last_status_ = {};
     }
     present(session);
+    show_timeline(session);
     const WallClock::time_point now = WallClock::now();
     if (now - last_status_ >= kStatusInterval) {
       last_status_ = now;
       show_status(session);
     }
     if (!going || !screen_) return;
-    if (session.seeking()) continue;
+    if (session.seeking() && !session.rewinding()) continue;
     // Wait for an event until the next refresh is due (or, paused, a while).
     const std::int64_t wall = wall_clock_us();
     const std::int64_t due_us = session.wall_time_of_next_refresh(wall).value_or(wall + 10'000);
@@ -258,14 +252,42 @@ void WindowHost::present(session::Session& session) {
   screen_->show(session.frame());
 }
 
+void WindowHost::show_timeline(session::Session& session) {
+  if (!screen_) return;
+  const bool shown =
+      timeline_pinned_ || dragging_on_timeline_ || WallClock::now() < timeline_until_;
+  if (!shown) {
+    screen_->set_timeline(std::nullopt);
+    return;
+  }
+  const session::RunFuture& future = session.future();
+  screen_->set_timeline(TimelineMarks{.present = session.position(),
+                                      .end = std::max<machine::Cycles>(future.end, 1),
+                                      .landings = future.landings});
+}
+
+void WindowHost::seek_on_timeline(session::Session& session, int x, bool drag) {
+  const machine::Cycles end = std::max<machine::Cycles>(session.future().end, 1);
+  const machine::Cycles at = timeline_time_at(screen_->picture_in_window(), end, x);
+  // A drag asks again only once the seek before has landed (each is a replay); a click
+  // always asks.
+  if (drag && session.seeking() && !session.rewinding()) return;
+  session.seek_to(at);
+  osd_.say("to " + format_seconds(at) + " s", WallClock::now());
+  last_status_ = {};
+}
+
 void WindowHost::show_status(session::Session& session) {
   if (!screen_) return;
-  const machine::Cycles now = session.now();
+  const machine::Cycles now = session.rewinding() ? session.position() : session.now();
   const std::string where =
       tr_format("{:.3f} s  cycle {}  clock {}",
                 static_cast<double>(now) / machine::kCyclesPerSecond, session.cycle_number(), now);
   std::string title = tr_format("drops - cycle {} - ", session.cycle_number());
-  if (session.seeking()) {
+  if (session.rewinding()) {
+    osd_.set_status(fmt::format("rewinding {}  at {}", speed_text(session.rewind_rate()), where));
+    title += "rewinding";
+  } else if (session.seeking()) {
     osd_.set_status(
         tr_format("seeking to {} s  at {}", format_seconds(session.seek_target()), where));
     title += tr("seeking");
@@ -313,6 +335,11 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
         session.set_fast_forward(false);
         osd_.say(tr_format("speed {}", speed_text(session.pace())), WallClock::now());
       }
+      // So does rewind: let go, the run goes on from the picture shown.
+      if (session.rewinding() &&
+          is_hotkey_key(event.key.keysym.scancode, event.key.keysym.sym, HostHotkey::kRewind)) {
+        session.set_rewinding(false);
+      }
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
@@ -322,6 +349,7 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
           is_hotkey_key(key.scancode, key.sym, HostHotkey::kFastForward)) {
         break;
       }
+      if (session.rewinding() && is_hotkey_key(key.scancode, key.sym, HostHotkey::kRewind)) break;
       if (const std::optional<HostHotkey> hotkey =
               host_hotkey_for(key.scancode, key.sym, key.mod)) {
         if (!event.key.repeat) use_hotkey(*hotkey, session);
@@ -332,6 +360,24 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
     }
     case SDL_TEXTINPUT:
       for (const machine::KeyStroke& stroke : typed) session.press_key(stroke);
+      break;
+    case SDL_MOUSEMOTION:
+      // Over the picture's lower part, as players show their controls.
+      if (near_timeline(screen_->picture_in_window(), event.motion.x, event.motion.y)) {
+        timeline_until_ = WallClock::now() + kTimelineShown;
+      }
+      if (dragging_on_timeline_) seek_on_timeline(session, event.motion.x, /*drag=*/true);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT &&
+          on_timeline(screen_->picture_in_window(), event.button.x, event.button.y)) {
+        dragging_on_timeline_ = true;
+        timeline_until_ = WallClock::now() + kTimelineShown;
+        seek_on_timeline(session, event.button.x, /*drag=*/false);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) dragging_on_timeline_ = false;
       break;
     default:
       break;
@@ -367,6 +413,13 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
     }
     case HostHotkey::kToggleRecording:
       toggle_recording(session);
+      break;
+    case HostHotkey::kSaveKeys:
+      osd_.say(save_keys_so_far(session), wall_now);
+      break;
+    case HostHotkey::kTimeline:
+      timeline_pinned_ = !timeline_pinned_;
+      timeline_until_ = {};
       break;
     case HostHotkey::kShowKeys: {
       std::vector<std::string> panel;
@@ -415,9 +468,11 @@ void WindowHost::toggle_recording(session::Session& session) {
       dated_stem(), format == VideoFormat::kMp4 ? std::vector<std::string>{".mp4"}
                                                 : std::vector<std::string>{".gif", ".wav"});
   std::string error = taken.error;
-  auto recording = std::make_unique<Recording>(options().machine.timer_clock, session.shown_time(),
-                                               std::nullopt);
-  if (error.empty() && !recording->open_video(format, taken.paths[0], error)) {
+  auto recording = std::make_unique<Recording>(
+      options().machine.timer_clock, session.shown_time(), std::nullopt,
+      options().speaker == session::Speaker::kFiltered && !options().record_audio_exact);
+  if (error.empty() &&
+      !recording->open_video(format, taken.paths[0], error, options().video_quality)) {
     for (const std::string& path : taken.paths) give_back_new_file(path);
   }
   if (!error.empty()) {

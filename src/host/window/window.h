@@ -54,6 +54,9 @@ class WindowHost : public RunHost {
   void save_screenshot();
   void toggle_recording(session::Session& session);
   bool stop_recording(session::Session& session);
+  // The timeline over the picture while the pointer moves (or pinned by its hotkey).
+  void show_timeline(session::Session& session);
+  void seek_on_timeline(session::Session& session, int x, bool drag);
 
   SdlSession sdl_;
   std::unique_ptr<WindowScreen> screen_;
@@ -70,7 +73,10 @@ class WindowHost : public RunHost {
   bool x_failed_ = false;  // the X server refused a request of the window
   std::uint64_t shown_picture_ = ~std::uint64_t{0};
   WallClock::duration present_interval_{};
-  WallClock::time_point next_present_{};  // when the next frame may be shown
+  WallClock::time_point next_present_{};    // when the next frame may be shown
+  bool timeline_pinned_ = false;            // Ctrl+Alt+T
+  WallClock::time_point timeline_until_{};  // shown until then after the pointer moved
+  bool dragging_on_timeline_ = false;
 };
 
 }  // namespace drops::host

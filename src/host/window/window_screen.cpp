@@ -239,8 +239,12 @@ void WindowScreen::show(const machine::Frame& frame) {
   machine::copy_changed_rows(frame, *shown_);
   if (area.width == 0) return;
   if (const std::optional<SDL_Rect> changed = draw(area)) {
-    SDL_Rect rects[2] = {*changed, {}};
+    SDL_Rect rects[3] = {*changed, {}, {}};
     int count = 1;
+    // So does the timeline.
+    if (timeline_ && area.y + area.height > kScreenHeight - kTimelineRows) {
+      rects[count++] = draw_timeline_rows();
+    }
     // The overlay stays on top of what changed under it.
     if (!overlay_.empty() && SDL_HasIntersection(&*changed, &overlay_box_)) {
       rects[count++] = draw_overlay();
@@ -285,6 +289,41 @@ void WindowScreen::set_overlay(const std::vector<std::string>& lines) {
   if (count > 0) SDL_UpdateWindowSurfaceRects(window_, rects, count);
 }
 
+SDL_Rect WindowScreen::draw_timeline_rows() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return {};
+  const PictureRect picture = picture_rect(surface->w, surface->h);
+  const SDL_Rect box = timeline_box(picture);
+  if (!timeline_) {
+    SDL_FillRect(surface, &box, SDL_MapRGB(surface->format, 0, 0, 0));
+    draw({0, kScreenHeight - kTimelineRows, kScreenWidth, kTimelineRows});
+  } else {
+    draw_timeline(surface, picture, *timeline_);
+  }
+  if (!overlay_.empty() && SDL_HasIntersection(&box, &overlay_box_)) draw_overlay();
+  return box;
+}
+
+void WindowScreen::set_timeline(const std::optional<TimelineMarks>& marks) {
+  if (marks == timeline_) return;
+  timeline_ = marks;
+  const SDL_Rect box = draw_timeline_rows();
+  if (box.w > 0) SDL_UpdateWindowSurfaceRects(window_, &box, 1);
+}
+
+PictureRect WindowScreen::picture_in_window() const {
+  // Mouse events are in window coordinates; the surface may have more pixels (a display
+  // scaled by the desktop).
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  const PictureRect in_surface = surface ? picture_rect(surface->w, surface->h) : PictureRect{};
+  if (!surface || surface->w == width) return in_surface;
+  const double ratio = static_cast<double>(width) / surface->w;
+  return {static_cast<int>(in_surface.x * ratio), static_cast<int>(in_surface.y * ratio),
+          static_cast<int>(in_surface.width * ratio), static_cast<int>(in_surface.height * ratio)};
+}
+
 void WindowScreen::set_title(const std::string& title) {
   if (title == title_) return;
   title_ = title;
@@ -296,6 +335,7 @@ void WindowScreen::redraw() {
   if (!surface) return;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   draw({0, 0, kScreenWidth, kScreenHeight});
+  if (timeline_) draw_timeline(surface, picture_rect(surface->w, surface->h), *timeline_);
   if (!overlay_.empty()) draw_overlay();
   SDL_UpdateWindowSurface(window_);
 }

@@ -15,6 +15,7 @@
 #include <SDL_surface.h>
 #include <SDL_video.h>
 
+#include "host/window/timeline_bar.h"
 #include "host/window/window_layout.h"
 #include "machine/frame.h"
 
@@ -45,6 +46,10 @@ class WindowScreen {
   // Lines drawn over the picture (the on-screen display) from now on; none when empty.
   void set_overlay(const std::vector<std::string>& lines);
   void set_title(const std::string& title);
+  // The timeline over the picture's bottom edge from now on; none when nothing.
+  void set_timeline(const std::optional<TimelineMarks>& marks);
+  // Where the picture is in the window (window coordinates, as mouse events give them).
+  PictureRect picture_in_window() const;
 
   // The frame on the screen, if one has been shown.
   const machine::Frame* shown() const { return shown_ ? &*shown_ : nullptr; }
@@ -61,6 +66,9 @@ class WindowScreen {
   std::optional<SDL_Rect> draw_any(SDL_Surface* surface);
   // Draws the overlay over what draw() left; returns its box.
   SDL_Rect draw_overlay();
+  // Draws the picture's rows under the timeline again, and the timeline over them when
+  // it is shown; returns the bar's box.
+  SDL_Rect draw_timeline_rows();
   // Fits the shown window to the desktop: the default scale shrunk until the window and its
   // frame fit; a scale asked for that does not fit is said.
   void fit_to_desktop(int asked_scale);
@@ -72,6 +80,7 @@ class WindowScreen {
   std::vector<std::string> overlay_;
   SDL_Rect overlay_box_{};  // where the overlay was last drawn
   std::string title_;
+  std::optional<TimelineMarks> timeline_;
 };
 
 }  // namespace drops::host

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "host/key_stroke_print.h"
 #include "machine/machine.h"
 #include "session/limits.h"
@@ -39,6 +42,12 @@ TEST(KeyScript, GoodScriptsGiveTheirKeysInTimeOrder) {
         {8'000'000, character(' ')},
         {8'000'000, character('@')},
         {8'000'000, character('+')}}},
+      // The printable range's edges as bare keys.
+      {" @1,~@1,!@1,}@1",
+       {{8'000'000, character(' ')},
+        {8'000'000, character('~')},
+        {8'000'000, character('!')},
+        {8'000'000, character('}')}}},
       // Keys at one time keep their order.
       {"y@1,z@1,x@3",
        {{8'000'000, character('y')}, {8'000'000, character('z')}, {24'000'000, character('x')}}},
@@ -109,7 +118,9 @@ TEST(KeyScript, BadItemsAreNamedInTheError) {
       {"a@1,xfer@2", "item 2 \"xfer@2\": unknown key \"xfer\""},
       {"f11@1", "item 1 \"f11@1\": unknown key \"f11\""},
       {" a@1", "item 1 \" a@1\": unknown key \" a\""},
-      {"\t@1", "item 1 \"\\x09@1\": unknown key \"\\x09\""},  // shown escaped
+      {"\t@1", "item 1 \"\\x09@1\": unknown key \"\\x09\""},    // shown escaped
+      {"\x1f@1", "item 1 \"\\x1F@1\": unknown key \"\\x1F\""},  // just outside the range
+      {"\x7f@1", "item 1 \"\\x7F@1\": unknown key \"\\x7F\""},
       {"ctrl+@1", "item 1 \"ctrl+@1\": unknown key \"ctrl+\""},
       {"grph+grph+a@1", "item 1 \"grph+grph+a@1\": \"grph+\" given twice"},
       {"shift+a@1", "item 1 \"shift+a@1\": shift+ goes only with f1..f10 and home"},
@@ -257,6 +268,33 @@ TEST(KeyScript, EmptyScriptIsAKeyboardNeverTouched) {
   machine::Machine machine;
   apply_key_script(machine, parse_key_script("").keys);
   EXPECT_TRUE(machine.keyboard().no_key_can_come());
+}
+
+// A page's link: its keys= decoded as the page decodes them, the query's before the
+// fragment's; text that is no link is left to the script parser.
+TEST(KeyScript, APagesLinkGivesTheScriptThePageReads) {
+  const struct {
+    std::string_view text;
+    std::optional<std::string> script;
+    bool refused;
+  } cases[] = {
+      {"https://example.org/drops/?keys=a%401.5%2Cesc%403", "a@1.5,esc@3", false},
+      {"http://localhost:8000/?speed=2&keys=grph%2Bctrl%2Bx@2&t=1", "grph+ctrl+x@2", false},
+      {"https://example.org/#keys=a@1,b@2", "a@1,b@2", false},
+      {"https://example.org/?keys=a@1#keys=b@2", "a@1", false},
+      {"#keys=x41@1", "x41@1", false},
+      {"?keys=", "", false},
+      {"https://example.org/?keys=a+b", "a b", false},  // + is a space, as the page reads it
+      {"https://example.org/?speed=2", std::nullopt, true},
+      {"https://example.org/?keys=a%4", std::nullopt, true},
+      {"a@1,b@2", std::nullopt, false},
+      {"#@1", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(key_script_of_link(c.text, error), c.script) << c.text;
+    EXPECT_EQ(!error.empty(), c.refused) << c.text << ": " << error;
+  }
 }
 
 }  // namespace

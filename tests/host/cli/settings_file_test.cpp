@@ -160,7 +160,7 @@ TEST(SettingsFile, AHeadlessRunTakesNothingFromTheFile) {
 TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
   LauncherTexts texts;
   texts.settings_path = "/home/u/.config/drops/drops.conf";
-  texts.settings_text = "# mine\nspeed = 2\nmute = yes\n";
+  texts.settings_text = "# mine\nspeed = 2\nmute = yes\nvideo-quality = lossless\n";
   const ParsedCommandLine shown =
       parse_command_line({"--show-settings", "--volume", "40"}, with_display(), texts);
   EXPECT_FALSE(shown.run);
@@ -172,7 +172,9 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  volume      40                     the command line\n"
             "  mute        true                   /home/u/.config/drops/drops.conf:3\n"
             "  speed       2                      /home/u/.config/drops/drops.conf:2\n"
-            "  language    en                     the user's language\n");
+            "  language    en                     the user's language\n"
+            "  speaker     exact                  default\n"
+            "  video-quality lossless               /home/u/.config/drops/drops.conf:4\n");
   const ParsedCommandLine headless =
       parse_command_line({"--show-settings", "--headless"}, with_display(), texts);
   EXPECT_EQ(headless.out_text,
@@ -183,7 +185,9 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  volume      100                    default\n"
             "  mute        false                  default\n"
             "  speed       max                    default\n"
-            "  language    en                     the user's language\n");
+            "  language    en                     the user's language\n"
+            "  speaker     exact                  default\n"
+            "  video-quality normal                 default\n");
   // A file it would refuse is refused here too.
   texts.settings_text = "speed = 0\n";
   EXPECT_EQ(parse_command_line({"--show-settings"}, with_display(), texts).exit_code,

@@ -183,6 +183,76 @@ TEST_F(VideoFiles, GifHasTheRunsLengthSizeAndTheScreenshotsPicture) {
   EXPECT_NEAR(std::stod(fields.at("video.duration")), wav_seconds(audio), 0.02);
 }
 
+// --video-quality lossless: x264's lossless mode, so that the MP4 decodes to exactly the
+// frames' colours in BT.601 (each screen pixel a 2 x 2 square of luma and one sample of each
+// colour plane): the screenshots' pictures, pixel for pixel.
+TEST_F(VideoFiles, ALosslessMp4DecodesToTheExactFrames) {
+  const std::string video = scratch.file("run.mp4");
+  const struct {
+    const char* at;
+    int frame;  // the frame period the virtual time falls in
+  } moments[] = {{"1.0", 56}, {kMiddleOfFall, kMiddleFrame}, {"3.5", 197}};
+  std::vector<std::string> arguments = kTwoCycles;
+  arguments.insert(arguments.end(), {"--video-quality", "lossless", "--record-video", video});
+  for (const auto& moment : moments) {
+    arguments.insert(
+        arguments.end(),
+        {"--screenshot", scratch.file(std::string("at") + moment.at + ".png") + "@" + moment.at});
+  }
+  const Finished run = run_drops(scratch, arguments);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto bt601 = [](Rgb c) {
+    return std::array<int, 3>{((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8) + 16,
+                              ((-38 * c.r - 74 * c.g + 112 * c.b + 128) >> 8) + 128,
+                              ((112 * c.r - 94 * c.g - 18 * c.b + 128) >> 8) + 128};
+  };
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.at);
+    const std::string planes = scratch.file("frame.yuv");
+    const Finished decode =
+        testing::run_to_end({tool_path("ffmpeg"), "-v", "error", "-y", "-i", video, "-vf",
+                             "select=eq(n\\," + std::to_string(moment.frame) + ")", "-frames:v",
+                             "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", planes},
+                            scratch.file("ffmpeg"));
+    ASSERT_EQ(decode.exit_code, 0) << decode.err;
+    const std::string yuv = testing::contents(planes);
+    ASSERT_EQ(yuv.size(), 1280u * 800 * 3 / 2);
+    const std::vector<Rgb> expected =
+        screenshot(scratch.file(std::string("at") + moment.at + ".png"));
+    int wrong = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const std::array<int, 3> want = bt601(expected[static_cast<std::size_t>(y) * 640 + x]);
+        const auto at = [&](std::size_t offset) { return static_cast<std::uint8_t>(yuv[offset]); };
+        const std::size_t luma = static_cast<std::size_t>(2 * y) * 1280 + 2 * x;
+        const std::size_t chroma = static_cast<std::size_t>(y) * 640 + x;
+        wrong += at(luma) != want[0] || at(luma + 1) != want[0] || at(luma + 1280) != want[0] ||
+                 at(luma + 1281) != want[0] || at(1280 * 800 + chroma) != want[1] ||
+                 at(1280 * 800 * 5 / 4 + chroma) != want[2];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Several --record-video at once: each file the same bytes as its own single run makes.
+TEST_F(VideoFiles, SeveralRecordingsOfOneRunAreEachTheirOwnSingleRuns) {
+  const std::string both_mp4 = scratch.file("both.mp4"), both_gif = scratch.file("both.gif");
+  const std::string one_mp4 = scratch.file("one.mp4"), one_gif = scratch.file("one.gif");
+  std::vector<std::string> arguments = kTwoCycles;
+  arguments.insert(arguments.end(), {"--record-video", both_mp4, "--record-video", both_gif});
+  ASSERT_EQ(run_drops(scratch, arguments).exit_code, 0);
+  for (const std::string& single : {one_mp4, one_gif}) {
+    std::vector<std::string> alone = kTwoCycles;
+    alone.insert(alone.end(), {"--record-video", single});
+    ASSERT_EQ(run_drops(scratch, alone).exit_code, 0) << single;
+  }
+  EXPECT_GT(testing::contents(both_gif).size(), 1000u);
+  EXPECT_EQ(testing::contents(both_gif), testing::contents(one_gif));
+  EXPECT_GT(testing::contents(both_mp4).size(), 1000u);
+  EXPECT_EQ(testing::contents(both_mp4), testing::contents(one_mp4));
+}
+
 TEST_F(VideoFiles, RecordingsEndAtTheDuration) {
   // The run's end sequence goes on a little past the duration; the recordings do not.
   const std::string mp4 = scratch.file("d.mp4"), gif = scratch.file("d.gif");

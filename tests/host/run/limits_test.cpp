@@ -68,7 +68,8 @@ TEST(OutOfMemory, AnInternalErrorCommitsNothingAndNeverAborts) {
     } else {
       ++internal_errors;
       EXPECT_EQ(run.exit_status, 1) << at;
-      EXPECT_NE(run.output.find("drops: internal error: std::bad_alloc\n"), std::string::npos) << at;
+      EXPECT_NE(run.output.find("drops: internal error: std::bad_alloc\n"), std::string::npos)
+          << at;
       EXPECT_TRUE(scratch.entries().empty()) << at;
       expect_clean_report(run.output);
     }

@@ -33,6 +33,12 @@ TEST(ProgressLine, SaysVirtualTimeCyclesAndSpeed) {
   EXPECT_EQ(ProgressLine::text(0, 0, 0.0), "drops: 0.0 s virtual time, 0 cycles, - real time");
 }
 
+TEST(ProgressLine, APlayersLineSaysTheCycleOfAllTheRunHas) {
+  EXPECT_EQ(ProgressLine::player_text(3 * kCyclesPerSecond, 2, "paused", 395),
+            "drops: 3.0 s, cycle 2 of 395, paused");
+  EXPECT_EQ(ProgressLine::player_text(0, 0, "speed 1x"), "drops: 0.0 s, cycle 0, speed 1x");
+}
+
 // Cut to the terminal's columns between characters: a kanji or kana takes two columns.
 TEST(ProgressLine, CutToTheTerminalsColumnsBetweenCharacters) {
   EXPECT_EQ(ProgressLine::fit("drops: 12.0 s, cycle 3", 10), "drops: 12");

@@ -176,7 +176,7 @@ TEST(Hotkeys, TheTableHasNoTwoEntriesOnOneCombinationAndEveryControlIsNamed) {
       EXPECT_NE(hotkey_help().find(std::string(key.keys)), std::string::npos) << key.keys;
     }
   }
-  EXPECT_EQ(named.size(), static_cast<std::size_t>(HostHotkey::kShowKeys) + 1);
+  EXPECT_EQ(named.size(), static_cast<std::size_t>(HostHotkey::kTimeline) + 1);
 }
 
 // The README and the manual list the keys by hand: each key of the table (the window's and

@@ -253,6 +253,42 @@ class WindowUnderXvfb : public ::testing::Test {
     return {};
   }
 
+  // The window's title once `wanted` holds for it, waited for up to 20 s; the last title
+  // seen when it never does.
+  template <typename Wanted>
+  std::string wait_for_title(const std::string& window, Wanted wanted) {
+    std::string title;
+    for (const Clock::time_point until = Clock::now() + 20s; Clock::now() < until;) {
+      title = tool({"xdotool", "getwindowname", window}, true);
+      if (wanted(title)) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return title;
+  }
+  // Waits until the run has begun (the title says which cycle it is in, and no seek is on
+  // its way), so that keys go to the run rather than to the start-up.
+  void wait_for_the_run(const std::string& window) {
+    const std::string title = wait_for_title(window, [](const std::string& t) {
+      return t.find("cycle") != std::string::npos && t.find("seeking") == std::string::npos;
+    });
+    EXPECT_NE(title.find("cycle"), std::string::npos) << "the run did not begin: " << title;
+  }
+  // The cycle the title names; -1 when it names none.
+  int title_cycle(const std::string& window) {
+    const std::string title = tool({"xdotool", "getwindowname", window}, true);
+    const std::size_t at = title.find("cycle ");
+    return at == std::string::npos ? -1 : std::atoi(title.c_str() + at + 6);
+  }
+
+  // Waits until the title names cycle `cycle` or a later one.
+  void wait_for_a_later_cycle(const std::string& window, int cycle) {
+    const std::string title = wait_for_title(window, [&](const std::string& t) {
+      const std::size_t at = t.find("cycle ");
+      return at != std::string::npos && std::atoi(t.c_str() + at + 6) >= cycle;
+    });
+    EXPECT_NE(title.find("cycle"), std::string::npos) << "no cycle " << cycle << ": " << title;
+  }
+
   Rect geometry(const std::string& window) {
     Rect rect;
     std::istringstream lines(tool({"xdotool", "getwindowgeometry", "--shell", window}));
@@ -434,7 +470,7 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
     window = find_window();
   }
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-  std::this_thread::sleep_for(1s);
+  wait_for_the_run(window);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
   std::string title;
   for (const Clock::time_point until = Clock::now() + 10s;
@@ -464,8 +500,8 @@ TEST_F(WindowUnderXvfb, PauseStopsVirtualTimeAndTheDisplayIsNotInTheScreenshot) 
     }
     std::this_thread::sleep_for(50ms);
   }
+  // Its name is given only once it is written whole.
   ASSERT_FALSE(screenshot.empty()) << "no screenshot";
-  std::this_thread::sleep_for(200ms);  // written whole before it is renamed into place
   Capture saved;
   std::string error;
   ASSERT_TRUE(read_png_rgb(screenshot, saved.width, saved.height, saved.pixels, error)) << error;
@@ -492,7 +528,9 @@ TEST_F(WindowUnderXvfb, SeeksShowTheSameRunAsARunThatNeverSought) {
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   // Forward to a landing, back to the start, 10 s on, 10 s back, to the next cycle, back
-  // to this cycle's start: whenever each comes, the run after it is the same.
+  // to this cycle's start: whenever each comes, the run after it is the same. (The pause
+  // between them is the run going on between seeks, not a wait for anything.)
+  wait_for_the_run(window);
   for (const char* key : {"ctrl+alt+l", "ctrl+alt+r", "ctrl+alt+bracketright", "ctrl+alt+l",
                           "ctrl+alt+bracketleft", "ctrl+alt+period", "ctrl+alt+comma"}) {
     std::this_thread::sleep_for(700ms);
@@ -539,16 +577,15 @@ TEST_F(WindowUnderXvfb, ASeekAtThePromptLandsThereAndTheKeyStillEndsTheRun) {
   start_drops({"--start-at", "712.95"}, "");  // a console: the prompt waits for a key
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-  std::this_thread::sleep_for(1500ms);  // the report, the pause, then the prompt's wait
+  // Landed at the start time, then on to the last cycle's report and its prompt.
+  wait_for_title(window, [](const std::string& t) {
+    return t.find("cycle 395") != std::string::npos && t.find("seeking") == std::string::npos;
+  });
+  std::string title;
   for (const char* key : {"ctrl+alt+l", "ctrl+alt+period", "ctrl+alt+bracketright"}) {
     tool({"xdotool", "key", "--window", window, key});
-    std::this_thread::sleep_for(300ms);
-  }
-  std::string title;
-  for (int tries = 0; tries < 20; ++tries) {
-    title = tool({"xdotool", "getwindowname", window}, true);
-    if (title.find("seeking") == std::string::npos) break;
-    std::this_thread::sleep_for(100ms);
+    title = wait_for_title(
+        window, [](const std::string& t) { return t.find("seeking") == std::string::npos; });
   }
   EXPECT_EQ(title.find("seeking"), std::string::npos) << title;
   tool({"xdotool", "key", "--window", window, "a"});
@@ -563,7 +600,7 @@ TEST_F(WindowUnderXvfb, CtrlAltHListsTheKeysOverThePicture) {
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   constexpr machine::Rgb kDisplayBox{24, 24, 48};
   auto box_height = [&] { return bounds_of(capture(window), kDisplayBox).height; };
-  std::this_thread::sleep_for(500ms);
+  wait_for_the_run(window);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+h"});
   int shown = 0;
   for (const Clock::time_point until = Clock::now() + 10s; shown < 300 && Clock::now() < until;) {
@@ -654,8 +691,9 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
               scratch.file("stdout.txt"));
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  // The X server keeps the keys in order: they need no pause between them.
+  wait_for_the_run(window);
   for (const char* key : {"a", "Return", "ctrl+x", "F3", "Up", "space", "Escape"}) {
-    std::this_thread::sleep_for(300ms);
     tool({"xdotool", "key", "--window", window, key});
   }
   ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
@@ -670,6 +708,120 @@ TEST_F(WindowUnderXvfb, KeysTypedInTheWindowAreRecordedAndReplayExactly) {
   ASSERT_EQ(wait_for(headless, 60s), std::optional<int>(0));
   EXPECT_EQ(contents(replayed), contents(trace));
   EXPECT_NE(contents(trace).find("\"reason\":\"esc\""), std::string::npos);
+}
+
+// Ctrl+Alt+K saves the keys so far as a dated key file in the current folder, ending at
+// that moment; replayed headless it gives the window run's trace up to then. While
+// paused, Ctrl+Alt+J goes a refresh back and a held Ctrl+Alt+B rewinds: keys typed before
+// them stay in the file.
+TEST_F(WindowUnderXvfb, KeysSavedAtAnyMomentReplayTheRunToThatMoment) {
+  const std::string trace = scratch.file("trace.jsonl");
+  drops_ = spawn({"/usr/bin/env", "-C", scratch.folder().string(), DROPS_BINARY, "--speed", "8",
+                  "--trace", trace},
+                 environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                   "SDL_AUDIODRIVER=dummy", leak_suppressions(scratch)}),
+                 scratch.file("stdout.txt"), scratch.file("stderr.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  for (const char* key : {"a", "F3", "space"}) {
+    std::this_thread::sleep_for(700ms);
+    tool({"xdotool", "key", "--window", window, key});
+  }
+  // About 30 s of virtual time in at 8x: a refresh back, a rewind held for a while.
+  std::this_thread::sleep_for(1500ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+j"});
+  tool({"xdotool", "keydown", "--window", window, "ctrl+alt+b"});
+  std::this_thread::sleep_for(500ms);
+  tool({"xdotool", "keyup", "--window", window, "b"});
+  tool({"xdotool", "keyup", "--window", window, "ctrl+alt"});
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  std::this_thread::sleep_for(500ms);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+k"});
+  std::string saved;
+  for (const Clock::time_point until = Clock::now() + 10s; saved.empty() && Clock::now() < until;) {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("drops-") && name.ends_with(".keys")) saved = entry.path().string();
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(saved.empty()) << "no key file";
+  std::this_thread::sleep_for(300ms);
+  tool({"xdotool", "key", "--window", window, "Escape"});
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+
+  const std::string keys = contents(saved);
+  EXPECT_NE(keys.find("f3@"), std::string::npos) << keys;
+  const std::size_t end_at = keys.find("end@");
+  ASSERT_NE(end_at, std::string::npos) << keys;
+  const auto end_us = static_cast<long long>(std::stod(keys.substr(end_at + 4)) * 1e6);
+  EXPECT_GT(end_us, 10'000'000);
+  const std::string replayed = scratch.file("replayed.jsonl");
+  const pid_t headless =
+      spawn({DROPS_BINARY, "--headless", "--keys", "@" + saved, "--trace", replayed},
+            environment_with({leak_suppressions(scratch)}), scratch.file("stdout2.txt"));
+  ASSERT_EQ(wait_for(headless, 60s), std::optional<int>(0));
+  // The window's run from its last seek (the rewind's landing) on, up to the save.
+  std::vector<std::string> shown = trace_lines(trace), replay = trace_lines(replayed);
+  const auto last_seek = std::find_if(shown.rbegin(), shown.rend(), [](const std::string& line) {
+    return line.find("\"ev\":\"seek\"") != std::string::npos;
+  });
+  ASSERT_NE(last_seek, shown.rend()) << "the rewind's landing is in the trace";
+  std::vector<std::string> after_seek(last_seek.base(), shown.end());
+  std::erase_if(after_seek, [&](const std::string& line) { return trace_time(line) >= end_us; });
+  std::erase_if(replay, [&](const std::string& line) { return trace_time(line) >= end_us; });
+  ASSERT_FALSE(after_seek.empty());
+  ASSERT_GE(replay.size(), after_seek.size());
+  EXPECT_TRUE(std::equal(after_seek.begin(), after_seek.end(), replay.end() - after_seek.size()));
+  // And before the rewind, the two runs are one.
+  std::vector<std::string> before(shown.begin(), last_seek.base() - 1);
+  const auto first_seek = std::find_if(before.begin(), before.end(), [](const std::string& line) {
+    return line.find("\"ev\":\"seek\"") != std::string::npos;
+  });
+  before.erase(first_seek, before.end());
+  ASSERT_LE(before.size(), replay.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), replay.begin()));
+}
+
+// Ctrl+Alt+T pins the timeline over the picture's bottom edge; a click on it seeks to the
+// time under the pointer: the whole run's length (712.9 s with no key) times where along
+// the bar it is, to the refresh.
+TEST_F(WindowUnderXvfb, AClickOnTheTimelineLandsAtTheClickedTime) {
+  const std::string trace = scratch.file("trace.jsonl");
+  // Keys from the window (none typed but the Esc that ends it), standard output a file.
+  start_drops({"--trace", trace}, scratch.file("stdout.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+t"});
+  const Rect where = geometry(window);
+  const PictureRect picture = picture_rect(where.width, where.height);
+  const int bar_y = picture.y + picture.height - 2;
+  const double end_us = 712'904'240;  // the golden's end, where the run without keys ends
+  std::vector<double> asked_us;
+  for (const double fraction : {0.5, 0.25, 0.9}) {
+    const int x = picture.x + static_cast<int>(fraction * (picture.width - 1));
+    asked_us.push_back(static_cast<double>(x - picture.x) / (picture.width - 1) * end_us);
+    tool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(bar_y),
+          "click", "1"});
+    std::this_thread::sleep_for(500ms);
+  }
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+p"});
+  tool({"xdotool", "key", "--window", window, "Escape"});
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  std::vector<double> landed_us;
+  for (const std::string& line : trace_lines(trace)) {
+    if (line.find("\"ev\":\"seek\"") != std::string::npos) landed_us.push_back(trace_time(line));
+  }
+  ASSERT_EQ(landed_us.size(), asked_us.size()) << contents(trace).substr(0, 2000);
+  const double refresh_us = 1e6 / 56.42;
+  for (std::size_t i = 0; i < asked_us.size(); ++i) {
+    // The bar's columns are the whole run's length over its width: within a column and a
+    // refresh of the time asked for.
+    EXPECT_NEAR(landed_us[i], asked_us[i], end_us / (picture.width - 1) + refresh_us) << i;
+    EXPECT_GE(landed_us[i] + 1, asked_us[i] - end_us / (picture.width - 1)) << i;
+  }
 }
 
 // The window remembers its volume and mute for the next run, in the state folder; what
@@ -687,11 +839,10 @@ TEST_F(WindowUnderXvfb, VolumeAndMuteAreRememberedAndTheCommandLineWins) {
         "", scratch.file("stderr.txt"));
     const std::string window = find_window();
     ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-    for (const char* key : keys) {
-      std::this_thread::sleep_for(300ms);
-      tool({"xdotool", "key", "--window", window, key});
-    }
-    std::this_thread::sleep_for(300ms);
+    wait_for_the_run(window);
+    for (const char* key : keys) tool({"xdotool", "key", "--window", window, key});
+    // Ended a cycle on, when the keys have been taken.
+    if (!keys.empty()) wait_for_a_later_cycle(window, title_cycle(window) + 1);
     ::kill(drops_, SIGTERM);
     ASSERT_EQ(wait_for_drops(30s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
   };
@@ -741,11 +892,10 @@ TEST_F(WindowUnderXvfb, OnePressIsOneKeyByPositionWhateverTheLayout) {
     start_drops({"--speed", "2", "--record-keys", keys}, scratch.file("stdout.txt"));
     const std::string window = find_window();
     ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+    wait_for_the_run(window);
     for (const std::string& press : c.presses) {
-      std::this_thread::sleep_for(200ms);
       tool({"xdotool", "key", "--window", window, press});
     }
-    std::this_thread::sleep_for(200ms);
     tool({"xdotool", "key", "--window", window, "Escape"});
     ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
     std::vector<std::string> expected = c.recorded;
@@ -771,8 +921,8 @@ TEST_F(WindowUnderXvfb, OnAzertyCtrlAltMMutesAndCtrlAltWithAnotherKeyIsTheProgra
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   // The key labelled M, where ';' is on a US keyboard; then the key labelled A (Q's place),
   // which is no hotkey's.
+  wait_for_the_run(window);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+m"});
-  std::this_thread::sleep_for(200ms);
   tool({"xdotool", "key", "--window", window, "ctrl+alt+a"});
   // On past the first landings and their tones, then Esc.
   const Clock::time_point deadline = Clock::now() + 30s;
@@ -821,14 +971,16 @@ class WindowUnderOpenbox : public WindowUnderXvfb {
     }
     WindowUnderXvfb::TearDown();
   }
-  // Waits until the run has begun (the title says where it stands), so that a signal
-  // ends the run rather than the start-up.
-  void wait_for_the_run(const std::string& window) {
-    const Clock::time_point until = Clock::now() + 20s;
-    while (Clock::now() < until &&
-           tool({"xdotool", "getwindowname", window}, true).find("cycle") == std::string::npos) {
+  // Waits until the window manager has made the window the active one: before that, a key
+  // for the window is sent to it alone and the window manager never sees it (Alt+F4).
+  void wait_until_active(const std::string& window) {
+    std::string active;
+    for (const Clock::time_point until = Clock::now() + 20s; Clock::now() < until;) {
+      active = tool({"xdotool", "getactivewindow"}, true);
+      if (active.substr(0, active.find('\n')) == window) return;
       std::this_thread::sleep_for(50ms);
     }
+    ADD_FAILURE() << "the window manager did not make the window active: " << active;
   }
   pid_t openbox_ = 0;
 };
@@ -871,11 +1023,11 @@ TEST_F(WindowUnderOpenbox, AClosedWindowIsPartOfTheKeyRecording) {
               scratch.file("stdout.txt"));
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
-  for (const char* key : {"a", "b", "c"}) {
-    std::this_thread::sleep_for(400ms);
-    tool({"xdotool", "key", "--window", window, key});
-  }
-  std::this_thread::sleep_for(1500ms);
+  wait_for_the_run(window);
+  wait_until_active(window);
+  for (const char* key : {"a", "b", "c"}) tool({"xdotool", "key", "--window", window, key});
+  // Closed two cycles on, well after the keys were taken.
+  wait_for_a_later_cycle(window, title_cycle(window) + 2);
   tool({"xdotool", "key", "--window", window, "alt+F4"});  // the window manager closes it
   ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
   const std::string recorded = contents(keys);

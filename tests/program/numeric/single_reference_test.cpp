@@ -109,7 +109,9 @@ TEST(SingleReference, MatchesHostArithmeticWithTheProgramsRules) {
   OperandSource source(20240601);
   for (int shape = 0; shape < kShapes; ++shape) {
     for (int i = 0; i < kPairsPerShape; ++i) {
-      auto [a, b] = source.next(shape);
+      // Named variables, not a structured binding: the report's lambda captures them.
+      auto [first, second] = source.next(shape);
+      Single a = first, b = second;
       if (i & 1) std::swap(a, b);
       const float x = host_value(a), y = host_value(b);
       const auto report = [&] {

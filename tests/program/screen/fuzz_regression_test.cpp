@@ -5,8 +5,8 @@
 // found worth keeping, crashes it found among them once fixed.
 #include <gtest/gtest.h>
 
-#include "../../fuzz/graphics_services_driver.h"
-#include "../../fuzz/key_stream_driver.h"
+#include "../../../fuzz/graphics_services_driver.h"
+#include "../../../fuzz/key_stream_driver.h"
 #include "fuzz_replay.h"
 
 namespace drops::fuzz {
