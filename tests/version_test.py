@@ -109,12 +109,14 @@ for archive in glob.glob(f"{source}/build-windows/drops-*windows-x64*.zip"):
     if name != "drops-windows-x64.zip":  # the name before the zip carried its version
         check(f"the Windows zip {name}", first(r"^drops-(\d+\.\d+\.\d+)-windows", name, name))
 
-# The manual and the AppStream file, with the release's date.
-manual = text(f"{build}/drops.6")
-th = re.search(r'^\.TH DROPS 6 "(.*?)" "drops (.*?)"', manual, re.M)
-check("the man page's .TH", th and th.group(2))
-if th and th.group(1) != date:
-    failures.append(f"the man page's date is {th.group(1)}, not the release's {date}")
+# The manuals and the AppStream file, with the release's date.
+for name in ("drops.6", "drops.ja.6"):
+    if name != "drops.6" and not os.path.exists(f"{build}/{name}"):
+        continue
+    th = re.search(r'^\.TH DROPS 6 "(.*?)" "drops (.*?)"', text(f"{build}/{name}"), re.M)
+    check(f"{name}'s .TH", th and th.group(2))
+    if th and th.group(1) != date:
+        failures.append(f"{name}'s date is {th.group(1)}, not the release's {date}")
 metainfo = text(f"{build}/io.github.drops.metainfo.xml")
 release = re.search(r'<release version="(.*?)" date="(.*?)"', metainfo)
 check("the AppStream release", release and release.group(1))

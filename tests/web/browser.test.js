@@ -164,6 +164,11 @@ for (const name of only) {
         await page.evaluate(() => document.getElementById("keys").click());
       }
       assert.match(await textOf(page, "#status"), /Paused/);
+      // The about line names the core's version, the project's one.
+      const version = fs.readFileSync(path.join(root, "CMakeLists.txt"), "utf8")
+        .match(/project\(drops VERSION ([0-9.]+)/)[1];
+      const about = await textOf(page, "#about");
+      assert.ok(about.startsWith(`drops ${version}, under the MIT licence`), about);
       await page.evaluate(() => window.dropsPage.setPaused(false));
       assert.match(await textOf(page, "#status"), /Running/);
       // A step of the fall every 19 ms or so, 21 pixels down, until the landing 0.2 s on
