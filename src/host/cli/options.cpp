@@ -364,15 +364,15 @@ void describe(CLI::App& app, RawOptions& raw) {
       ->type_name("FILE.mp4|FILE.gif")
       ->allow_extra_args(false);
   app.add_option("--video-quality", raw.video_quality,
-                 "An MP4's pictures: normal (CRF 18), or lossless (x264's\n"
-                 "lossless mode: the frames' colours exactly, for archives)")
+                 tr("An MP4's pictures: normal (CRF 18), or lossless (x264's\n"
+                    "lossless mode: the frames' colours exactly, for archives)"))
       ->type_name("normal|lossless");
   app.add_option("--speaker", raw.speaker,
-                 "The beeper as heard: exact (the square wave, the default), or\n"
-                 "filtered (a small speaker's response); recordings take what is heard")
+                 tr("The beeper as heard: exact (the square wave, the default), or\n"
+                    "filtered (a small speaker's response); recordings take what is heard"))
       ->type_name("exact|filtered");
   app.add_flag("--record-audio-exact", raw.record_audio_exact,
-               "The recordings' sound is the exact square wave, whatever --speaker is");
+               tr("The recordings' sound is the exact square wave, whatever --speaker is"));
   app.add_option("--text-lines", raw.text_lines, tr("Console lines at start-up (default 25)"))
       ->type_name("20|25");
   app.add_option("--colors", raw.colours, tr("Graphics colours (default 16)"))->type_name("8|16");
@@ -399,7 +399,7 @@ void describe(CLI::App& app, RawOptions& raw) {
                tr("Start the window fullscreen (Alt+Enter toggles)"));
   app.add_flag("--mute", raw.mute, tr("Start with the sound off (Ctrl+Alt+M toggles)"));
   app.add_flag("--pause-on-focus-loss", raw.pause_on_focus_loss,
-               "Pause while another window has the focus, and go on when it comes back");
+               tr("Pause while another window has the focus, and go on when it comes back"));
   app.add_option("--volume", raw.volume, tr("Sound volume in percent (default 100)"))
       ->type_name("0..100");
   app.add_option("--start-at", raw.start_at,

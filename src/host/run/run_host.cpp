@@ -119,7 +119,7 @@ void RunHost::show_player_status(const session::Session& session) {
   player_status_ = true;
   std::string state;
   if (session.rewinding()) {
-    state = "rewinding " + session::speed_text(session.rewind_rate());
+    state = tr_format("rewinding {}", session::speed_text(session.rewind_rate()));
   } else if (session.seeking()) {
     state = tr_format("seeking to {} s", format_seconds(session.seek_target()));
   } else if (session.ended()) {
@@ -326,11 +326,11 @@ std::string RunHost::save_keys_so_far(const session::Session& session) {
     AtomicFile file;
     if (file.open(taken.paths[0], error)) {
       file.write(key_file_text(keys, now, now, session.machine().config()));
-      if (file.commit(error)) return "keys saved to " + shown_text(taken.paths[0]);
+      if (file.commit(error)) return tr_format("keys saved to {}", shown_text(taken.paths[0]));
     }
     give_back_new_file(taken.paths[0]);
   }
-  return "keys not saved: " + error;
+  return tr_format("keys not saved: {}", error);
 }
 
 void RunHost::say_on_status(std::string message) {

@@ -272,8 +272,10 @@ void WindowHost::end_if_x_failed(session::Session& session) {
   if (!failure || x_failed_) return;
   // The window may be gone or no longer drawn: the run ends as when it is closed, with
   // every output written.
-  report("the X server refused a request of the window (" + *failure +
-         "); the run ends as if the window were closed");
+  report(
+      tr_format("the X server refused a request of the window ({}); the run ends as if the "
+                "window were closed",
+                *failure));
   end_asked_ = true;
   x_failed_ = true;
   session.request_end();
@@ -313,7 +315,7 @@ void WindowHost::seek_on_timeline(session::Session& session, int x, bool drag) {
   // always asks.
   if (drag && session.seeking() && !session.rewinding()) return;
   session.seek_to(at);
-  osd_.say("to " + format_seconds(at) + " s", WallClock::now());
+  osd_.say(tr_format("to {} s", format_seconds(at)), WallClock::now());
   last_status_ = {};
 }
 
@@ -325,7 +327,7 @@ void WindowHost::show_status(session::Session& session) {
                 static_cast<double>(now) / machine::kCyclesPerSecond, session.cycle_number(), now);
   std::string title = tr_format("drops - cycle {} - ", session.cycle_number());
   if (session.rewinding()) {
-    osd_.set_status(fmt::format("rewinding {}  at {}", speed_text(session.rewind_rate()), where));
+    osd_.set_status(tr_format("rewinding {}  at {}", speed_text(session.rewind_rate()), where));
     title += "rewinding";
   } else if (session.seeking()) {
     osd_.set_status(
@@ -369,7 +371,7 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
         // --pause-on-focus-loss: paused while another window has the focus.
         const bool focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
         if (session.set_focused(focused)) {
-          osd_.say(focused ? "playing" : "paused while the window is not in focus",
+          osd_.say(focused ? tr("playing") : tr("paused while the window is not in focus"),
                    WallClock::now());
           last_status_ = {};
         }
@@ -416,7 +418,7 @@ void WindowHost::handle(const SDL_Event& event, session::Session& session) {
       if (key.scancode == kKanaLockKey) {
         if (!event.key.repeat) {
           kana_lock_ = !kana_lock_;
-          osd_.say(kana_lock_ ? "kana on" : "kana off", WallClock::now());
+          osd_.say(kana_lock_ ? tr("kana on") : tr("kana off"), WallClock::now());
         }
         break;
       }
@@ -470,8 +472,9 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
     case HostHotkey::kToggleFullscreen:
       screen_->toggle_fullscreen();
       pointer_moved_ = wall_now;
-      osd_.say(screen_->fullscreen() ? "fullscreen (Alt+Enter for a window)" : "in a window",
-               wall_now);
+      osd_.say(
+          screen_->fullscreen() ? tr("fullscreen (Alt+Enter for a window)") : tr("in a window"),
+          wall_now);
       break;
     case HostHotkey::kScreenshot:
       save_screenshot();
