@@ -33,16 +33,24 @@ void BM_CApiWholeRunOneAdvance(benchmark::State& state) {
 }
 BENCHMARK(BM_CApiWholeRunOneAdvance)->Unit(benchmark::kMillisecond);
 
-void BM_CApiWholeRunStepByRefresh(benchmark::State& state) {
-  for (auto _ : state) {
-    drops_run* run = scripted_run();
-    drops_run_set_paused(run, 1);
-    while (drops_run_ended(run) == 0) {
-      drops_run_use_hotkey(run, DROPS_HOTKEY_STEP);
-      drops_run_advance(run, INFINITY);
-    }
-    drops_run_destroy(run);
+// The whole run stepped one refresh at a time; with `taking`, as a front end that draws and
+// plays every refresh: the picture and the samples taken at every stop.
+void step_whole_run(bool taking) {
+  drops_run* run = scripted_run();
+  drops_run_set_paused(run, 1);
+  while (drops_run_ended(run) == 0) {
+    drops_run_use_hotkey(run, DROPS_HOTKEY_STEP);
+    drops_run_advance(run, INFINITY);
+    if (!taking) continue;
+    benchmark::DoNotOptimize(drops_run_frame_rgba(run));
+    std::size_t count = 0;
+    benchmark::DoNotOptimize(drops_run_take_samples(run, &count));
   }
+  drops_run_destroy(run);
+}
+
+void BM_CApiWholeRunStepByRefresh(benchmark::State& state) {
+  for (auto _ : state) step_whole_run(false);
 }
 BENCHMARK(BM_CApiWholeRunStepByRefresh)->Unit(benchmark::kMillisecond);
 
@@ -89,21 +97,8 @@ BENCHMARK(BM_CApiRewindHeldFiveSeconds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// As a front end that draws and plays every refresh: stepped one refresh at a time, the
-// picture and the samples taken at every stop.
 void BM_CApiWholeRunStepTakingFrameAndSound(benchmark::State& state) {
-  for (auto _ : state) {
-    drops_run* run = scripted_run();
-    drops_run_set_paused(run, 1);
-    while (drops_run_ended(run) == 0) {
-      drops_run_use_hotkey(run, DROPS_HOTKEY_STEP);
-      drops_run_advance(run, INFINITY);
-      benchmark::DoNotOptimize(drops_run_frame_rgba(run));
-      std::size_t count = 0;
-      benchmark::DoNotOptimize(drops_run_take_samples(run, &count));
-    }
-    drops_run_destroy(run);
-  }
+  for (auto _ : state) step_whole_run(true);
 }
 BENCHMARK(BM_CApiWholeRunStepTakingFrameAndSound)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 
 #include "session/hotkeys.h"
 #include "session/session.h"
+#include "session/session_test_support.h"
 #include "session/trace_format.h"
 
 namespace drops::session {
@@ -20,6 +21,8 @@ namespace {
 
 using machine::Cycles;
 using machine::kCyclesPerSecond;
+using testing::scripted;
+using testing::whole_run_from;
 
 struct GoldenFrame {
   Cycles time = 0;
@@ -69,23 +72,6 @@ class TraceLines final : public Recorder {
   std::vector<std::string> lines;
   std::vector<Cycles> landed_at;
 };
-
-std::vector<std::string> golden_trace_from(Cycles from) {
-  std::ifstream file(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl", std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) {
-    if (std::stoull(line.substr(5)) * machine::kCyclesPerMicrosecond >= from) lines.push_back(line);
-  }
-  return lines;
-}
-
-SessionConfig scripted() {
-  SessionConfig config;
-  config.machine.stdout_is_console = false;
-  config.keys_closed = true;
-  config.speed = kUnthrottled;
-  return config;
-}
 
 bool land(Session& session) {
   for (int call = 0; call < 50 && session.seeking(); ++call) session.advance_to(machine::kNever);
@@ -170,7 +156,7 @@ TEST(Rewind, HeldFiveSecondsFrom700ShowsOnlyExactPicturesThenTheRunGoesOnAsTheGo
   }
   const std::vector<std::string> after(trace.lines.begin() + static_cast<std::ptrdiff_t>(before),
                                        trace.lines.end());
-  EXPECT_EQ(after, golden_trace_from(trace.landed_at[0]));
+  EXPECT_EQ(after, whole_run_from(trace.landed_at[0]));
 }
 
 TEST(Rewind, StopsAtTheFirstPictureAndKeepsOnlyTheKeysBeforeWhereItIsLetGo) {

@@ -13,6 +13,7 @@
 
 #include "session/hotkeys.h"
 #include "session/player.h"
+#include "session/session_test_support.h"
 #include "session/trace_format.h"
 
 namespace drops::session {
@@ -20,6 +21,10 @@ namespace {
 
 using machine::Cycles;
 using machine::kCyclesPerSecond;
+using testing::scripted;
+using testing::time_of;
+using testing::whole_run;
+using testing::whole_run_from;
 
 // The trace's lines and the console's text, as a front end's outputs take them.
 class Lines final : public Recorder {
@@ -44,38 +49,6 @@ class Lines final : public Recorder {
   std::vector<SeekLanding> landings;
   std::vector<Cycles> landed_at;
 };
-
-const std::vector<std::string>& whole_run() {
-  static const std::vector<std::string> lines = [] {
-    std::ifstream file(std::string(DROPS_EXPECTED_DIR) + "/full_run.trace.jsonl", std::ios::binary);
-    std::vector<std::string> read;
-    for (std::string line; std::getline(file, line);) read.push_back(line);
-    return read;
-  }();
-  return lines;
-}
-
-std::uint64_t time_of(const std::string& line) {
-  return std::stoull(line.substr(5));  // {"t":N,...
-}
-
-// The whole run's lines from virtual time `from` on.
-std::vector<std::string> whole_run_from(Cycles from) {
-  std::vector<std::string> lines;
-  for (const std::string& line : whole_run()) {
-    if (time_of(line) * machine::kCyclesPerMicrosecond >= from) lines.push_back(line);
-  }
-  return lines;
-}
-
-// The run of `drops --headless --keys ''` with standard output redirected, as the golden.
-SessionConfig scripted() {
-  SessionConfig config;
-  config.machine.stdout_is_console = false;
-  config.keys_closed = true;
-  config.speed = kUnthrottled;
-  return config;
-}
 
 // A person at the keyboard, on a console: the report waits for a key.
 SessionConfig live() {
