@@ -657,11 +657,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
       "  value is {} (in any case); the command line wins,\n"
       "  and --show-settings shows what a run takes\n",
       setting_flag_words());
-  footer += "  (pause-on-focus-loss = yes: the run pauses while another window has the focus)\n";
   footer +=
-      "\nTWO RUNS COMPARED:\n"
-      "  drops compare A B [--picture PREFIX] [machine options]: where the runs of two key\n"
-      "  files (or links, or - for none) first part, or \"identical\" (drops compare --help)\n";
+      tr("  (pause-on-focus-loss = yes: the run pauses while another window has the focus)\n");
+  footer +=
+      tr("\nTWO RUNS COMPARED:\n"
+         "  drops compare A B [--picture PREFIX] [machine options]: where the runs of two key\n"
+         "  files (or links, or - for none) first part, or \"identical\" (drops compare --help)\n");
   footer +=
       tr("\nEXIT STATUS:\n"
          "  0    the run ended (Esc, its error report, end of input, --duration, a signal,\n"

@@ -37,7 +37,7 @@ std::string ProgressLine::player_text(machine::Cycles now, std::uint64_t cycle,
                                       const std::string& state, std::uint64_t of_cycles) {
   // "cycle 12 of 395" where the whole run's cycles are known.
   const std::string cycles =
-      of_cycles > 0 ? fmt::format("{} of {}", cycle, of_cycles) : std::to_string(cycle);
+      of_cycles > 0 ? tr_format("{} of {}", cycle, of_cycles) : std::to_string(cycle);
   return tr_format("drops: {:.1f} s, cycle {}, {}",
                    static_cast<double>(now) / machine::kCyclesPerSecond, cycles, state);
 }
