@@ -137,8 +137,10 @@ TEST(PtyStatusLine, SaysWhereTheRunStandsInOneLineCutToTheWidth) {
       // After the seek, 10 s on from where it was paused, still paused.
       EXPECT_NE(last.find(", paused"), std::string::npos) << last;
       EXPECT_NE(last.find(" s, cycle "), std::string::npos) << last;
+      // At least 10 s: the line shows a tenth of a second, and on a loaded machine the
+      // pause may come before the first tenth has passed.
       const double at = std::stod(last.substr(7));
-      EXPECT_GT(at, 10.0) << last;
+      EXPECT_GE(at, 10.0) << last;
     }
   }
 }
