@@ -14,12 +14,13 @@
 
 namespace {
 
-drops_run* scripted_run() {
+drops_run* scripted_run(bool trace = false) {
   drops_config config;
   config.size = sizeof config;  // the header's own size, before the defaults
   drops_config_default(&config);
   config.keys_closed = 1;
   config.stdout_is_console = 0;
+  config.trace = trace ? 1 : 0;
   return drops_run_create(&config);
 }
 
@@ -32,6 +33,19 @@ void BM_CApiWholeRunOneAdvance(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CApiWholeRunOneAdvance)->Unit(benchmark::kMillisecond);
+
+// The same with the trace kept and taken at the end: what bench/wasm_core holds the
+// WebAssembly build's same run against.
+void BM_CApiWholeRunOneAdvanceWithTrace(benchmark::State& state) {
+  for (auto _ : state) {
+    drops_run* run = scripted_run(true);
+    drops_run_advance(run, INFINITY);
+    std::size_t length = 0;
+    benchmark::DoNotOptimize(drops_run_take_trace(run, &length));
+    drops_run_destroy(run);
+  }
+}
+BENCHMARK(BM_CApiWholeRunOneAdvanceWithTrace)->Unit(benchmark::kMillisecond);
 
 // The whole run stepped one refresh at a time; with `taking`, as a front end that draws and
 // plays every refresh: the picture and the samples taken at every stop.

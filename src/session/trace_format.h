@@ -21,7 +21,7 @@ void append_trace_line(std::string& out, const machine::TraceEvent& event);
 // Values JSON cannot hold are strings: "nan", "inf", "-inf".
 std::string format_real32(std::uint32_t bits);
 
-// The same form made with printf and strtof alone, for standard libraries without a
+// The same form made with integer arithmetic of its own, for standard libraries without a
 // floating-point std::to_chars; format_real32 uses it there.
 std::string format_real32_portable(std::uint32_t bits);
 

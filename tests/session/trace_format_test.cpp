@@ -39,6 +39,15 @@ TEST(TraceFormat, PortableNumbersAreThoseOfToChars) {
       check(near | 0x80000000u);
     }
   }
+  // Every power of two and its neighbours: the gap below a power of two is half the gap
+  // above it, and the shortest form may lie on either side of the value.
+  for (std::uint32_t field = 0; field < 255; ++field) {
+    const std::uint32_t bits = field << 23;
+    for (std::uint32_t near = bits == 0 ? 0 : bits - 2; near != bits + 3; ++near) {
+      check(near);
+      check(near | 0x80000000u);
+    }
+  }
   for (const std::uint32_t special : {0u, 0x80000000u, 1u, 0x7F7FFFFFu}) check(special);
   EXPECT_EQ(format_real32_portable(0x7FC00000u), "\"nan\"");
   EXPECT_EQ(format_real32_portable(0xFF800000u), "\"-inf\"");
