@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 #include <variant>
 
@@ -14,12 +13,15 @@ struct TraceReal32 {  // a single-precision value, written so that it reads back
   std::uint32_t bits;
 };
 struct TraceHex {  // bytes written as a hexadecimal string
-  std::string bytes;
+  std::string_view bytes;
 };
 
+// A field borrows its name and text, as an event borrows its fields: all of them are valid
+// for the call that reports the event only. A field then has nothing to destroy, which
+// keeps reporting an event cheap.
 struct TraceField {
   std::string_view name;
-  std::variant<std::int64_t, TraceReal32, std::string, TraceHex> value;
+  std::variant<std::int64_t, TraceReal32, std::string_view, TraceHex> value;
 };
 
 struct TraceEvent {

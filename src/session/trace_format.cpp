@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "machine/bit_cast.h"
 
@@ -12,10 +14,6 @@ namespace drops::session {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// A line is written in place into the end of the caller's string, sized once for its
-// longest form, then cut to what was written: a handful of calls on the string for a line
-// in place of one for each piece.
 
 // A JSON string of `text`: at most 6 bytes for each of its bytes, and 2.
 std::size_t json_string_bound(std::string_view text) {
@@ -75,12 +73,31 @@ char* write_hex_string(char* at, std::string_view bytes) {
   return at;
 }
 
-// An integer's digits, at most 20 bytes.
+// An integer's digits, after a minus sign for a negative one: at most 20 bytes. The digits
+// are made here rather than by std::to_chars, which is a call into the web build's
+// standard library (and one not built for speed).
 constexpr std::size_t kIntegerChars = 20;
+
+char* write_unsigned(char* at, std::uint64_t value) {
+  char digits[kIntegerChars];
+  char* const end = digits + sizeof digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return std::copy(static_cast<const char*>(first), static_cast<const char*>(end), at);
+}
 
 template <class Integer>
 char* write_integer(char* at, Integer value) {
-  return std::to_chars(at, at + kIntegerChars, value).ptr;
+  if constexpr (std::is_signed_v<Integer>) {
+    if (value < 0) {
+      *at++ = '-';
+      return write_unsigned(at, 0 - static_cast<std::uint64_t>(value));
+    }
+  }
+  return write_unsigned(at, static_cast<std::uint64_t>(value));
 }
 
 // The longest form of a single-precision value ("-1.17549435e-38" has 15 bytes).
@@ -309,24 +326,61 @@ char* write_real32(char* at, std::uint32_t bits) {
 #endif
 }
 
+// The four kinds of value by a switch: direct calls, where std::visit may make an indirect
+// one through a table.
+template <class Visitor>
+auto visit_value(const machine::TraceField& field, Visitor visitor) {
+  static_assert(std::variant_size_v<decltype(field.value)> == 4);
+  const auto& value = field.value;
+  switch (value.index()) {
+    case 0:
+      return visitor(*std::get_if<0>(&value));
+    case 1:
+      return visitor(*std::get_if<1>(&value));
+    case 2:
+      return visitor(*std::get_if<2>(&value));
+    default:
+      return visitor(*std::get_if<3>(&value));
+  }
+}
+
 struct ValueBound {
   std::size_t operator()(std::int64_t) const { return kIntegerChars; }
   std::size_t operator()(machine::TraceReal32) const { return kReal32Chars; }
-  std::size_t operator()(const std::string& value) const { return json_string_bound(value); }
-  std::size_t operator()(const machine::TraceHex& value) const {
-    return 2 * value.bytes.size() + 2;
-  }
+  std::size_t operator()(std::string_view value) const { return json_string_bound(value); }
+  std::size_t operator()(machine::TraceHex value) const { return 2 * value.bytes.size() + 2; }
 };
 
 struct ValueWriter {
   char* at;
   char* operator()(std::int64_t value) const { return write_integer(at, value); }
   char* operator()(machine::TraceReal32 value) const { return write_real32(at, value.bits); }
-  char* operator()(const std::string& value) const { return write_json_string(at, value); }
-  char* operator()(const machine::TraceHex& value) const {
-    return write_hex_string(at, value.bytes);
-  }
+  char* operator()(std::string_view value) const { return write_json_string(at, value); }
+  char* operator()(machine::TraceHex value) const { return write_hex_string(at, value.bytes); }
 };
+
+std::size_t trace_line_bound(const machine::TraceEvent& event) {
+  std::size_t bound = 5 + kIntegerChars + 6 + json_string_bound(event.event) + 1;
+  for (const machine::TraceField& field : event.fields) {
+    bound += 2 + json_string_bound(field.name) + visit_value(field, ValueBound{});
+  }
+  return bound;
+}
+
+char* write_trace_line(char* at, const machine::TraceEvent& event) {
+  at = write_text(at, "{\"t\":");
+  at = write_integer(at, event.time_us);
+  at = write_text(at, ",\"ev\":");
+  at = write_json_string(at, event.event);
+  for (const machine::TraceField& field : event.fields) {
+    *at++ = ',';
+    at = write_json_string(at, field.name);
+    *at++ = ':';
+    at = visit_value(field, ValueWriter{at});
+  }
+  *at++ = '}';
+  return at;
+}
 
 }  // namespace
 
@@ -341,28 +395,17 @@ std::string format_real32(std::uint32_t bits) {
 }
 
 void append_trace_line(std::string& out, const machine::TraceEvent& event) {
-  constexpr std::string_view kTime = "{\"t\":";
-  constexpr std::string_view kEvent = ",\"ev\":";
-  std::size_t bound =
-      kTime.size() + kIntegerChars + kEvent.size() + json_string_bound(event.event) + 1;
-  for (const machine::TraceField& field : event.fields) {
-    bound += 2 + json_string_bound(field.name) + std::visit(ValueBound{}, field.value);
+  const std::size_t bound = trace_line_bound(event);
+  // A line is made in place and appended whole: one call on the string for it.
+  char line[512];
+  if (bound <= sizeof line) {
+    out.append(line, static_cast<std::size_t>(write_trace_line(line, event) - line));
+    return;
   }
   const std::size_t start = out.size();
   out.resize(start + bound);
   char* const begin = out.data() + start;
-  char* at = write_text(begin, kTime);
-  at = write_integer(at, event.time_us);
-  at = write_text(at, kEvent);
-  at = write_json_string(at, event.event);
-  for (const machine::TraceField& field : event.fields) {
-    *at++ = ',';
-    at = write_json_string(at, field.name);
-    *at++ = ':';
-    at = std::visit(ValueWriter{at}, field.value);
-  }
-  *at++ = '}';
-  out.resize(start + static_cast<std::size_t>(at - begin));
+  out.resize(start + static_cast<std::size_t>(write_trace_line(begin, event) - begin));
 }
 
 std::string format_trace_line(const machine::TraceEvent& event) {

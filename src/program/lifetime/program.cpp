@@ -88,7 +88,7 @@ bool Lifetime::start_up() {
   const machine::Dos::Version version = dos_.version();
   if (version.major < 2) {
     // No message and nothing changed; the trace still says how the run ended.
-    machine_.trace("end", {{"exit", std::int64_t{0}}, {"reason", std::string("version")}});
+    machine_.trace("end", {{"exit", std::int64_t{0}}, {"reason", std::string_view("version")}});
     return false;
   }
   dos_.resize_memory(kProgramParagraphs);
@@ -97,7 +97,7 @@ bool Lifetime::start_up() {
     write_line_end(machine_);
     write_console(machine_, kVersionTooOld.shift_jis);
     write_line_end(machine_);
-    machine_.trace("end", {{"exit", std::int64_t{0}}, {"reason", std::string("version")}});
+    machine_.trace("end", {{"exit", std::int64_t{0}}, {"reason", std::string_view("version")}});
     dos_.terminate(0);
     return false;
   }
@@ -156,10 +156,10 @@ void Lifetime::run(Driver driver) {
 void Lifetime::error_stop(int number) {
   program_.strings.discard_temporaries();
   const Message& message = message_for_error(number);
-  machine_.trace("error",
-                 {{"code", std::int64_t{number}},
-                  {"text", std::string(message.utf8)},
-                  {"address", format_address(program_.code_segment, program_.return_offset)}});
+  const std::string address = format_address(program_.code_segment, program_.return_offset);
+  machine_.trace("error", {{"code", std::int64_t{number}},
+                           {"text", message.utf8},
+                           {"address", std::string_view(address)}});
   bool prompt = program_.stdin_is_console && program_.stdout_is_console;
   try {
     write_console(machine_, error_report(number, program_.module_name, program_.code_segment,
@@ -219,11 +219,11 @@ void Lifetime::finish(EndReason reason, bool prompt) {
 void Lifetime::trace_end(EndReason reason) {
   if (reason == EndReason::kHost) {
     machine_.trace("end", {{"exit", std::int64_t{0}},
-                           {"reason", std::string(reason_name(reason))},
-                           {"by", std::string("host")}});
+                           {"reason", reason_name(reason)},
+                           {"by", std::string_view("host")}});
     return;
   }
-  machine_.trace("end", {{"exit", std::int64_t{0}}, {"reason", std::string(reason_name(reason))}});
+  machine_.trace("end", {{"exit", std::int64_t{0}}, {"reason", reason_name(reason)}});
 }
 
 }  // namespace
@@ -245,7 +245,7 @@ int run_program(machine::Machine& machine, Driver driver) {
     text += "\r\n";
     write_console(machine, text);
     machine.dos().terminate(255);
-    machine.trace("end", {{"exit", std::int64_t{255}}, {"reason", std::string("fatal")}});
+    machine.trace("end", {{"exit", std::int64_t{255}}, {"reason", std::string_view("fatal")}});
     return 255;
   }
 }

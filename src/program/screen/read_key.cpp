@@ -59,7 +59,8 @@ std::optional<std::uint8_t> key_number(std::uint8_t first, std::uint8_t second) 
 
 TemporaryString key_result(machine::Machine& machine, StringSpace& strings,
                            std::span<const std::uint8_t> bytes) {
-  machine.trace("key", {{"key", machine::TraceHex{std::string(bytes.begin(), bytes.end())}}});
+  machine.trace("key", {{"key", machine::TraceHex{std::string_view(
+                                    reinterpret_cast<const char*>(bytes.data()), bytes.size())}}});
   return TemporaryString(strings, bytes);
 }
 

@@ -85,13 +85,13 @@ TEST(TraceLine, TimeAndEventFirstThenFieldsInOrder) {
   EXPECT_EQ(format_trace_line(splash),
             R"({"t":1234567,"ev":"splash","n":3,"x":320.25,"y":0.1,"px":-2,"py":350})");
 
-  const TraceEvent key{0, "key", {{"key", TraceHex{std::string("\x1b\x00\xff", 3)}}}};
+  const TraceEvent key{0, "key", {{"key", TraceHex{std::string_view("\x1b\x00\xff", 3)}}}};
   EXPECT_EQ(format_trace_line(key), R"({"t":0,"ev":"key","key":"1b00ff"})");
 
-  const TraceEvent error{
-      9,
-      "error",
-      {{"text", std::string("a\"b\\c\n\x01 何かキー")}, {"address", std::string("0000:01A2")}}};
+  const TraceEvent error{9,
+                         "error",
+                         {{"text", std::string_view("a\"b\\c\n\x01 何かキー")},
+                          {"address", std::string_view("0000:01A2")}}};
   EXPECT_EQ(format_trace_line(error),
             "{\"t\":9,\"ev\":\"error\",\"text\":\"a\\\"b\\\\c\\n\\u0001 何かキー\","
             "\"address\":\"0000:01A2\"}");
@@ -104,7 +104,8 @@ TEST(TraceWriter, WritesOneLinePerEventAndPutsTheFileInPlace) {
   std::string error;
   ASSERT_TRUE(writer.open(path, error)) << error;
   writer.write(TraceEvent{0, "cycle", {{"n", std::int64_t{1}}, {"fall_step", real(7.5f)}}});
-  writer.write(TraceEvent{17, "end", {{"exit", std::int64_t{0}}, {"reason", std::string("esc")}}});
+  writer.write(
+      TraceEvent{17, "end", {{"exit", std::int64_t{0}}, {"reason", std::string_view("esc")}}});
   EXPECT_FALSE(std::filesystem::exists(path));
   ASSERT_TRUE(writer.finish(error)) << error;
   std::ifstream in(path);
