@@ -33,14 +33,44 @@ list(JOIN exports "," exports)
 
 # The program is the layers' archives; its one source of its own is empty.
 file(WRITE ${CMAKE_BINARY_DIR}/generated/web_program.cpp "// The page's program: the C API, from drops_session.\n")
+set(web_link_options -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sMODULARIZE
+  -sEXPORT_NAME=createDropsModule -sENVIRONMENT=web,node -sEXPORTED_FUNCTIONS=${exports}
+  -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32,HEAPU32,HEAPF64)
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+
+# The program suspends at a display refresh (Session::after_refresh). Asyncify instruments
+# only the functions that can be on its stack then: a first link, with Asyncify's own
+# analysis (every function that calls through any pointer) and the names kept, is read by
+# tools/web_suspend_list.py, which follows the calls from the program to the suspension.
+set(probe_folder ${CMAKE_BINARY_DIR}/suspend-probe)
+add_executable(drops_web_probe ${CMAKE_BINARY_DIR}/generated/web_program.cpp)
+set_target_properties(drops_web_probe PROPERTIES OUTPUT_NAME probe SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${probe_folder})
+target_link_libraries(drops_web_probe PRIVATE drops_session)
+target_link_options(drops_web_probe PRIVATE ${web_link_options}
+  -sASYNCIFY_IMPORTS=drops_web_suspend --profiling-funcs)
+find_program(DROPS_WASM_DIS wasm-dis REQUIRED)
+set(suspend_only ${CMAKE_BINARY_DIR}/generated/asyncify_only.txt)
+set(suspend_imports ${CMAKE_BINARY_DIR}/generated/asyncify_imports.txt)
+add_custom_command(OUTPUT ${suspend_only} ${suspend_imports}
+  COMMAND ${DROPS_WASM_DIS} ${probe_folder}/probe.wasm -o ${probe_folder}/probe.wat
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/web_suspend_list.py
+    ${probe_folder}/probe.wat ${CMAKE_SOURCE_DIR}/cmake/web_suspend_sites.txt
+    ${suspend_only} ${suspend_imports}
+  DEPENDS drops_web_probe ${CMAKE_SOURCE_DIR}/tools/web_suspend_list.py
+    ${CMAKE_SOURCE_DIR}/cmake/web_suspend_sites.txt
+  COMMENT "The functions the program can suspend in"
+  VERBATIM)
+add_custom_target(drops_web_suspend_list DEPENDS ${suspend_only} ${suspend_imports})
+
 add_executable(drops_web ${CMAKE_BINARY_DIR}/generated/web_program.cpp)
 set_target_properties(drops_web PROPERTIES OUTPUT_NAME drops SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${DROPS_WEB_SITE})
 target_link_libraries(drops_web PRIVATE drops_session)
-target_link_options(drops_web PRIVATE -sASYNCIFY -sASYNCIFY_IMPORTS=drops_web_suspend
-  -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sMODULARIZE -sEXPORT_NAME=createDropsModule
-  -sENVIRONMENT=web,node -sEXPORTED_FUNCTIONS=${exports}
-  -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32,HEAPU32,HEAPF64)
+add_dependencies(drops_web drops_web_suspend_list)
+set_property(TARGET drops_web APPEND PROPERTY LINK_DEPENDS ${suspend_only} ${suspend_imports})
+target_link_options(drops_web PRIVATE ${web_link_options} -sASYNCIFY_IGNORE_INDIRECT
+  -sASYNCIFY_IMPORTS=@${suspend_imports} -sASYNCIFY_ONLY=@${suspend_only})
 
 # The page's own files beside the program.
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
@@ -55,7 +85,6 @@ foreach(file ${page_files})
 endforeach()
 # The page's texts in each language of po/ (English is the page's own): a catalogue of the
 # texts of web/ (lang/LANG.json) and the manifest with its name and description in it.
-find_package(Python3 COMPONENTS Interpreter REQUIRED)
 file(GLOB catalogues CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
 foreach(catalogue ${catalogues})
   get_filename_component(lang ${catalogue} NAME_WE)
