@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "drops/drops.h"
 #include "machine/bit_cast.h"
@@ -35,8 +37,15 @@ struct drops_run {
     bool wants_trace() const override { return trace_ || events_; }
     void on_trace(const drops::machine::TraceEvent& event) override {
       if (trace_) {
-        drops::session::append_trace_line(lines, event);
-        lines += '\n';
+        // Written in place at the end of the buffer, which grows by doubling; a NUL after
+        // the lines, as a C string has.
+        const std::size_t bound = drops::session::trace_line_bound(event) + 2;
+        if (lines.size() - lines_used < bound)
+          lines.resize(std::max(2 * lines.size(), lines_used + bound));
+        char* end = drops::session::write_trace_line(lines.data() + lines_used, event);
+        *end++ = '\n';
+        *end = '\0';
+        lines_used = static_cast<std::size_t>(end - lines.data());
       }
       if (events_) add_event(event);
     }
@@ -90,8 +99,9 @@ struct drops_run {
     bool trace_;
     bool events_;
     std::deque<drops_event> events;
-    std::string lines;
-    std::string taken;
+    std::vector<char> lines;  // the trace's lines not yet taken, the first lines_used bytes
+    std::size_t lines_used = 0;
+    std::vector<char> taken;  // what drops_run_take_trace gave last
     drops::session::BeeperRenderer beeper;
     std::vector<std::int16_t> samples;
   };
@@ -455,9 +465,8 @@ const char* drops_run_take_trace(drops_run* run, size_t* length) {
   if (!live(run) || !length) return nullptr;
   drops_run::Outputs& outputs = run->outputs;
   outputs.taken.swap(outputs.lines);
-  outputs.lines.clear();
-  *length = outputs.taken.size();
-  return outputs.taken.data();
+  *length = std::exchange(outputs.lines_used, 0);
+  return *length == 0 ? "" : outputs.taken.data();
 }
 
 int drops_run_take_event(drops_run* run, drops_event* event) {

@@ -359,6 +359,18 @@ struct ValueWriter {
   char* operator()(machine::TraceHex value) const { return write_hex_string(at, value.bytes); }
 };
 
+}  // namespace
+
+std::string format_real32_portable(std::uint32_t bits) {
+  char form[kReal32Chars];
+  return std::string(form, write_real32_portable(form, bits));
+}
+
+std::string format_real32(std::uint32_t bits) {
+  char form[kReal32Chars];
+  return std::string(form, write_real32(form, bits));
+}
+
 std::size_t trace_line_bound(const machine::TraceEvent& event) {
   std::size_t bound = 5 + kIntegerChars + 6 + json_string_bound(event.event) + 1;
   for (const machine::TraceField& field : event.fields) {
@@ -380,18 +392,6 @@ char* write_trace_line(char* at, const machine::TraceEvent& event) {
   }
   *at++ = '}';
   return at;
-}
-
-}  // namespace
-
-std::string format_real32_portable(std::uint32_t bits) {
-  char form[kReal32Chars];
-  return std::string(form, write_real32_portable(form, bits));
-}
-
-std::string format_real32(std::uint32_t bits) {
-  char form[kReal32Chars];
-  return std::string(form, write_real32(form, bits));
 }
 
 void append_trace_line(std::string& out, const machine::TraceEvent& event) {

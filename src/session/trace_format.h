@@ -4,6 +4,7 @@
 // writes its lines with this code, so that their traces are byte for byte the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,10 @@ namespace drops::session {
 std::string format_trace_line(const machine::TraceEvent& event);
 // The same, appended to `out`.
 void append_trace_line(std::string& out, const machine::TraceEvent& event);
+// For a caller with a buffer of its own: the most bytes the line can take, and the line
+// written at `at` (without a line end); returns where it ends.
+std::size_t trace_line_bound(const machine::TraceEvent& event);
+char* write_trace_line(char* at, const machine::TraceEvent& event);
 
 // The shortest decimal form that reads back as the same single-precision value, as
 // std::to_chars writes it (fixed or exponent form, whichever is shorter; fixed on a tie).
