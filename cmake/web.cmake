@@ -49,6 +49,14 @@ set_target_properties(drops_web_probe PROPERTIES OUTPUT_NAME probe SUFFIX .js
 target_link_libraries(drops_web_probe PRIVATE drops_session)
 target_link_options(drops_web_probe PRIVATE ${web_link_options}
   -sASYNCIFY_IMPORTS=drops_web_suspend --profiling-funcs)
+# Emscripten's JavaScript optimiser needs acorn, which a Node from elsewhere finds in
+# Debian's folder only (as scripts/web says): both links are run with it on NODE_PATH.
+set(node_path /usr/share/nodejs)
+if(DEFINED ENV{NODE_PATH})
+  string(APPEND node_path ":$ENV{NODE_PATH}")
+endif()
+set(link_with_node_path "${CMAKE_COMMAND} -E env NODE_PATH=${node_path}")
+set_property(TARGET drops_web_probe PROPERTY RULE_LAUNCH_LINK ${link_with_node_path})
 find_program(DROPS_WASM_DIS wasm-dis REQUIRED)
 set(suspend_only ${CMAKE_BINARY_DIR}/generated/asyncify_only.txt)
 set(suspend_imports ${CMAKE_BINARY_DIR}/generated/asyncify_imports.txt)
@@ -68,6 +76,7 @@ set_target_properties(drops_web PROPERTIES OUTPUT_NAME drops SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${DROPS_WEB_SITE})
 target_link_libraries(drops_web PRIVATE drops_session)
 add_dependencies(drops_web drops_web_suspend_list)
+set_property(TARGET drops_web PROPERTY RULE_LAUNCH_LINK ${link_with_node_path})
 set_property(TARGET drops_web APPEND PROPERTY LINK_DEPENDS ${suspend_only} ${suspend_imports})
 target_link_options(drops_web PRIVATE ${web_link_options} -sASYNCIFY_IGNORE_INDIRECT
   -sASYNCIFY_IMPORTS=@${suspend_imports} -sASYNCIFY_ONLY=@${suspend_only})
