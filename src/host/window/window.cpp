@@ -556,8 +556,8 @@ void WindowHost::toggle_recording(session::Session& session) {
   auto recording = std::make_unique<Recording>(
       options().machine.timer_clock, session.shown_time(), std::nullopt,
       options().speaker == session::Speaker::kFiltered && !options().record_audio_exact);
-  if (error.empty() &&
-      !recording->open_video(format, taken.paths[0], error, options().video_quality)) {
+  if (error.empty() && !recording->open_video(format, taken.paths[0], error,
+                                              options().video_quality, options().video_size)) {
     for (const std::string& path : taken.paths) give_back_new_file(path);
   }
   if (!error.empty()) {
