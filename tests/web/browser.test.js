@@ -600,6 +600,10 @@ for (const name of only) {
       page = await open(`?no-offline#keys=${encodeURIComponent("bogus@1")}`);
       assert.match(await textOf(page, "#message"), /keys of the link, item 1 "bogus@1": unknown key/);
       await page.close();
+      // The parser's own message, in the page's Japanese.
+      page = await open(`?no-offline&lang=ja#keys=${encodeURIComponent("a@2,b@1")}`);
+      assert.match(await textOf(page, "#message"), /項目 2 "b@1": 1 秒で、その前のキー \(2 秒\) より前です/);
+      await page.close();
 
       // Keys pressed on the page, saved as a key file: the native program replays them.
       page = await open("?trace&speed=4&no-offline");

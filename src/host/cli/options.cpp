@@ -669,7 +669,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
 #endif
   footer += tr_format(
       "  window (a headless run reads none of it): lines of key = value for scale,\n"
-      "  fullscreen, volume, mute, speed and language, '#' starting a comment; a yes/no\n"
+      "  fullscreen, volume, mute, speed, language, speaker, video-quality and\n"
+      "  video-size (the window's recordings), '#' starting a comment; a yes/no\n"
       "  value is {} (in any case); the command line wins,\n"
       "  and --show-settings shows what a run takes\n",
       setting_flag_words());
