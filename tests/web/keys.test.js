@@ -94,6 +94,19 @@ test("key scripts read by the native program's parser and written as it reads th
   assert.strictEqual(written(parse), "a@1,esc@2,x@4,x23@4.5,end@5");
   assert.strictEqual(parse.console, "standard output redirected");
   assert.throws(() => parseKeyFile("a@1\nb@x\n"), /^Error: 2: "b@x": bad time/);
+  // Every key the page can write reads back as itself: each byte, pairs across the lead
+  // and trail ranges, every named key with the modifiers it takes.
+  const keys = [];
+  const stroke = (fields) => ({ key: 0, character: 0, trail: 0, number: 0, shift: false, grph: false, ctrl: false, ...fields });
+  for (let byte = 0; byte < 256; ++byte) keys.push(stroke({ character: byte }), stroke({ character: byte, ctrl: true }));
+  for (const lead of [0x81, 0x82, 0x88, 0x9f, 0xe0, 0xea, 0xfc]) {
+    for (let trail = 0x40; trail <= 0xfc; trail += 3) if (trail !== 0x7f) keys.push(stroke({ character: lead, trail }));
+  }
+  for (let number = 1; number <= 10; ++number) keys.push(stroke({ key: 1, number, shift: true, grph: true }));
+  for (let key = 2; key <= 11; ++key) keys.push(stroke({ key, shift: key === 10 }));
+  const timed = keys.map((key, i) => ({ atCycles: i * 1000, key }));
+  assert.deepStrictEqual(parseKeyScript(formatKeyScript(timed)).keys, timed);
+  assert.deepStrictEqual(parseKeyFile(formatKeyRecording(timed, 9e6)).keys, timed);
   // The parser's own messages, in Japanese where the page is (drops --language ja's).
   assert.throws(() => keyScript.parseKeyScript(module, "b@2,a@1", "ja"),
                 { message: "項目 2 \"a@1\": 1 秒で、その前のキー (2 秒) より前です。キーは時刻順に並べてください" });
