@@ -238,7 +238,7 @@ dropsLanguage.whenReady(function () {
       running: tr("Running"),
       paused: tr("Paused"),
       seeking: tr("Seeking…"),
-      rewinding: "Rewinding",
+      rewinding: tr("Rewinding"),
       prompt: tr("At the key prompt: press any key (or tap the picture) to end the run"),
       ended: tr("The run has ended (exit status {})", run ? run.exitCode : "?"),
     };
@@ -483,7 +483,7 @@ dropsLanguage.whenReady(function () {
     const percent = `${((100 * positionUs) / seen.endUs).toFixed(3)}%`;
     timelinePlayed.style.width = percent;
     timelineNow.style.left = percent;
-    const text = `${(positionUs / 1e6).toFixed(1)} s, cycle ${player ? player.cycle : 0} of ${seen.cycles}`;
+    const text = tr("{} s, cycle {} of {}", (positionUs / 1e6).toFixed(1), player ? player.cycle : 0, seen.cycles);
     if (text !== timelineText) {
       timelineText = text;
       timeline.setAttribute("aria-valuenow", (positionUs / 1e6).toFixed(3));
