@@ -52,8 +52,14 @@ target_link_options(drops_web PRIVATE -sASYNCIFY -sASYNCIFY_IMPORTS=drops_web_su
 # headers, and no fmt code is linked.
 include(${CMAKE_SOURCE_DIR}/cmake/cp932.cmake)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
+# Debian's fmt headers alone are copied beside the build: the system's include folder would
+# bring the host's C library headers in with them.
+find_path(DROPS_FMT_HEADERS fmt/format.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT DROPS_FMT_HEADERS)
+  message(FATAL_ERROR "fmt's headers not found: install libfmt-dev (scripts/deps)")
+endif()
 set(web_include ${CMAKE_BINARY_DIR}/web-include)
-file(COPY /usr/include/fmt DESTINATION ${web_include})
+file(COPY ${DROPS_FMT_HEADERS}/fmt DESTINATION ${web_include})
 set(key_sources ${CMAKE_SOURCE_DIR}/src/host/cli/key_script.cpp
   ${CMAKE_SOURCE_DIR}/src/host/cli/shown_value.cpp ${CMAKE_SOURCE_DIR}/src/host/terminal/shown_text.cpp
   ${CMAKE_SOURCE_DIR}/src/host/terminal/console_encoding.cpp
