@@ -11,7 +11,7 @@ suspension, and, again and again, the functions that call one of them directly o
 the exception wrappers (invoke_*, whose target is a constant table slot). A call through a
 pointer (a virtual function, a std::function, a function pointer) is followed only in the
 functions that the sites file names, where such a call can reach the suspension; the
-wrappers' own entries (dynCall_*) always count.
+wrappers' own functions (dynCall_* and their legalised forms) always count.
 
     web_suspend_list.py PROGRAM.wat SITES ONLY IMPORTS
 
@@ -24,7 +24,9 @@ import re
 import sys
 
 SUSPEND_IMPORT = "drops_web_suspend"
-ALWAYS_SITES = ["dynCall_*", "legalstub$dynCall_*"]
+# The exception wrappers' entries into the program (dynCall_*), and the wrappers' own wasm
+# halves where 64-bit operands are split for JavaScript (legalstub$, legalfunc$).
+ALWAYS_SITES = ["dynCall_*", "legalstub$dynCall_*", "legalfunc$invoke_*"]
 
 
 def unescape(name):
@@ -68,8 +70,9 @@ def read_program(path):
             current["through_pointer"] = True
         elif stripped.startswith("(call $"):
             target = stripped[len("(call $"):].split(" ", 1)[0].rstrip(")")
-            # An import with 64-bit operands is called through a legalised form.
-            if target.removeprefix("legalimport$").startswith("invoke_"):
+            # A wrapper with 64-bit operands is called through a legalised form.
+            wrapper = target.removeprefix("legalimport$").removeprefix("legalfunc$")
+            if wrapper.startswith("invoke_"):
                 # The wrapper's first operand is the table slot it calls.
                 following = lines[number + 1].strip() if number + 1 < len(lines) else ""
                 slot = re.match(r"\(i32\.const (\d+)\)", following)

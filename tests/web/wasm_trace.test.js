@@ -45,6 +45,26 @@ test("the WebAssembly run's trace is the native golden, line for line", async ()
   run.destroy();
 });
 
+// The build instruments only the functions that can be on the program's stack when it
+// suspends (tools/web_suspend_list.py): a function missing there aborts the run at the first
+// refresh that falls inside it. Stopped at every refresh, the run passes through all of the
+// program, the report and the prompt's wait for a key.
+test("a run stopped at every refresh, through the report, the prompt and a key, ends well", async () => {
+  const module = await loadModule();
+  const run = new DropsRun(module, { trace: true });
+  let stops = 0;
+  while (run.advance(run.timeUs + 1) && !run.waitingForKey) ++stops;
+  assert.ok(run.waitingForKey, "the prompt waits for a key");
+  for (let i = 0; i < 30; ++i) assert.ok(run.advance(run.timeUs + 1), "the wait goes on");
+  assert.ok(run.pressUsage(0x04));  // A
+  while (run.advance(run.timeUs + 1)) ++stops;
+  assert.ok(stops > 40000, `${stops} stops`);
+  assert.strictEqual(run.exitCode, 0);
+  const trace = lines(run.takeTrace());
+  assert.match(trace[trace.length - 2], /"ev":"error"/);
+  run.destroy();
+});
+
 test("Esc pressed between steps ends the run after the cycle; a run ended early frees", async () => {
   const module = await loadModule();
   const run = new DropsRun(module, { trace: true });
