@@ -110,7 +110,9 @@ def main():
         # A pattern may match nothing where the compiler inlined the function.
         matched |= {name for name in functions if fnmatch.fnmatchcase(plain[name], pattern)}
 
-    found = {name for name in callers.get(suspend, set())}
+    if not callers.get(suspend):
+        sys.exit(f"web_suspend_list.py: nothing in {program} calls {SUSPEND_IMPORT}")
+    found = set(callers[suspend])
     found |= {name for name in matched if functions[name]["through_pointer"]}
     pending = list(found)
     while pending:
@@ -118,8 +120,6 @@ def main():
             if caller not in found and caller in functions:
                 found.add(caller)
                 pending.append(caller)
-    if not callers.get(suspend):
-        sys.exit(f"web_suspend_list.py: nothing in {program} calls {SUSPEND_IMPORT}")
     with open(output, "w", encoding="utf-8") as out:
         for name in sorted(plain[name] for name in found):
             out.write(name + "\n")
