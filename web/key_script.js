@@ -4,7 +4,7 @@
 // (a file: by commas or line ends, comments from a '#' opening a line or after a blank),
 // and a last end@SECONDS where the host ended the session. KEY is modifiers grph+ ctrl+ (shift+ only
 // before f1..f10 and home), then a printable ASCII character, a name (esc space comma at
-// f1..f10 up down left right ins del rollup rolldown home help enter tab bs, in any case)
+// f1..f10 up down left right ins del rollup rolldown home help xfer nfer enter tab bs, in any case)
 // or xHH / xHHHH (a character byte, a Shift-JIS pair), or one Shift-JIS character
 // written as itself (in UTF-8 in a file). Times are seconds,
 // rounded to the clock's cycle (an eighth of a microsecond); keys are drops_key fields.
@@ -21,7 +21,7 @@
   // The latest time a run takes, as the C API's DROPS_LATEST_TIME_US says: 24 hours.
   const LATEST_SECONDS = 86400;
   const KEY = { character: 0, function: 1, up: 2, down: 3, left: 4, right: 5, insert: 6, delete: 7,
-                rollUp: 8, rollDown: 9, homeClear: 10, help: 11 };
+                rollUp: 8, rollDown: 9, homeClear: 10, help: 11, xfer: 12, nfer: 13 };
   const character = (code) => ({ key: KEY.character, character: code, trail: 0, number: 0 });
   const functionKey = (number) => ({ key: KEY.function, character: 0, trail: 0, number });
   const editing = (key) => ({ key, character: 0, trail: 0, number: 0 });
@@ -35,6 +35,7 @@
     ["right", editing(KEY.right), false], ["ins", editing(KEY.insert), false], ["del", editing(KEY.delete), false],
     ["rollup", editing(KEY.rollUp), false], ["rolldown", editing(KEY.rollDown), false],
     ["home", editing(KEY.homeClear), true], ["help", editing(KEY.help), false],
+    ["xfer", editing(KEY.xfer), false], ["nfer", editing(KEY.nfer), false],
   ];
   const MODIFIERS = [["shift+", "shift"], ["grph+", "grph"], ["ctrl+", "ctrl"]];
 

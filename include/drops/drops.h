@@ -93,9 +93,17 @@ typedef struct drops_config {
 #define DROPS_CONFIG_SIZE_MOST 1024
 
 /* A key of the PC-98 keyboard, as drops_key_for_usage gives it. */
-enum { DROPS_KEY_CHARACTER = 0, DROPS_KEY_FUNCTION = 1 /* others: the editing keys */ };
+enum {
+  DROPS_KEY_CHARACTER = 0,
+  DROPS_KEY_FUNCTION = 1,
+  /* 2 to 11: the editing keys up, down, left, right, INS, DEL, ROLL UP, ROLL DOWN,
+     HOME/CLR and HELP. Added after the first version (whose library refuses them as no
+     PC-98 key): */
+  DROPS_KEY_XFER = 12, /* XFER and NFER: the console gives no character for them */
+  DROPS_KEY_NFER = 13
+};
 typedef struct drops_key {
-  uint8_t key;       /* platform::Key */
+  uint8_t key;       /* DROPS_KEY_CHARACTER, DROPS_KEY_FUNCTION, ... */
   uint8_t character; /* a character key's code, or a Shift-JIS lead byte with trail */
   uint8_t trail;
   uint8_t number; /* a function key's number, 1 to 10 */

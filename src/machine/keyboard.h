@@ -32,6 +32,11 @@ enum class Key : std::uint8_t {
   kRollDown,
   kHomeClear,
   kHelp,
+  // XFER and NFER: keys of their own, which the function-key table defines nothing for,
+  // so the console gives no character for them (a conversion front end is what takes
+  // them on the machine).
+  kXfer,
+  kNfer,
 };
 
 struct KeyStroke {

@@ -422,6 +422,15 @@ TEST(CApi, KeysByUsageComeFromTheWindowsTable) {
   EXPECT_EQ(key.key, DROPS_KEY_FUNCTION);
   EXPECT_EQ(key.number, 2);
   EXPECT_TRUE(key.shift);
+  // A Japanese keyboard's 変換 and 無変換 are XFER and NFER, which a run takes.
+  ASSERT_EQ(drops_key_for_usage(0x8A, DROPS_MOD_ALT, &key), 1);
+  EXPECT_EQ(key.key, DROPS_KEY_XFER);
+  EXPECT_TRUE(key.grph);
+  ASSERT_EQ(drops_key_for_usage(0x8B, 0, &key), 1);
+  EXPECT_EQ(key.key, DROPS_KEY_NFER);
+  const drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  EXPECT_EQ(drops_run_schedule_key(run.get(), 1e6, &key), DROPS_OK);
   EXPECT_EQ(drops_key_for_usage(0x45, 0, &key), 0);  // F12: the PC-98 has none
   EXPECT_EQ(drops_key_for_usage(0xE0, 0, &key), 0);  // Left Ctrl alone types nothing
 }
@@ -487,6 +496,8 @@ TEST(CApi, BadCallsAreRefusedWithTheirDocumentedAnswer) {
     EXPECT_EQ(drops_run_set_speed(run, speed), DROPS_ERROR) << speed;
   }
   EXPECT_EQ(drops_run_press_key(run, nullptr), DROPS_ERROR);
+  EXPECT_EQ(drops_run_press_key(run, &bad_key), DROPS_ERROR);
+  bad_key.key = DROPS_KEY_NFER + 1;  // the first number past the last key
   EXPECT_EQ(drops_run_press_key(run, &bad_key), DROPS_ERROR);
   EXPECT_EQ(drops_run_take_trace(run, nullptr), nullptr);
   EXPECT_EQ(drops_run_state(run, nullptr), DROPS_ERROR);

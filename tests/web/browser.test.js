@@ -606,11 +606,24 @@ for (const name of only) {
       await waitFor(page, "a second", (s) => s.timeUs > 1e6, 10);
       await page.focus("#screen");
       await page.keyboard.press("KeyQ");
+      // A Japanese keyboard's 変換 and 無変換: XFER and NFER, which the program never reads.
+      // (Firefox's remote protocol has no such keys: there they come as the events alone.)
+      for (const code of ["Convert", "NonConvert"]) {
+        if (name === "chromium") {
+          await page.keyboard.press(code);
+        } else {
+          await page.$eval("#screen", (canvas, code) => {
+            for (const type of ["keydown", "keyup"]) {
+              canvas.dispatchEvent(new KeyboardEvent(type, { code, key: code, bubbles: true, cancelable: true }));
+            }
+          }, code);
+        }
+      }
       await waitFor(page, "two seconds", (s) => s.timeUs > 2.5e6, 10);
       await page.keyboard.press("Escape");
       await waitFor(page, "the end", (s) => s.ended, 20);
       const recording = await page.evaluate(() => window.dropsPage.keyRecording());
-      assert.match(recording, /^# drops key recording.*\nq@[\d.]+\nesc@[\d.]+\n$/s);
+      assert.match(recording, /^# drops key recording.*\nq@[\d.]+\nxfer@[\d.]+\nnfer@[\d.]+\nesc@[\d.]+\n$/s);
       const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "drops-web-keys-"));
       try {
         const file = path.join(scratch, "keys.txt");
