@@ -165,6 +165,15 @@ dropsLanguage.whenReady(function () {
   })();
   // ?paused=1: the run stands still once it is there (a link copied while paused).
   const startPaused = params.get("paused") === "1";
+  // ?pause-on-focus-loss=1: the run pauses while the page is out of focus, as the window's
+  // --pause-on-focus-loss (the session's rule: see focusChanged).
+  const pauseOnFocusLoss = (() => {
+    const text = params.get("pause-on-focus-loss");
+    if (text !== null && text !== "0" && text !== "1") {
+      notes.push(tr("?{}={} is not one of {}: the default is used.", "pause-on-focus-loss", text, "0, 1"));
+    }
+    return text === "1";
+  })();
   const machine = machineFromAddress();
 
   const sound = new PageSound((state, note) => {
@@ -196,6 +205,7 @@ dropsLanguage.whenReady(function () {
     buttons.pause.setAttribute("aria-pressed", "false");
     buttons.pause.textContent = tr("Pause");
     run.setSpeed(speed);
+    run.setPauseOnFocusLoss(pauseOnFocusLoss);
     // ?speaker=filtered: the beeper through a small speaker's response (exact otherwise).
     run.setSpeakerFiltered(params.get("speaker") === "filtered");
     if (from !== null) run.seekTo(Math.round(from * 1e6));
@@ -267,6 +277,29 @@ dropsLanguage.whenReady(function () {
   document.addEventListener("visibilitychange", () => {
     if (!document.hidden && timer === null && module) schedule(performance.now());
   });
+
+  // The page is in focus while it is shown and has the keyboard focus (in a frame: once
+  // the frame is clicked). The session pauses the run when the focus goes, where the
+  // address asked for it, and lets it go on when it comes back unless it was paused or let
+  // go on by hand meanwhile, as in the window: only changes are told, so a page that never
+  // had the focus (an embed not yet clicked) runs as the window does.
+  const FOCUS_PAUSE_NOTE = tr("Paused while the page is not in focus.");
+  let pageFocused = document.visibilityState === "visible" && document.hasFocus();
+  function focusChanged() {
+    const focused = document.visibilityState === "visible" && document.hasFocus();
+    if (focused === pageFocused) return;
+    pageFocused = focused;
+    if (!run || run.ended) return;
+    if (run.setFocused(focused)) {
+      if (!focused) say(FOCUS_PAUSE_NOTE);
+      else if (message.textContent === FOCUS_PAUSE_NOTE) say("");
+      syncPlayer();
+      wake();
+    }
+  }
+  window.addEventListener("focus", focusChanged);
+  window.addEventListener("blur", focusChanged);
+  document.addEventListener("visibilitychange", focusChanged);
 
   function tick(once = false) {
     const now = performance.now();

@@ -322,6 +322,14 @@ DROPS_API int drops_run_set_speaker(drops_run* run, int filtered);
 /* 1 while a rewind is held (drops_run_state's `seeking` is 1 then too), else 0. */
 DROPS_API int drops_run_rewinding(const drops_run* run);
 DROPS_API int drops_run_set_paused(drops_run* run, int paused);
+/* Added after the first version: the pause while the front end is out of focus, as the
+   window's --pause-on-focus-loss. With it on (`on` nonzero; it is off at first), a run
+   going when drops_run_set_focused says the focus went pauses, and goes on when it says
+   the focus came back, unless the run was paused or let go on meanwhile (by
+   drops_run_set_paused or the pause hotkey), which stands. drops_run_set_focused gives
+   DROPS_OK when it paused the run or let it go on, else DROPS_IGNORED. */
+DROPS_API int drops_run_set_pause_on_focus_loss(drops_run* run, int on);
+DROPS_API int drops_run_set_focused(drops_run* run, int focused);
 /* Virtual seconds per wall second, DROPS_SLOWEST_SPEED to DROPS_FASTEST_SPEED as drops
    --speed (+infinity: unthrottled). */
 #define DROPS_SLOWEST_SPEED 0.01

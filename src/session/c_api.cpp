@@ -529,6 +529,17 @@ int drops_run_set_paused(drops_run* run, int paused) {
   return DROPS_OK;
 }
 
+int drops_run_set_pause_on_focus_loss(drops_run* run, int on) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.set_pause_on_focus_loss(on != 0);
+  return DROPS_OK;
+}
+
+int drops_run_set_focused(drops_run* run, int focused) {
+  if (!live(run)) return DROPS_ERROR;
+  return run->session.set_focused(focused != 0) ? DROPS_OK : DROPS_IGNORED;
+}
+
 int drops_run_set_speed(drops_run* run, double speed) {
   // NaN refused too; +infinity is unthrottled.
   const bool paced = speed >= limits::kSlowestSpeed && speed <= limits::kFastestSpeed;

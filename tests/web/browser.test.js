@@ -677,6 +677,63 @@ for (const name of only) {
       await closePage(host);
     });
 
+    // ?pause-on-focus-loss=1 is the window's --pause-on-focus-loss, by the session's rule:
+    // a hidden tab or a frame that lost the focus pauses and goes on when it comes back; a
+    // pause of the person's stands; without it, the run never pauses for the focus.
+    test("the focus pause: hidden or blurred it pauses where asked, and goes on as the window does", async () => {
+      const other = await session.browser.newPage();
+      pages.push(other);
+      const away = async (page) => {
+        await other.bringToFront();
+        await page.waitForFunction(() => document.visibilityState === "hidden", { timeout: 5000 });
+      };
+      let page = await open("?no-offline&pause-on-focus-loss=1");
+      await page.bringToFront();
+      await waitFor(page, "a second", (s) => s.timeUs > 1e6, 10);
+      await away(page);
+      const stopped = await waitFor(page, "the focus pause", (s) => s.paused, 5);
+      assert.match(stopped.notes, /not in focus/);
+      await pause(300);
+      assert.strictEqual((await stateOf(page)).timeUs, stopped.timeUs, "virtual time stands");
+      await page.bringToFront();
+      const going = await waitFor(page, "going on", (s) => !s.paused && s.timeUs > stopped.timeUs, 5);
+      assert.strictEqual(going.notes, "");
+      // Paused by hand: the focus coming back leaves it paused.
+      await page.evaluate(() => window.dropsPage.setPaused(true));
+      await away(page);
+      await page.bringToFront();
+      await pause(300);
+      assert.strictEqual((await stateOf(page)).paused, true, "the person's pause stands");
+      await page.close();
+      // Without it, never paused for the focus.
+      page = await open("?no-offline&pause-on-focus-loss=0");
+      await page.bringToFront();
+      await away(page);
+      await pause(300);
+      assert.strictEqual((await stateOf(page)).paused, false);
+      await page.bringToFront();
+      await page.close();
+      // In a frame: clicked, then the host's field clicked (the frame blurred, still shown).
+      const host = await session.browser.newPage();
+      pages.push(host);
+      await host.setContent(`<body style="margin:0"><input id="host"><iframe
+        src="${server.url}?embed=1&no-offline&pause-on-focus-loss=1" width="640" height="400"
+        style="border:0;display:block"></iframe></body>`);
+      const frame = await (await host.$("iframe")).contentFrame();
+      await frame.waitForFunction(() => window.dropsPage && window.dropsPage.state.frame > 0, { timeout: 20000 });
+      const framePaused = () => frame.evaluate(() => window.dropsPage.state.paused);
+      assert.strictEqual(await framePaused(), false, "an embed never clicked runs");
+      await frame.click("#screen");
+      await frame.waitForFunction(() => document.hasFocus(), { timeout: 5000 });
+      await host.click("#host");
+      await frame.waitForFunction(() => window.dropsPage.state.paused, { timeout: 5000 });
+      assert.strictEqual(await frame.evaluate(() => document.visibilityState), "visible");
+      await frame.click("#screen");
+      await frame.waitForFunction(() => !window.dropsPage.state.paused, { timeout: 5000 });
+      await other.close();
+      await closePage(host);
+    });
+
     // At 1366 x 768, before any sound: a note goes at the first click, and nothing moves
     // under the pointer (that first click is the control's).
     test("the bar: the first click on a control is the control's", async () => {
