@@ -738,7 +738,7 @@ dropsLanguage.whenReady(function () {
     if (event.code === "KanaMode") {
       if (!event.repeat) {
         kanaLock = !kanaLock;
-        say(kanaLock ? "Kana on." : "Kana off.");
+        say(kanaLock ? tr("Kana on.") : tr("Kana off."));
       }
       event.preventDefault();
       return;
@@ -911,12 +911,12 @@ dropsLanguage.whenReady(function () {
   async function whyNoStart() {
     try {
       const answer = await fetch("drops.wasm", { method: "HEAD", cache: "no-store" });
-      if (!answer.ok) return `drops.wasm could not be loaded (the server answered ${answer.status})`;
+      if (!answer.ok) return tr("drops.wasm could not be loaded (the server answered {})", answer.status);
     } catch {
-      return "drops.wasm could not be loaded (no answer from the server)";
+      return tr("drops.wasm could not be loaded (no answer from the server)");
     }
-    return typeof WebAssembly === "object" ? "drops.wasm is damaged (it is no WebAssembly this browser can run)"
-                                             : "this browser has no WebAssembly";
+    return typeof WebAssembly === "object" ? tr("drops.wasm is damaged (it is no WebAssembly this browser can run)")
+                                             : tr("this browser has no WebAssembly");
   }
   new Promise((resolve) => resolve(createDropsModule())).then((instance) => {
     module = instance;
@@ -930,7 +930,7 @@ dropsLanguage.whenReady(function () {
     schedule(performance.now());
   }).catch(async (error) => {
     console.error("drops:", error);
-    cannotStart(tr("drops could not start: {}", `${await whyNoStart()}. Reload the page; if this ` +
-                   "stays, the site is missing that file or has a broken copy of it."));
+    cannotStart(tr("drops could not start: {}. Reload the page; if this stays, the site is missing " +
+                   "that file or has a broken copy of it.", await whyNoStart()));
   });
 });

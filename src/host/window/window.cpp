@@ -138,7 +138,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   host->sound_.set_volume(left_to_state("volume") && state.volume ? *state.volume : options.volume);
   // An unthrottled run is too fast to be heard: no device.
   if (!std::isfinite(options.speed.value_or(1.0))) {
-    host->silent_reason_ = "no sound at full speed";
+    host->silent_reason_ = N_("no sound at full speed");
     return host;
   }
   std::string audio_error;
@@ -150,7 +150,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   if (!host->sound_.playing()) host->sdl_.close_audio();
   if (!audio) {
     report(tr_format("no audio device ({}); running silent", audio_error));
-    host->silent_reason_ = "no sound device: nothing plays";
+    host->silent_reason_ = N_("no sound device: nothing plays");
   }
   return host;
 }
@@ -492,7 +492,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
     case HostHotkey::kToggleMute:
       sound_.set_muted(!sound_.muted());
       osd_.say((sound_.muted() ? tr("muted") : tr("sound on")) +
-                   (silent_reason_.empty() ? "" : " (" + silent_reason_ + ")"),
+                   (silent_reason_.empty() ? "" : " (" + tr(silent_reason_) + ")"),
                wall_now);
       break;
     case HostHotkey::kVolumeDown:
@@ -502,7 +502,7 @@ void WindowHost::use_hotkey(HostHotkey hotkey, session::Session& session) {
       sound_.set_volume(std::clamp(sound_.volume() + step, 0, 100));
       if (sound_.muted()) sound_.set_muted(false);
       osd_.say(tr_format("volume {} %", sound_.volume()) +
-                   (silent_reason_.empty() ? "" : " (" + silent_reason_ + ")"),
+                   (silent_reason_.empty() ? "" : " (" + tr(silent_reason_) + ")"),
                wall_now);
       break;
     }
