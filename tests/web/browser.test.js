@@ -830,15 +830,19 @@ for (const name of only) {
           .map((file) => ({ what: `${file} missing`, missing: [file], file })),
         { what: "drops.wasm broken", replaced: { "drops.wasm": "not a program" }, file: "drops.wasm" },
         { what: "drops.wasm missing, embedded", missing: ["drops.wasm"], file: "drops.wasm", embed: true },
+        // In Japanese, where the page's language could be had: the whole message so.
+        { what: "drops.js missing, in Japanese", missing: ["drops.js"], file: "drops.js", ja: true },
+        { what: "drops.wasm missing, in Japanese", missing: ["drops.wasm"], file: "drops.wasm", ja: true },
       ];
       for (const c of cases) {
         const own = await serve(site, c);
         const page = await session.browser.newPage();
         pages.push(page);
         page.on("console", () => {});
-        await page.goto(`${own.url}?no-offline${c.embed ? "&embed=1" : ""}`);
-        await page.waitForFunction(() => /could not start/.test(document.getElementById("notice").textContent),
-                                   { timeout: 15000 }).catch(() => {});
+        await page.goto(`${own.url}?no-offline${c.embed ? "&embed=1" : ""}${c.ja ? "&lang=ja" : ""}`);
+        const words = c.ja ? /起動できませんでした/ : /could not start/;
+        await page.waitForFunction((words) => new RegExp(words).test(document.getElementById("notice").textContent),
+                                   { timeout: 15000 }, words.source).catch(() => {});
         const seen = await page.evaluate(() => {
           const notice = document.getElementById("notice");
           const box = notice.getBoundingClientRect();
@@ -850,7 +854,13 @@ for (const name of only) {
               .map((control) => control.id),
           };
         });
-        assert.match(seen.text, new RegExp(`could not start: ${c.file.replace(".", "\\.")}`), c.what);
+        if (c.ja) {
+          // Japanese words around the file's name, and no English sentence left.
+          assert.match(seen.text, new RegExp(`起動できませんでした: ${c.file.replace(".", "\\.")} を読み込めませんでした`), c.what);
+          assert.doesNotMatch(seen.text, /Reload|could not|server/, c.what);
+        } else {
+          assert.match(seen.text, new RegExp(`could not start: ${c.file.replace(".", "\\.")}`), c.what);
+        }
         assert.doesNotMatch(seen.text, /Aborted|RuntimeError/, c.what);
         assert.ok(seen.shown, `${c.what}: the message shown`);
         assert.deepStrictEqual(seen.enabled, [], `${c.what}: controls enabled`);
