@@ -80,7 +80,7 @@ class WindowHost : public RunHost {
   WallClock::time_point pointer_moved_{};
   bool pointer_hidden_ = false;
   std::string seek_said_;      // what the seek under way is ("10 s back"), for its landing
-  std::string silent_reason_;  // why no sound plays, untranslated (N_); empty when it plays
+  std::string silent_reason_;  // why no sound plays ("no sound device"), empty when it does
   WallClock::duration present_interval_{};
   WallClock::time_point next_present_{};    // when the next frame may be shown
   bool timeline_pinned_ = false;            // Ctrl+Alt+T
