@@ -108,7 +108,7 @@ test("key scripts read by the native program's parser and written as it reads th
     for (let trail = 0x40; trail <= 0xfc; trail += 3) if (trail !== 0x7f) keys.push(stroke({ character: lead, trail }));
   }
   for (let number = 1; number <= 10; ++number) keys.push(stroke({ key: 1, number, shift: true, grph: true }));
-  for (let key = 2; key <= 11; ++key) keys.push(stroke({ key, shift: key === 10 }));
+  for (let key = 2; key <= 13; ++key) keys.push(stroke({ key, shift: key === 10 }));  // to XFER, NFER
   const timed = keys.map((key, i) => ({ atCycles: i * 1000, key }));
   assert.deepStrictEqual(parseKeyScript(formatKeyScript(timed)).keys, timed);
   assert.deepStrictEqual(parseKeyFile(formatKeyRecording(timed, 9e6)).keys, timed);
