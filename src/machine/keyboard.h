@@ -32,9 +32,8 @@ enum class Key : std::uint8_t {
   kRollDown,
   kHomeClear,
   kHelp,
-  // XFER and NFER: keys of their own, which the function-key table defines nothing for,
-  // so the console gives no character for them (a conversion front end is what takes
-  // them on the machine).
+  // XFER and NFER: keys of their own, for which the function-key table defines nothing,
+  // so the console gives no character for them.
   kXfer,
   kNfer,
 };
