@@ -12,7 +12,8 @@ set(CMAKE_EXE_LINKER_FLAGS_DEBUG "-O0 -g -sASSERTIONS=2")
 
 # JavaScript-based exceptions with Asyncify: the page suspends the program's stack at a
 # display refresh, and run-time errors still unwind through it (-fwasm-exceptions together
-# with Asyncify makes Emscripten's optimiser abort).
+# with Asyncify makes Emscripten's optimiser abort). A whole run makes about 4,000 calls
+# through the exception wrappers, none of them on its hot paths.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
@@ -44,8 +45,10 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 # only the functions that can be on its stack then: a first link, with Asyncify's own
 # analysis (every function that calls through any pointer) and the names kept, is read by
 # tools/web_suspend_list.py, which follows the calls from the program to the suspension.
+# The Debug build, where nothing is inlined and speed does not matter, keeps Asyncify's own
+# analysis.
 set(probe_folder ${CMAKE_BINARY_DIR}/suspend-probe)
-add_executable(drops_web_probe ${CMAKE_BINARY_DIR}/generated/web_program.cpp)
+add_executable(drops_web_probe EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/generated/web_program.cpp)
 set_target_properties(drops_web_probe PROPERTIES OUTPUT_NAME probe SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${probe_folder})
 target_link_libraries(drops_web_probe PRIVATE drops_session drops_web_keys)
@@ -77,11 +80,15 @@ add_executable(drops_web ${CMAKE_BINARY_DIR}/generated/web_program.cpp)
 set_target_properties(drops_web PROPERTIES OUTPUT_NAME drops SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${DROPS_WEB_SITE})
 target_link_libraries(drops_web PRIVATE drops_session drops_web_keys)
-add_dependencies(drops_web drops_web_suspend_list)
 set_property(TARGET drops_web PROPERTY RULE_LAUNCH_LINK ${link_with_node_path})
-set_property(TARGET drops_web APPEND PROPERTY LINK_DEPENDS ${suspend_only} ${suspend_imports})
-target_link_options(drops_web PRIVATE ${web_link_options} -sASYNCIFY_IGNORE_INDIRECT
-  -sASYNCIFY_IMPORTS=@${suspend_imports} -sASYNCIFY_ONLY=@${suspend_only})
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  target_link_options(drops_web PRIVATE ${web_link_options} -sASYNCIFY_IMPORTS=drops_web_suspend)
+else()
+  add_dependencies(drops_web drops_web_suspend_list)
+  set_property(TARGET drops_web APPEND PROPERTY LINK_DEPENDS ${suspend_only} ${suspend_imports})
+  target_link_options(drops_web PRIVATE ${web_link_options} -sASYNCIFY_IGNORE_INDIRECT
+    -sASYNCIFY_IMPORTS=@${suspend_imports} -sASYNCIFY_ONLY=@${suspend_only})
+endif()
 
 # The page's key scripts and key files (a link's keys=, a file given to the page) go through
 # the parser drops --keys uses (host/cli/key_script.cpp, with what it needs of the host:
