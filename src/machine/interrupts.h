@@ -44,11 +44,20 @@ class Interrupts {
 
   // A device raises an interrupt request line; it is serviced at once when the CPU and
   // the controller allow it, otherwise when they next do.
-  void raise(int line);
+  void raise(int line) {
+    pending_ |= static_cast<std::uint8_t>(1u << line);
+    dispatch_pending();
+  }
   bool dispatching() const { return dispatching_; }
 
  private:
-  void dispatch_pending();
+  // Services the requests that may be serviced now; most calls find none.
+  void dispatch_pending() {
+    if (!dispatching_ && interrupt_flag_ && (pending_ & ~mask_ & ~in_service_) != 0) {
+      dispatch_ready();
+    }
+  }
+  void dispatch_ready();
 
   std::array<FarPointer, 256> vectors_{};
   std::map<FarPointer, Handler> code_;
