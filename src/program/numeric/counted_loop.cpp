@@ -129,8 +129,20 @@ void run_empty_loop(Arithmetic& math, Single& variable, Single start, Single lim
         variable = run ? advanced(run->counter, passes_done) : stuck_value;
         machine.charge(quiet_passes * pass_cycles);
       }
-      loop.next();
-      if (!loop.test()) return;
+      if (!run) {
+        loop.next();
+        if (!loop.test()) return;
+      } else {
+        // The pass in which the event falls, operation by operation as the loop charges
+        // them: the add, the store of its sum, the test. The sum and the test's outcome are
+        // those of the integer run, so they need no arithmetic.
+        machine.charge(costs.single_add);
+        const Single sum = advanced(run->counter, passes_done + 1);
+        machine.charge(costs.single_store);
+        variable = sum;
+        machine.charge(costs.single_compare);
+        if (passes_left == 1) return;  // the counter is past the limit
+      }
       ++passes_done;
       if (passes_left != kEndless) --passes_left;
     }
