@@ -263,9 +263,10 @@ class GraphicsBios {
   // Block writes of one row each, the i-th at row call.y + i with its buffer holding the
   // header of `call` (width, 1) and then the row's plane segments from
   // block_rows + i x (4 x segment bytes): of the first `rows`, draws those whose charges
-  // end before the next timed event or end, in one pass and charged once, and returns how
-  // many. Nothing can tell them from the calls one by one; none are drawn while someone
-  // watches the calls. The caller makes the call for the row in which an event falls.
+  // end before the next timed event or end in one pass, charged once, and then the row in
+  // whose charge the event falls, charged alone; returns how many rows it drew. Nothing
+  // can tell them from the calls one by one, but for the row buffer, which holds the rows
+  // only in those calls. None are drawn (0 is returned) while someone watches the calls.
   int block_write_quiet_rows(const BlockWriteCall& call, const std::uint8_t* block_rows, int rows);
 
   // Tests and tools watch the calls as the BIOS receives them.
