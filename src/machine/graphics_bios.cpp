@@ -31,10 +31,15 @@ std::uint32_t big_endian_word(std::uint32_t word) {
   return __builtin_bswap32(word);
 }
 
-// Whether `count` bytes are all 0, a word at a time.
+// Whether `count` bytes are all 0: 32 bytes at a time, stopping at the first that are not.
 bool is_blank(const std::uint8_t* bytes, std::size_t count) {
-  std::uint64_t any = 0;
   std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, bytes + i, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) return false;
+  }
+  std::uint64_t any = 0;
   for (; i + 8 <= count; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + i, sizeof word);
@@ -48,10 +53,7 @@ bool is_blank(const std::uint8_t* bytes, std::size_t count) {
 
 bool GraphicsVram::any_row_with_bits(int page, int y1, int y2) const {
   const int first = std::max(y1, bits_first_[page]), last = std::min(y2, bits_last_[page]);
-  for (int y = first; y <= last; ++y) {
-    if (rows_with_bits_[page][y]) return true;
-  }
-  return false;
+  return first <= last && rows_with_bits_[page].any(first, last);
 }
 
 std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
@@ -126,26 +128,19 @@ void GraphicsVram::fill_rows(int page, int y1, int y2, int x1, int x2, std::uint
 
 void GraphicsVram::clear_rows(int page, int y1, int y2) {
   write_pending_rows();
-  Rows& bits = rows_with_bits_[page];
+  RowSet& bits = rows_with_bits_[page];
   int& bits_first = bits_first_[page];
   int& bits_last = bits_last_[page];
   const int first = std::max(y1, bits_first), last = std::min(y2, bits_last);
-  for (int y = first; y <= last;) {
-    if (!bits[y]) {
-      ++y;
-      continue;
-    }
+  for (int y = bits.find(first, last); y <= last; y = bits.find(y, last)) {
     // A run of rows that may hold set bits, one memset per plane.
-    int end = y;
-    while (end < last && bits[end + 1]) ++end;
+    const int end = bits.find(y, last, 0) - 1;
     const auto bytes = static_cast<std::size_t>(end - y + 1) * kPlaneBytesPerRow;
     for (int plane = 0; plane < kPlanes; ++plane) {
       std::memset(&planes_[page][plane][y * kPlaneBytesPerRow], 0, bytes);
     }
-    for (int row = y; row <= end; ++row) {
-      bits[row] = false;
-      note_row_changed(page, row);
-    }
+    bits.reset(y, end);
+    for (int row = y; row <= end; ++row) note_row_changed(page, row);
     y = end + 1;
   }
   // The bounds shrink from whichever end the cleared rows cover.
@@ -204,7 +199,7 @@ void GraphicsVram::merge_pending_rows() const {
   const int segment_bytes = pending_.segment_bytes, row_bytes = kPlanes * segment_bytes;
   const int drawn_bytes = planes * segment_bytes;  // the segments of the planes written
   std::uint8_t* first_byte = &planes_[page][0][pending_.x / 8];
-  Rows& bits = rows_with_bits_[page];
+  RowSet& bits = rows_with_bits_[page];
   Rows& changed = changed_rows_[page];
   for (int y = pending_.first; y <= last; ++y) {
     if (!pending_.pending[y]) continue;
@@ -214,9 +209,9 @@ void GraphicsVram::merge_pending_rows() const {
     for (int i = 0; i < drawn_bytes; ++i) any_bit |= segment[i];
     // A blank row over a row with no set bit (the blank put over a drop that was never
     // merged) leaves every byte as it is.
-    if (any_bit == 0 && !bits[y]) continue;
+    if (any_bit == 0 && !bits.test(y)) continue;
     if (any_bit != 0) {
-      bits[y] = true;
+      bits.set(y);
       bits_first_[page] = std::min(bits_first_[page], y);
       bits_last_[page] = std::max(bits_last_[page], y);
     }

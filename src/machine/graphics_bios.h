@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,49 @@ using GraphicsCall = std::variant<InitialiseCall, ScreenModeCall, ViewCall, Colo
                                   ClearCall, SetPixelCall, LineCall, CircleCall, FillCall,
                                   BlockReadCall, BlockWriteCall, ReadPixelCall>;
 
+// A set of rows of the plane, 64 to a word, that answers for a range of rows at once.
+class RowSet {
+ public:
+  bool test(int y) const { return (words_[word(y)] >> (y & 63)) & 1; }
+  void set(int y) { words_[word(y)] |= bit(y); }
+  void reset(int y) { words_[word(y)] &= ~bit(y); }
+  // Rows y1..y2 (y1 <= y2) set or reset.
+  void set(int y1, int y2) {
+    for_each_word(y1, y2, [](std::uint64_t& w, std::uint64_t m) { w |= m; });
+  }
+  void reset(int y1, int y2) {
+    for_each_word(y1, y2, [](std::uint64_t& w, std::uint64_t m) { w &= ~m; });
+  }
+  // Whether a row of y1..y2 is in the set.
+  bool any(int y1, int y2) const { return find(y1, y2) <= y2; }
+  // The first row of y..y2 that is in the set (`in_set`, 0 to find one that is not),
+  // y2 + 1 when there is none.
+  int find(int y, int y2, std::uint64_t in_set = ~std::uint64_t{0}) const {
+    while (y <= y2) {
+      const std::uint64_t found = ((words_[word(y)] ^ ~in_set) >> (y & 63));
+      if (found != 0) return std::min(y + std::countr_zero(found), y2 + 1);
+      y = (y | 63) + 1;
+    }
+    return y2 + 1;
+  }
+
+ private:
+  static constexpr int word(int y) { return y >> 6; }
+  static constexpr std::uint64_t bit(int y) { return std::uint64_t{1} << (y & 63); }
+  // The words of rows y1..y2, each with the mask of those rows in it.
+  template <typename Change>
+  void for_each_word(int y1, int y2, Change change) {
+    while (y1 <= y2) {
+      const int last = std::min(y2, y1 | 63);
+      const std::uint64_t mask = (~std::uint64_t{0} >> (63 - (last - y1))) << (y1 & 63);
+      change(words_[word(y1)], mask);
+      y1 = last + 1;
+    }
+  }
+
+  std::array<std::uint64_t, (kScreenHeight + 63) / 64> words_{};
+};
+
 // Graphics VRAM: per page, four planes of 80 bytes x 400 rows; the leftmost pixel of a
 // byte is its most significant bit. Each page knows which rows may hold a set bit, so that
 // a clear, or a blank row put over a clear one, leaves rows that are already clear alone:
@@ -196,8 +240,8 @@ class GraphicsVram {
   // Bytes first..last of rows y1..y2 of `page` may hold set bits and have changed.
   void note_rows_written(int page, int y1, int y2, int first = 0,
                          int last = kPlaneBytesPerRow - 1) {
+    rows_with_bits_[page].set(y1, y2);
     for (int y = y1; y <= y2; ++y) {
-      rows_with_bits_[page][y] = true;
       changed_rows_[page][y] = true;
       note_bytes(page, y, first, last);
     }
@@ -217,7 +261,7 @@ class GraphicsVram {
   // Mutable: a reader first merges the pending rows, which changes no byte it can see.
   mutable std::array<Page, kPages> planes_{};
   // Mutable too: merging the pending rows notes their set bits and changes.
-  mutable std::array<Rows, kPages> rows_with_bits_{};
+  mutable std::array<RowSet, kPages> rows_with_bits_{};
   // No row outside bits_first..bits_last holds a set bit: the bounds of rows_with_bits_.
   mutable std::array<int, kPages> bits_first_{kScreenHeight, kScreenHeight};
   mutable std::array<int, kPages> bits_last_{-1, -1};
