@@ -67,21 +67,6 @@ std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
   return colour;
 }
 
-void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
-  write_pending_rows();
-  if (colour != 0) {
-    note_rows_written(page, y, y, x / 8, x / 8);
-  } else {
-    note_row_changed(page, y, x / 8, x / 8);
-  }
-  const int offset = y * kPlaneBytesPerRow + x / 8;
-  const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
-  for (int plane = 0; plane < kPlanes; ++plane) {
-    auto& byte = planes_[page][plane][offset];
-    byte = (colour >> plane) & 1 ? (byte | bit) : (byte & ~bit);
-  }
-}
-
 void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colour) {
   write_pending_rows();
   if (colour != 0) {

@@ -183,7 +183,20 @@ class GraphicsVram {
     return planes_;
   }
   std::uint8_t pixel(int page, int x, int y) const;
-  void set_pixel(int page, int x, int y, std::uint8_t colour);
+  void set_pixel(int page, int x, int y, std::uint8_t colour) {
+    write_pending_rows();
+    const int column = x / 8;
+    if (colour != 0) {
+      note_row_with_bits(page, y);
+    }
+    note_row_changed(page, y, column, column);
+    const int offset = y * kPlaneBytesPerRow + column;
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      std::uint8_t& byte = planes_[page][plane][offset];
+      byte = static_cast<std::uint8_t>((byte & ~bit) | ((colour >> plane) & 1 ? bit : 0));
+    }
+  }
   // Pixels x1..x2 of row y (on the plane, x1 <= x2) take the colour, a byte at a time.
   void fill_span(int page, int y, int x1, int x2, std::uint8_t colour);
   // Pixels x1..x2 of rows y1..y2 take the colour; whole rows as one memset per plane.
@@ -237,6 +250,12 @@ class GraphicsVram {
     span.first = static_cast<std::uint8_t>(std::min<int>(span.first, first));
     span.last = static_cast<std::uint8_t>(std::max<int>(span.last, last));
   }
+  // Row y of `page` may hold a set bit.
+  void note_row_with_bits(int page, int y) const {
+    rows_with_bits_[page].set(y);
+    bits_first_[page] = std::min(bits_first_[page], y);
+    bits_last_[page] = std::max(bits_last_[page], y);
+  }
   // Bytes first..last of rows y1..y2 of `page` may hold set bits and have changed.
   void note_rows_written(int page, int y1, int y2, int first = 0,
                          int last = kPlaneBytesPerRow - 1) {
@@ -249,7 +268,7 @@ class GraphicsVram {
     bits_last_[page] = std::max(bits_last_[page], y2);
   }
   // Bytes first..last of row y of `page` have changed (and hold no new set bit).
-  void note_row_changed(int page, int y, int first = 0, int last = kPlaneBytesPerRow - 1) {
+  void note_row_changed(int page, int y, int first = 0, int last = kPlaneBytesPerRow - 1) const {
     changed_rows_[page][y] = true;
     note_bytes(page, y, first, last);
   }
