@@ -26,13 +26,11 @@ void Clock::charge_to_due(Cycles cycles) {
 }
 
 void Clock::deliver_due(Cycles& target) {
-  for (;;) {
+  while (next_due_ <= target) {
+    // Of the events due first, the first in delivery order.
+    const Cycles due = next_due_;
     std::size_t first = 0;
-    for (std::size_t i = 1; i < due_.size(); ++i) {
-      if (due_[i] < due_[first]) first = i;
-    }
-    const Cycles due = due_[first];
-    if (due > target) return;
+    while (due_[first] != due) ++first;
     now_ = std::max(now_, due);
     due_[first] = kNever;
     update_next_due();

@@ -15,6 +15,19 @@ Interrupts::Interrupts() {
 
 void Interrupts::register_code(FarPointer address, Handler handler) {
   code_[address] = std::move(handler);
+  line_known_ = 0;
+}
+
+const Interrupts::Handler* Interrupts::line_code(int line) {
+  const FarPointer vector = vectors_[kIrqVectorBase + line];
+  const auto bit = static_cast<std::uint8_t>(1u << line);
+  if (!(line_known_ & bit) || line_vector_[line] != vector) {
+    const auto code = code_.find(vector);
+    line_handler_[line] = code == code_.end() ? nullptr : &code->second;
+    line_vector_[line] = vector;
+    line_known_ |= bit;
+  }
+  return line_handler_[line];
 }
 
 void Interrupts::set_interrupt_flag(bool enabled) {
@@ -50,12 +63,12 @@ void Interrupts::dispatch_ready() {
     const int line = std::countr_zero(ready);
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
     pending_ &= static_cast<std::uint8_t>(~bit);
-    auto code = code_.find(vectors_[kIrqVectorBase + line]);
-    if (code == code_.end()) continue;  // the system's own routine acknowledges and returns
+    const Handler* code = line_code(line);
+    if (!code) continue;  // the system's own routine acknowledges and returns
     in_service_ |= bit;
     // The CPU clears IF on entry; the handler decides when to enable it again.
     interrupt_flag_ = false;
-    code->second();
+    (*code)();
     interrupt_flag_ = true;
   }
   dispatching_ = false;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "program/numeric/runtime_error.h"
+
 namespace drops {
 
 class Single {
@@ -41,13 +43,67 @@ Single subtract(Single a, Single b);
 Single multiply(Single a, Single b);
 Single divide(Single a, Single b);
 
+// Compares and conversions are inline: points, loops and tests make them all the time.
+namespace single_detail {
+
+// A value that orders like the real number it reads as (zeros and subnormals are 0).
+constexpr std::int64_t order_key(Single value) {
+  if (value.reads_as_zero()) return 0;
+  const std::int64_t magnitude = value.bits() & 0x7FFFFFFF;
+  return value.sign_bit() ? -magnitude : magnitude;
+}
+
+// The integer nearest to `value`, ties to even, for |value| < 2^40; beyond that any
+// number outside 32 bits does, as every caller range-checks the result.
+inline std::int64_t nearest_integer(Single value) {
+  if (value.exponent_field() == 255) throw RuntimeError{6};
+  if (value.reads_as_zero()) return 0;
+  const std::uint64_t sig = 0x800000 | (value.bits() & 0x7FFFFF);
+  const int power = value.exponent_field() - 150;  // value = sig x 2^power
+  std::uint64_t magnitude;
+  if (power >= 16) {
+    magnitude = std::uint64_t{1} << 40;  // at least 2^39: out of every target range
+  } else if (power >= 0) {
+    magnitude = sig << power;
+  } else if (power < -25) {
+    magnitude = 0;  // below 2^-1
+  } else {
+    const int shift = -power;
+    magnitude = sig >> shift;
+    const std::uint64_t dropped = sig & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (dropped > half || (dropped == half && (magnitude & 1) != 0)) ++magnitude;
+  }
+  const auto result = static_cast<std::int64_t>(magnitude);
+  return value.sign_bit() ? -result : result;
+}
+
+}  // namespace single_detail
+
 // -1, 0 or 1 for a < b, a = b, a > b as real numbers (+0 = -0, subnormals are 0).
 // RuntimeError{5} when a has exponent field 255, or b has it and a is not zero.
-int compare(Single a, Single b);
+inline int compare(Single a, Single b) {
+  if (a.exponent_field() == 255) throw RuntimeError{5};
+  if (b.exponent_field() == 255) {
+    if (!a.reads_as_zero()) throw RuntimeError{5};
+    return b.sign_bit() ? 1 : -1;  // 0 against an infinity: its sign alone decides
+  }
+  const std::int64_t x = single_detail::order_key(a), y = single_detail::order_key(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
 
 // Nearest integer, ties to even; RuntimeError{6} outside the target range or for
 // exponent field 255.
-std::int16_t single_to_int16(Single value);
-std::int32_t single_to_int32(Single value);
+inline std::int16_t single_to_int16(Single value) {
+  const std::int64_t result = single_detail::nearest_integer(value);
+  if (result < -32768 || result > 32767) throw RuntimeError{6};
+  return static_cast<std::int16_t>(result);
+}
+
+inline std::int32_t single_to_int32(Single value) {
+  const std::int64_t result = single_detail::nearest_integer(value);
+  if (result < -2147483648LL || result > 2147483647LL) throw RuntimeError{6};
+  return static_cast<std::int32_t>(result);
+}
 
 }  // namespace drops
