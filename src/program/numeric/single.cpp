@@ -44,10 +44,10 @@ Single round_to_single(bool negative, int power, std::uint64_t sig) {
   const int shift = std::bit_width(sig) - kSignificandBits;
   std::uint64_t rounded;
   if (shift > 0) {
-    rounded = sig >> shift;
-    const std::uint64_t dropped = sig & ((std::uint64_t{1} << shift) - 1);
+    // Ties to even without a branch: below half a unit the sum stays under the next
+    // value, above it reaches it, and at half it does so only from an odd one.
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (dropped > half || (dropped == half && (rounded & 1) != 0)) ++rounded;
+    rounded = (sig + (half - 1) + ((sig >> shift) & 1)) >> shift;
   } else {
     rounded = sig << -shift;
   }

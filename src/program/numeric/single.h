@@ -68,11 +68,11 @@ inline std::int64_t nearest_integer(Single value) {
   } else if (power < -25) {
     magnitude = 0;  // below 2^-1
   } else {
+    // Ties to even without a branch: below half a unit the sum stays under the next
+    // integer, above it reaches it, and at half it does so only from an odd one.
     const int shift = -power;
-    magnitude = sig >> shift;
-    const std::uint64_t dropped = sig & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (dropped > half || (dropped == half && (magnitude & 1) != 0)) ++magnitude;
+    magnitude = (sig + (half - 1) + ((sig >> shift) & 1)) >> shift;
   }
   const auto result = static_cast<std::int64_t>(magnitude);
   return value.sign_bit() ? -result : result;
