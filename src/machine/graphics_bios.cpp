@@ -67,6 +67,34 @@ std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
   return colour;
 }
 
+void GraphicsVram::set_pixels(int page, std::span<const PixelPosition> pixels,
+                              std::uint8_t colour) {
+  if (pixels.empty()) return;
+  write_pending_rows();
+  int x1 = kScreenWidth, x2 = -1, y1 = kScreenHeight, y2 = -1;
+  for (const PixelPosition& pixel : pixels) {
+    x1 = std::min<int>(x1, pixel.x), x2 = std::max<int>(x2, pixel.x);
+    y1 = std::min<int>(y1, pixel.y), y2 = std::max<int>(y2, pixel.y);
+  }
+  if (colour != 0) {
+    note_rows_written(page, y1, y2, x1 / 8, x2 / 8);
+  } else {
+    for (int y = y1; y <= y2; ++y) note_row_changed(page, y, x1 / 8, x2 / 8);
+  }
+  std::array<std::uint8_t, kPlanes> plane_bits{};
+  for (int plane = 0; plane < kPlanes; ++plane)
+    plane_bits[plane] = (colour >> plane) & 1 ? 0xFF : 0;
+  Page& planes = planes_[page];
+  for (const PixelPosition& pixel : pixels) {
+    const int offset = pixel.y * kPlaneBytesPerRow + pixel.x / 8;
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (pixel.x & 7));
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      std::uint8_t& byte = planes[plane][offset];
+      byte = static_cast<std::uint8_t>((byte & ~bit) | (bit & plane_bits[plane]));
+    }
+  }
+}
+
 void GraphicsVram::fill_span(int page, int y, int x1, int x2, std::uint8_t colour) {
   write_pending_rows();
   if (colour != 0) {

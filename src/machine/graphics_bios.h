@@ -197,6 +197,12 @@ class GraphicsVram {
       byte = static_cast<std::uint8_t>((byte & ~bit) | ((colour >> plane) & 1 ? bit : 0));
     }
   }
+  // Pixels of the plane that all take one colour, in any order (a circle's outline): the
+  // rows and bytes they lie in are noted once, as their bounding box.
+  struct PixelPosition {
+    std::int16_t x, y;
+  };
+  void set_pixels(int page, std::span<const PixelPosition> pixels, std::uint8_t colour);
   // Pixels x1..x2 of row y (on the plane, x1 <= x2) take the colour, a byte at a time.
   void fill_span(int page, int y, int x1, int x2, std::uint8_t colour);
   // Pixels x1..x2 of rows y1..y2 take the colour; whole rows as one memset per plane.
@@ -398,6 +404,9 @@ class GraphicsBios {
   int page_shown_ = 0;
   PlaneRectangle view_{};
   std::function<void(const GraphicsCall&)> observer_;
+  // A circle's pixels in the view, gathered to be set at once; kept, so that circles
+  // allocate only while they grow.
+  std::vector<GraphicsVram::PixelPosition> circle_pixels_;
   // Fill scratch, allocated at the first fill and kept: one bit per pixel reached, and a
   // seed stack that cannot overflow (each pixel is pushed at most once from each side).
   std::vector<std::uint8_t> fill_reached_;
