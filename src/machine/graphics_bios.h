@@ -407,8 +407,7 @@ class GraphicsBios {
   // A circle's pixels in the view, gathered to be set at once; kept, so that circles
   // allocate only while they grow.
   std::vector<GraphicsVram::PixelPosition> circle_pixels_;
-  // Fill scratch, allocated at the first fill and kept: one bit per pixel reached, and a
-  // seed stack that cannot overflow (each pixel is pushed at most once from each side).
+  // Fill scratch, kept from fill to fill: one bit per pixel reached, and the seed stack.
   std::vector<std::uint8_t> fill_reached_;
   std::vector<FillSeed> fill_stack_;
 };
