@@ -190,7 +190,7 @@ void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_
       !any_row_with_bits(page, y, last)) {
     // Blank rows over rows with no set bit: whatever was pending there never reached the
     // planes, and the planes stay as they are.
-    std::fill_n(&pending_.pending[y], rows, false);
+    pending_.pending.reset(y, last);
     if (y <= pending_.first && last >= pending_.last) {
       pending_.first = kScreenHeight, pending_.last = -1;
     }
@@ -199,7 +199,7 @@ void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_
   // The rows' set bits and changes are noted as they are merged.
   pending_.first = std::min(pending_.first, y);
   pending_.last = std::max(pending_.last, y + rows - 1);
-  std::fill_n(&pending_.pending[y], rows, true);
+  pending_.pending.set(y, last);
   std::memcpy(&pending_.block_rows[y * row_bytes], block_rows,
               static_cast<std::size_t>(rows * row_bytes));
 }
@@ -214,9 +214,8 @@ void GraphicsVram::merge_pending_rows() const {
   std::uint8_t* first_byte = &planes_[page][0][pending_.x / 8];
   RowSet& bits = rows_with_bits_[page];
   Rows& changed = changed_rows_[page];
-  for (int y = pending_.first; y <= last; ++y) {
-    if (!pending_.pending[y]) continue;
-    pending_.pending[y] = false;
+  RowSet& pending = pending_.pending;
+  for (int y = pending.find(pending_.first, last); y <= last; y = pending.find(y + 1, last)) {
     const std::uint8_t* segment = &pending_.block_rows[y * row_bytes];
     std::uint8_t any_bit = 0;
     for (int i = 0; i < drawn_bytes; ++i) any_bit |= segment[i];
@@ -244,6 +243,7 @@ void GraphicsVram::merge_pending_rows() const {
       std::memcpy(out, &result, sizeof result);
     }
   }
+  pending.reset(pending_.first, last);
   pending_.first = kScreenHeight, pending_.last = -1;
 }
 

@@ -239,8 +239,8 @@ class GraphicsVram {
   struct PendingRows {
     int page = 0, planes = 0, x = 0, segment_bytes = 0;
     std::uint32_t mask = 0;
-    int first = kScreenHeight, last = -1;       // no row outside first..last is pending
-    std::array<bool, kScreenHeight> pending{};  // by row
+    int first = kScreenHeight, last = -1;  // no row outside first..last is pending
+    RowSet pending;                        // by row
     // By row, kPlanes * segment_bytes bytes each: the block's row as it was given.
     std::array<std::uint8_t, kScreenHeight * kPlanes * 3> block_rows{};
   };
