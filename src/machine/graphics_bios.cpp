@@ -34,17 +34,16 @@ std::uint32_t big_endian_word(std::uint32_t word) {
 // Whether `count` bytes are all 0: 32 bytes at a time, stopping at the first that are not.
 bool is_blank(const std::uint8_t* bytes, std::size_t count) {
   std::size_t i = 0;
+  auto word_at = [bytes](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    return word;
+  };
   for (; i + 32 <= count; i += 32) {
-    std::uint64_t words[4];
-    std::memcpy(words, bytes + i, sizeof words);
-    if ((words[0] | words[1] | words[2] | words[3]) != 0) return false;
+    if ((word_at(i) | word_at(i + 8) | word_at(i + 16) | word_at(i + 24)) != 0) return false;
   }
   std::uint64_t any = 0;
-  for (; i + 8 <= count; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    any |= word;
-  }
+  for (; i + 8 <= count; i += 8) any |= word_at(i);
   for (; i < count; ++i) any |= bytes[i];
   return any == 0;
 }
