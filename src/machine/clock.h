@@ -23,6 +23,15 @@ inline constexpr Cycles seconds_to_cycles(double seconds) {
   return static_cast<Cycles>(seconds * static_cast<double>(kCyclesPerSecond) + 0.5);
 }
 
+// cycles / step (step > 0), in 32 bits when both fit: gaps to the next event nearly always
+// do, and the narrower division is much the quicker one.
+inline constexpr std::uint64_t whole_steps(Cycles cycles, Cycles step) {
+  if ((cycles | step) >> 32 == 0) {
+    return static_cast<std::uint32_t>(cycles) / static_cast<std::uint32_t>(step);
+  }
+  return cycles / step;
+}
+
 // The timed events of the machine, in the order in which events due at the same cycle
 // are delivered.
 enum class TimedEvent : std::uint8_t {

@@ -194,8 +194,9 @@ int GraphicsBios::block_write_quiet_rows(const BlockWriteCall& call, const std::
   // The rows whose charges end before the next event, and then the row in whose charge
   // it falls (if there is one among them), charged alone after them.
   const Cycles quiet = machine_.quiet_cycles();
-  const int quiet_rows =
-      quiet >= static_cast<Cycles>(rows) * row_cycles ? rows : static_cast<int>(quiet / row_cycles);
+  const int quiet_rows = quiet >= static_cast<Cycles>(rows) * row_cycles
+                             ? rows
+                             : static_cast<int>(whole_steps(quiet, row_cycles));
   const int drawn = std::min(quiet_rows + 1, rows);
 
   const std::uint8_t mode = call.drawing_mode < kDrawingModes.size() ? call.drawing_mode : 0;

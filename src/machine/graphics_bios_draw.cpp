@@ -33,7 +33,7 @@ void GraphicsBios::fill_box_banded(PlaneRectangle box, std::uint8_t colour) {
     const int quiet_rows =
         quiet >= static_cast<Cycles>(rows_left) * row_cycles
             ? rows_left
-            : std::min(static_cast<int>(quiet / band_cycles) * kBoxBandRows, rows_left);
+            : std::min(static_cast<int>(whole_steps(quiet, band_cycles)) * kBoxBandRows, rows_left);
     const int rows = std::min(quiet_rows + kBoxBandRows, rows_left);
     vram_.fill_rows(page_drawn_, top, top + rows - 1, box.x1, box.x2, colour);
     if (quiet_rows > 0) machine_.charge(static_cast<Cycles>(quiet_rows) * row_cycles);

@@ -59,15 +59,6 @@ std::optional<IntegerRun> integer_run(Single counter, Single limit) {
   return IntegerRun{*start, static_cast<std::uint64_t>(last - *start) + 1};
 }
 
-// cycles / step, in 32 bits when they suffice: the gap to the next event nearly always
-// does, and the narrower division is the quicker one.
-std::uint64_t whole_steps(machine::Cycles cycles, machine::Cycles step) {
-  if ((cycles | step) >> 32 == 0) {
-    return static_cast<std::uint32_t>(cycles) / static_cast<std::uint32_t>(step);
-  }
-  return cycles / step;
-}
-
 // The counter after `passes` exact additions of 1, held at 2^24.
 Single advanced(std::int32_t counter, std::uint64_t passes) {
   const std::uint64_t room = static_cast<std::uint64_t>(kExactLimit - counter);
@@ -129,9 +120,10 @@ void run_empty_loop(Arithmetic& math, Single& variable, Single start, Single lim
       // in which an event falls due runs operation by operation.
       const machine::Cycles now = machine.now();
       const machine::Cycles due = machine.clock().next_due();
-      std::uint64_t quiet_passes = due == machine::kNever
-                                       ? kLongestRun
-                                       : (due > now ? whole_steps(due - now - 1, pass_cycles) : 0);
+      std::uint64_t quiet_passes =
+          due == machine::kNever
+              ? kLongestRun
+              : (due > now ? machine::whole_steps(due - now - 1, pass_cycles) : 0);
       quiet_passes = std::min(quiet_passes, passes_left - 1);
       if (quiet_passes > 0) {
         passes_done += quiet_passes;
