@@ -102,19 +102,11 @@ Single add_signed(Single a, Single b) {
 
 }  // namespace
 
-Single Single::from_int(std::int32_t value) {
-  if (value == 0) return kPositiveZero;
+Single Single::from_large_int(std::int32_t value) {
   const bool negative = value < 0;
   const std::uint64_t magnitude =
       negative ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
                : static_cast<std::uint64_t>(value);
-  if (magnitude < kImplicitOne * 2) {
-    // Exact: the magnitude's top bit becomes the implicit one.
-    const int top = std::bit_width(magnitude) - 1;
-    return Single::from_bits((negative ? 0x80000000u : 0u) |
-                             static_cast<std::uint32_t>(top + 127) << 23 |
-                             (static_cast<std::uint32_t>(magnitude << (23 - top)) & kFractionMask));
-  }
   return round_to_single(negative, 0, magnitude);
 }
 

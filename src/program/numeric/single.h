@@ -4,6 +4,7 @@
 // operands read as zero, results below the smallest normal are +0, overflow is error 6.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "program/numeric/runtime_error.h"
@@ -16,7 +17,17 @@ class Single {
   static constexpr Single from_bits(std::uint32_t bits) { return Single(bits); }
   // An integer constant of the program; exact for |value| <= 2^24, nearest (ties to even)
   // beyond.
-  static Single from_int(std::int32_t value);
+  static Single from_int(std::int32_t value) {
+    if (value == 0) return Single(0);
+    const bool negative = value < 0;
+    const std::uint32_t magnitude =
+        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    if (magnitude >= 0x1000000) return from_large_int(value);
+    // Exact below 2^24: the magnitude's top bit becomes the implicit one.
+    const int top = std::bit_width(magnitude) - 1;
+    return Single((negative ? 0x80000000u : 0u) | static_cast<std::uint32_t>(top + 127) << 23 |
+                  ((magnitude << (23 - top)) & 0x7FFFFF));
+  }
   // A decimal constant, as the nearest binary32 value (for constants such as 3.14159);
   // a subnormal gives +0, an infinity or NaN RuntimeError{6}.
   static Single from_float(float value);
@@ -33,6 +44,8 @@ class Single {
 
  private:
   constexpr explicit Single(std::uint32_t bits) : bits_(bits) {}
+  // from_int for magnitudes of 2^24 or more, which round.
+  static Single from_large_int(std::int32_t value);
   std::uint32_t bits_ = 0;
 };
 
