@@ -66,7 +66,7 @@ GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-GifEncoder::GifEncoder() = default;
+GifEncoder::GifEncoder(bool doubled) : scale_(doubled ? 2 : 1) {}
 
 GifEncoder::~GifEncoder() {
   if (gif_) EGifCloseFile(gif_, nullptr);
@@ -176,8 +176,8 @@ void GifEncoder::write_start() {
       code_maps_[bits] = std::make_unique<GifColourMap>(colours, 1 << bits);
   }
   const GifColourMap global(colours, global_map_colours_);
-  if (EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, kColourResolutionBits, 0, global.map) ==
-      GIF_ERROR) {
+  if (EGifPutScreenDesc(gif_, kScreenWidth * scale_, kScreenHeight * scale_, kColourResolutionBits,
+                        0, global.map) == GIF_ERROR) {
     fail(gif_->Error);
     return;
   }
@@ -208,19 +208,15 @@ void GifEncoder::write_image(const GifRectangle& area, std::uint64_t delay_centi
   if (own_colours) {
     // Colours of their own: the frame's map as it stands, its indices as they are.
     const GifColourMap local(shown_.palette);
-    if (EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, local.map) ==
-        GIF_ERROR) {
+    if (EGifPutImageDesc(gif_, area.left * scale_, area.top * scale_, area.width * scale_,
+                         area.height * scale_, false, local.map) == GIF_ERROR) {
       fail(gif_->Error);
       return;
     }
-    for (int y = area.top; y < area.top + area.height; ++y) {
-      auto* line = reinterpret_cast<GifPixelType*>(&shown_.pixels[y * kScreenWidth + area.left]);
-      if (EGifPutLine(gif_, line, area.width) == GIF_ERROR) {
-        fail(gif_->Error);
-        return;
-      }
+    if (put_lines(&shown_.pixels[area.top * kScreenWidth + area.left], kScreenWidth, area.width,
+                  area.height)) {
+      ++images_;
     }
-    ++images_;
     return;
   }
   // The global map's indices, and the fewest bits that code every one of them.
@@ -241,21 +237,37 @@ void GifEncoder::write_image(const GifRectangle& area, std::uint64_t delay_centi
   // its own back.
   ColorMapObject* const global = gif_->SColorMap;
   if ((1 << bits) < global_map_colours_) gif_->SColorMap = code_maps_[bits]->map;
-  const int described =
-      EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, nullptr);
+  const int described = EGifPutImageDesc(gif_, area.left * scale_, area.top * scale_,
+                                         area.width * scale_, area.height * scale_, false, nullptr);
   gif_->SColorMap = global;
   if (described == GIF_ERROR) {
     fail(gif_->Error);
     return;
   }
-  for (int row = 0; row < area.height; ++row) {
-    if (EGifPutLine(gif_, lines_.data() + static_cast<std::size_t>(row) * area.width, area.width) ==
-        GIF_ERROR) {
-      fail(gif_->Error);
-      return;
+  if (put_lines(lines_.data(), static_cast<std::size_t>(area.width), area.width, area.height)) {
+    ++images_;
+  }
+}
+
+bool GifEncoder::put_lines(const std::uint8_t* first, std::size_t stride, int width, int height) {
+  if (scale_ == 2) doubled_.resize(2 * static_cast<std::size_t>(width));
+  for (int row = 0; row < height; ++row) {
+    // giflib takes the line as writable, but only reads it.
+    auto* line = const_cast<GifPixelType*>(first + row * stride);
+    int count = width;
+    if (scale_ == 2) {
+      for (int x = 0; x < width; ++x) doubled_[2 * x] = doubled_[2 * x + 1] = line[x];
+      line = doubled_.data();
+      count = 2 * width;
+    }
+    for (int copy = 0; copy < scale_; ++copy) {
+      if (EGifPutLine(gif_, line, count) == GIF_ERROR) {
+        fail(gif_->Error);
+        return false;
+      }
     }
   }
-  ++images_;
+  return true;
 }
 
 void GifEncoder::write_pending() {

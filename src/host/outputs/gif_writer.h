@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// GIF recordings through giflib: 640 x 400, the frame's 24 colours (in a map of 32), the
+// GIF recordings through giflib: 640 x 400 (or doubled, 1280 x 800, each pixel a 2 x 2
+// square), the frame's 24 colours (in a map of 32), the
 // screen every 2 cs (see gif_timing.h), so that the delays add up to the recording's length.
 // A frame equal to the one shown before lengthens that one's image; any other frame is an
 // image of just the rectangle that changed (found in the rows the frames say changed), left in
@@ -37,7 +38,8 @@ GifRectangle changed_rectangle(const std::vector<std::uint8_t>& a,
 
 class GifEncoder : public VideoEncoder {
  public:
-  GifEncoder();
+  // `doubled`: 1280 x 800, every image and its place twice the screen's.
+  explicit GifEncoder(bool doubled = false);
   ~GifEncoder() override;
   GifEncoder(const GifEncoder&) = delete;
   GifEncoder& operator=(const GifEncoder&) = delete;
@@ -58,8 +60,12 @@ class GifEncoder : public VideoEncoder {
   void write_pending();
   void write_start();
   void write_image(const GifRectangle& area, std::uint64_t delay_centiseconds);
+  // Puts an image's `height` lines of `width` pixels, `stride` apart (each twice, each
+  // pixel twice, when doubled).
+  bool put_lines(const std::uint8_t* first, std::size_t stride, int width, int height);
   void fail(int gif_error);
 
+  int scale_;  // 1, or 2 when doubled
   AtomicFile file_;
   GifFileType* gif_ = nullptr;
   bool started_ = false;  // the screen descriptor is written
@@ -74,7 +80,8 @@ class GifEncoder : public VideoEncoder {
   int global_map_colours_ = 0;
   // The global map's first 2^bits colours, by bits: what giflib codes an image with.
   std::array<std::unique_ptr<GifColourMap>, 9> code_maps_;
-  std::vector<std::uint8_t> lines_;  // an image's pixels as the global map's indices
+  std::vector<std::uint8_t> lines_;    // an image's pixels as the global map's indices
+  std::vector<std::uint8_t> doubled_;  // a line with each pixel twice
   GifRectangle pending_area_;
   std::uint64_t pending_slots_ = 0;
   std::uint64_t slots_written_ = 0;
