@@ -11,12 +11,7 @@ void Clock::set_handler(TimedEvent event, Handler handler) {
 }
 
 void Clock::schedule(TimedEvent event, Cycles due) {
-  due_[index(event)] = due;
-  update_next_due();
-}
-
-void Clock::update_next_due() {
-  next_due_ = *std::min_element(due_.begin(), due_.end());
+  set_due(index(event), due);
 }
 
 void Clock::charge_to_due(Cycles cycles) {
@@ -32,8 +27,7 @@ void Clock::deliver_due(Cycles& target) {
     std::size_t first = 0;
     while (due_[first] != due) ++first;
     now_ = std::max(now_, due);
-    due_[first] = kNever;
-    update_next_due();
+    set_due(first, kNever);
     const Cycles before = now_;
     delivering_ = true;
     if (handlers_[first]) handlers_[first]();
