@@ -143,6 +143,15 @@ Single divide(Single a, Single b) {
   reject_special(a, b);
   if (b.reads_as_zero()) throw RuntimeError{kErrorDivideByZero};
   if (a.reads_as_zero()) return kPositiveZero;
+  if ((b.bits() & kFractionMask) == 0) {
+    // By a power of two the quotient is exact: a's significand, its exponent moved (the
+    // random steps divide by 2^24).
+    const int field = a.exponent_field() - (b.exponent_field() - 127);
+    if (field < 1) return kPositiveZero;
+    if (field >= kExponentSpecial) throw RuntimeError{kErrorOverflow};
+    return Single::from_bits(((a.bits() ^ b.bits()) & 0x80000000u) |
+                             static_cast<std::uint32_t>(field) << 23 | (a.bits() & kFractionMask));
+  }
   // 32 extra quotient bits, the remainder folded into a sticky bit.
   constexpr int kExtraBits = 32;
   const std::uint64_t dividend = significand(a) << kExtraBits;
