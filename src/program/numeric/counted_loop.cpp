@@ -120,10 +120,16 @@ void run_empty_loop(Arithmetic& math, Single& variable, Single start, Single lim
       // in which an event falls due runs operation by operation.
       const machine::Cycles now = machine.now();
       const machine::Cycles due = machine.clock().next_due();
-      std::uint64_t quiet_passes =
-          due == machine::kNever
-              ? kLongestRun
-              : (due > now ? machine::whole_steps(due - now - 1, pass_cycles) : 0);
+      const machine::Cycles gap = due > now ? due - now - 1 : 0;
+      std::uint64_t quiet_passes;
+      if (due == machine::kNever) {
+        quiet_passes = kLongestRun;
+      } else if (passes_left <= static_cast<std::uint64_t>(kExactLimit) && pass_cycles >> 32 == 0 &&
+                 (passes_left - 1) * pass_cycles <= gap) {
+        quiet_passes = passes_left - 1;  // the rest of the loop ends before the event
+      } else {
+        quiet_passes = machine::whole_steps(gap, pass_cycles);
+      }
       quiet_passes = std::min(quiet_passes, passes_left - 1);
       if (quiet_passes > 0) {
         passes_done += quiet_passes;
