@@ -47,8 +47,8 @@ struct Session::Run {
 Session::Session(SessionConfig config)
     : config_(std::move(config)),
       sound_renderer_(config_.machine.timer_clock),
-      resampler_(1),
       speed_(config_.speed) {
+  sound_renderer_.set_speed(pace());
   build_run();
   if (config_.start_at > 0) {
     target_ = config_.start_at;
@@ -247,37 +247,23 @@ Cycles Session::shown_time() const {
 }
 
 const std::vector<std::int16_t>& Session::take_sound() {
-  rendered_.clear();
+  // Rendered at the player's speed (see set_speed), as it is heard.
   sound_.clear();
-  sound_renderer_.render_until(shown_time(), rendered_);
-  if (config_.speaker == Speaker::kFiltered) speaker_filter_.filter(rendered_);
-  const double speed = pace();
-  if (seeking() || fast_forward_ || !std::isfinite(speed)) return sound_;
-  if (speed == 1.0) {
-    sound_.swap(rendered_);
-  } else {
-    resampler_.convert(rendered_, sound_);
-  }
+  sound_renderer_.render_until(shown_time(), sound_);
+  if (config_.speaker == Speaker::kFiltered) speaker_filter_.filter(sound_);
+  if (seeking() || fast_forward_ || !std::isfinite(pace())) sound_.clear();
   return sound_;
 }
 
 const std::vector<std::int16_t>& Session::sound_ahead() {
   ahead_.clear();
-  const double speed = pace();
-  if (seeking() || fast_forward_ || !std::isfinite(speed)) return ahead_;
+  if (seeking() || fast_forward_ || !std::isfinite(pace())) return ahead_;
   // Copies: the samples made ahead are made again, with what comes, by take_sound.
   BeeperRenderer renderer = sound_renderer_;
-  rendered_.clear();
-  renderer.render_until(shown_time() + machine::Display::refresh_time(1), rendered_);
+  renderer.render_until(shown_time() + machine::Display::refresh_time(1), ahead_);
   if (config_.speaker == Speaker::kFiltered) {
     SpeakerFilter filter = speaker_filter_;
-    filter.filter(rendered_);
-  }
-  if (speed == 1.0) {
-    ahead_.swap(rendered_);
-  } else {
-    SpeedResampler resampler = resampler_;
-    resampler.convert(rendered_, ahead_);
+    filter.filter(ahead_);
   }
   return ahead_;
 }
@@ -364,14 +350,14 @@ void Session::step() {
 void Session::set_speed(double speed) {
   if (!(speed > 0)) return;
   speed_ = speed;
-  resampler_ = SpeedResampler(pace());
+  sound_renderer_.set_speed(pace());
   pacer_.restart();
 }
 
 void Session::set_fast_forward(bool held) {
   if (held == fast_forward_) return;
   fast_forward_ = held;
-  resampler_ = SpeedResampler(pace());
+  sound_renderer_.set_speed(pace());
   pacer_.restart();
 }
 

@@ -323,8 +323,6 @@ class Session final : private machine::HostInterface {
   mutable std::uint64_t picture_changes_ = 0;
   BeeperRenderer sound_renderer_;
   SpeakerFilter speaker_filter_;
-  SpeedResampler resampler_;
-  std::vector<std::int16_t> rendered_;
   std::vector<std::int16_t> ahead_;
   std::vector<std::int16_t> sound_;
   machine::BeeperChange beeper_{};  // the beeper as it stands, virtual time
