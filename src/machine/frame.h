@@ -107,7 +107,14 @@ void for_each_row(const FrameRows& rows, Visit visit) {
 inline void copy_changed_rows(const Frame& frame, Frame& copy) {
   if (&frame == &copy) return;
   const FrameRows rows = frame.rows_changed_since(copy.changes.stamp);
-  if (rows.all()) {
+  if (frame.follows(copy.changes.stamp) &&
+      copy.changes.stamp.number + 1 == frame.changes.stamp.number) {
+    // The display's next frame: only the pixels it says differ.
+    for_each_row(rows, [&](int y) {
+      const PixelSpan span = frame.changes.columns[y];
+      std::memcpy(copy.row(y) + span.first, frame.row(y) + span.first, span.end - span.first);
+    });
+  } else if (rows.all()) {
     copy.pixels = frame.pixels;
   } else {
     for_each_row(rows, [&](int y) { std::memcpy(copy.row(y), frame.row(y), kScreenWidth); });
