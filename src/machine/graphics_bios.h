@@ -334,8 +334,7 @@ class GraphicsBios {
   int page_shown_ = 0;
   PlaneRectangle view_{};
   std::function<void(const GraphicsCall&)> observer_;
-  // Fill scratch, allocated at the first fill and kept: one bit per pixel reached, and a
-  // seed stack that cannot overflow (each pixel is pushed at most once from each side).
+  // Fill scratch, kept from fill to fill: one bit per pixel reached, and the seed stack.
   std::vector<std::uint8_t> fill_reached_;
   std::vector<FillSeed> fill_stack_;
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fill (A9h): a scanline span fill over 4-connected pixels. Pixels already reached are
 // marked in a bitmap, so the fill passes through pixels that already have the paint
-// colour and always ends. Scratch memory is allocated once, sized by the plane.
+// colour and always ends. The bitmap is allocated at the first fill; the seed stack grows
+// as a fill needs it (a few hundred seeds for a drawn shape) and is kept for the next.
 #include <algorithm>
 
 #include "machine/graphics_bios.h"
@@ -12,9 +13,6 @@ namespace drops::machine {
 namespace {
 
 constexpr int kPlanePixels = kScreenWidth * kScreenHeight;
-// A seed is the left end of a run of open pixels next to a painted span; each pixel can be
-// such a seed at most once from the row above and once from the row below, plus the first.
-constexpr std::size_t kFillStackCapacity = 2 * kPlanePixels + 1;
 
 }  // namespace
 
@@ -32,10 +30,7 @@ void GraphicsBios::fill(const FillCall& call) {
   const std::uint8_t border = colour_bits(call.border_colour);
   if (vram_.pixel(page_drawn_, call.x, call.y) == border) return;
 
-  if (fill_stack_.empty()) {
-    fill_reached_.resize(kPlanePixels / 8);
-    fill_stack_.resize(kFillStackCapacity);
-  }
+  if (fill_reached_.empty()) fill_reached_.resize(kPlanePixels / 8);
   std::fill(fill_reached_.begin(), fill_reached_.end(), std::uint8_t{0});
   auto mark_reached = [&](int y, int x1, int x2) {
     for (int x = x1; x <= x2; ++x) {
@@ -44,8 +39,11 @@ void GraphicsBios::fill(const FillCall& call) {
     }
   };
 
-  std::size_t seeds = 0;
-  fill_stack_[seeds++] = FillSeed{call.x, call.y};
+  // A seed is the left end of a run of open pixels next to a painted span; each pixel can be
+  // such a seed at most once from the row above and once from the row below, plus the
+  // first, so the stack holds at most twice the plane's pixels and the fill always ends.
+  fill_stack_.clear();
+  fill_stack_.push_back(FillSeed{call.x, call.y});
   // Pushes the left end of every run of open pixels in row y between x1 and x2.
   auto push_runs = [&](int y, int x1, int x2) {
     if (y < view_.y1 || y > view_.y2) return;
@@ -53,14 +51,15 @@ void GraphicsBios::fill(const FillCall& call) {
     for (int x = x1; x <= x2; ++x) {
       const bool open = fill_open(x, y, border);
       if (open && !in_run) {
-        fill_stack_[seeds++] = FillSeed{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+        fill_stack_.push_back(FillSeed{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
       }
       in_run = open;
     }
   };
 
-  while (seeds > 0) {
-    const FillSeed seed = fill_stack_[--seeds];
+  while (!fill_stack_.empty()) {
+    const FillSeed seed = fill_stack_.back();
+    fill_stack_.pop_back();
     const int y = seed.y;
     if (!fill_open(seed.x, y, border)) continue;
     int left = seed.x, right = seed.x;

@@ -322,6 +322,7 @@ bool AtomicFile::open_unnamed(const std::string&, std::string& error) {
   }
   stream_ = stream_on(fd, path_, error);
   if (!stream_) return false;
+  buffer_file();
   unnamed_ = true;
   temporary_ = proc_path(fd);
   return true;
@@ -350,6 +351,7 @@ bool AtomicFile::open_named(const std::string& folder, std::string& error) {
       release_slot(slot_);
       return false;
     }
+    buffer_file();
     unnamed_ = false;
     temporary_ = temporary;
     temporary_name_ = name;
@@ -403,6 +405,17 @@ bool AtomicFile::put_in_place(int& failure) {
     return failure == 0;
   }
   return false;
+}
+
+void AtomicFile::buffer_file() {
+  constexpr std::size_t kBuffer = 256u << 10;
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBuffer);
+  std::setvbuf(stream_, buffer_.get(), _IOFBF, kBuffer);
+}
+
+void AtomicFile::start_writeback() {
+  if (kind_ != OutputKind::kFile || std::fflush(stream_) != 0) return;  // a failure shows at commit
+  ::sync_file_range(::fileno(stream_), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool AtomicFile::commit(std::string& error) {

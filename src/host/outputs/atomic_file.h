@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,6 +106,13 @@ class AtomicFile {
   // output given up); else the stream flushed, and the first failure of its writes (0 for
   // none).
   std::optional<int> flush_for_commit(std::string& error);
+  // Hands the pages written so far to the disk without waiting (a large file's), so that
+  // the sync at the commit waits for the last stretch only; nothing where there is no such
+  // call.
+  void start_writeback();
+  // Gives a file's stream a large buffer of its own: fewer, larger writes than the
+  // system's default of one page.
+  void buffer_file();
 
   // Set once the process gives up every output (an internal error): no file commits after.
   static std::atomic<bool> all_abandoned_;
@@ -118,8 +126,11 @@ class AtomicFile {
   std::string name_;            // the target's name in it
   std::string temporary_name_;  // a named temporary's name in it
   std::FILE* stream_ = nullptr;
-  int failure_ = 0;  // see failure()
-  int slot_ = -1;    // in the table of named temporaries that the signal path reads
+  int failure_ = 0;                 // see failure()
+  int slot_ = -1;                   // in the table of named temporaries that the signal path reads
+  std::unique_ptr<char[]> buffer_;  // the stream's, for a file (buffer_file())
+  std::uint64_t written_ = 0;       // bytes given to write()
+  std::uint64_t written_back_at_ = 0;  // written_ at the last start_writeback()
 };
 
 // Whether an output can be written at `path` (see resolve_output_path). False with

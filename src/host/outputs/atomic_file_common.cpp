@@ -16,6 +16,13 @@ namespace drops::host {
 
 std::atomic<bool> AtomicFile::all_abandoned_{false};
 
+namespace {
+
+// How many bytes a file takes between two starts of its writeback.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
+
+}  // namespace
+
 bool check_output_path(const std::string& path, std::string& error) {
   return resolve_output_path(path, error).has_value();
 }
@@ -28,7 +35,14 @@ bool AtomicFile::write(std::string_view text) {
   if (!stream_) return false;
   if (text.empty()) return true;
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stream_) == text.size()) return true;
+  if (std::fwrite(text.data(), 1, text.size(), stream_) == text.size()) {
+    written_ += text.size();
+    if (written_ - written_back_at_ >= kWritebackStep) {
+      written_back_at_ = written_;
+      start_writeback();
+    }
+    return true;
+  }
   note_failure(errno ? errno : EIO);
   return false;
 }

@@ -306,6 +306,10 @@ bool AtomicFile::put_in_place(int& failure) {
   return done;
 }
 
+void AtomicFile::start_writeback() {
+  // The commit's FlushFileBuffers writes what is left; Windows starts lazy writes itself.
+}
+
 bool AtomicFile::commit(std::string& error) {
   const std::optional<int> flushed = flush_for_commit(error);
   if (!flushed) return false;

@@ -268,8 +268,18 @@ void WindowHost::hide_idle_pointer() {
 }
 
 void WindowHost::end_if_x_failed(session::Session& session) {
+  if (x_failed_) return;
+  if (x_connection_lost()) {
+    report(
+        tr("the connection to the X server was lost; the run ends as if the window were "
+           "closed"));
+    end_asked_ = true;
+    x_failed_ = true;
+    session.request_end();
+    return;
+  }
   const std::optional<std::string> failure = take_x_error();
-  if (!failure || x_failed_) return;
+  if (!failure) return;
   // The window may be gone or no longer drawn: the run ends as when it is closed, with
   // every output written.
   report(

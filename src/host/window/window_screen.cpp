@@ -11,6 +11,7 @@
 #include "host/system/streams.h"
 #include "host/window/osd.h"
 #include "host/window/window_icon.h"
+#include "host/window/x_errors.h"
 
 namespace drops::host {
 
@@ -93,6 +94,7 @@ std::unique_ptr<WindowScreen> WindowScreen::open(int scale, bool fullscreen, std
     error = sdl_error("the window cannot be made");
     return nullptr;
   }
+  catch_x_connection_loss(screen->window_);
   if (SDL_Surface* icon = make_window_icon()) {
     SDL_SetWindowIcon(screen->window_, icon);
     SDL_FreeSurface(icon);

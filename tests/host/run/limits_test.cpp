@@ -5,8 +5,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -141,19 +143,59 @@ class FullDisk : public ::testing::Test {
   bool mounted_ = false;
 };
 
+// The outputs of a 5 s run into `folder`: a trace, the sound (480 KB, more than the disk),
+// a GIF and a screenshot.
+ShellRun run_outputs_into(const std::string& folder) {
+  return run_shell("$DROPS --headless --speed max --keys '' --duration 5 --trace " + folder +
+                   "/t.jsonl --record-audio " + folder + "/a.wav --record-video " + folder +
+                   "/v.gif --screenshot " + folder + "/s.png@4");
+}
+
+bool says_disk_full(const ShellRun& run, const std::string& path) {
+  return run.output.find("drops: " + path + ": No space left on device\n") != std::string::npos;
+}
+
 TEST_F(FullDisk, EachOutputSaysItsOwnErrorOnItsOwnLine) {
+  // The sound fills the disk during the run and fails; every other output either says so
+  // on a line of its own or, when it found room once the others had given up, is whole:
+  // the same bytes as the same run's on a disk with room.
   const std::string s = scratch.folder().string();
-  const ShellRun run = run_shell("$DROPS --headless --speed max --keys '' --duration 5 --trace " +
-                                 s + "/t.jsonl --record-audio " + s + "/a.wav --record-video " + s +
-                                 "/v.gif --screenshot " + s + "/s.png@4");
+  const ShellRun run = run_outputs_into(s);
   EXPECT_EQ(run.exit_status, 1) << run.output;
-  for (const char* name : {"t.jsonl", "a.wav", "v.gif", "s.png"}) {
-    EXPECT_NE(run.output.find("drops: " + s + "/" + name + ": No space left on device\n"),
-              std::string::npos)
-        << run.output;
+  EXPECT_TRUE(says_disk_full(run, s + "/a.wav")) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(scratch.file("a.wav")));
+  ScratchFolder roomy;
+  ASSERT_EQ(run_outputs_into(roomy.folder().string()).exit_status, 0);
+  for (const char* name : {"t.jsonl", "v.gif", "s.png"}) {
+    const bool kept = std::filesystem::exists(scratch.file(name));
+    EXPECT_NE(says_disk_full(run, s + "/" + name), kept) << name << "\n" << run.output;
+    if (kept) {
+      EXPECT_EQ(contents(scratch.file(name)), contents(roomy.file(name))) << name;
+    }
   }
   expect_clean_report(run.output);
-  EXPECT_TRUE(scratch.entries().empty());
+  for (const std::string& name : scratch.entries())
+    EXPECT_TRUE(name == "t.jsonl" || name == "v.gif" || name == "s.png") << name;
+}
+
+TEST_F(FullDisk, OnADiskFullFromTheStartEveryOutputSaysItsOwnError) {
+  const std::string s = scratch.folder().string();
+  {
+    // Every page of the disk taken before the run.
+    std::FILE* filler = std::fopen(scratch.file("filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::string page(4096, 'x');
+    while (std::fwrite(page.data(), 1, page.size(), filler) == page.size() &&
+           std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+  const ShellRun run = run_outputs_into(s);
+  EXPECT_EQ(run.exit_status, 1) << run.output;
+  for (const char* name : {"t.jsonl", "a.wav", "v.gif", "s.png"})
+    EXPECT_TRUE(says_disk_full(run, s + "/" + name)) << name << "\n" << run.output;
+  expect_clean_report(run.output);
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"filler"});
 }
 
 TEST(UntrustedText, NamesAndValuesReachTheTerminalWithTheirControlsEscaped) {

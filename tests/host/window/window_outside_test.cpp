@@ -185,5 +185,25 @@ TEST_F(WindowOutside, AWindowDestroyedByAnotherClientEndsTheRunWithItsOutputs) {
   EXPECT_TRUE(std::filesystem::exists(scratch.file("keys.keys"))) << run.output;
 }
 
+TEST_F(WindowOutside, ALostConnectionToTheServerEndsTheRunWithItsOutputs) {
+  // The window's client killed at the server (as xkill does): the connection is gone, and
+  // Xlib alone would end the process inside its next call with nothing written.
+  const ShellRun run = run_shell(
+      "S=" + scratch.folder().string() + "; " + x_server(false) +
+      "{ $DROPS --keys '' --trace $S/trace.jsonl --record-keys $S/keys.keys --record-audio "
+      "$S/sound.wav 2>$S/err & d=$!; }; " +
+      kFindWindow +
+      "sleep 0.5; xdotool windowkill $w; "
+      "{ timeout 30 sh -c \"while kill -0 $d; do sleep 0.1; done\" || kill -KILL $d; } "
+      ">/dev/null 2>&1; wait $d; echo exit=$?; cat $S/err");
+  EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the connection to the X server was lost"), std::string::npos)
+      << run.output;
+  EXPECT_NE(contents(scratch.file("trace.jsonl")).find("\"ev\":\"end\""), std::string::npos)
+      << run.output;
+  EXPECT_NE(contents(scratch.file("keys.keys")).find("end@"), std::string::npos) << run.output;
+  EXPECT_GT(std::filesystem::file_size(scratch.file("sound.wav")), 44u) << run.output;
+}
+
 }  // namespace
 }  // namespace drops::host
