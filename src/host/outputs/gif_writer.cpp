@@ -348,7 +348,14 @@ void GifEncoder::write_in_global_colours(const ImagePixels& image,
   for (int row = 0; row < area.height; ++row) {
     const std::uint8_t* in = image.row(row);
     std::uint8_t* out = &lines_[static_cast<std::size_t>(row) * width];
-    for (int x = 0; x < width; ++x) out[x] = entry[in[x]];
+    // Eight pixels to a word, stored at once (the little-endian low byte first).
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      std::uint64_t word = 0;
+      for (int i = 7; i >= 0; --i) word = word << 8 | entry[in[x + i]];
+      std::memcpy(out + x, &word, sizeof word);
+    }
+    for (; x < width; ++x) out[x] = entry[in[x]];
     if (!under_known) continue;
     const std::uint8_t* under = &on_screen_[(area.top + row) * kScreenWidth + area.left];
     for (int x = 0; x < width; ++x) unchanged += in[x] == under[x];
@@ -374,8 +381,10 @@ void GifEncoder::write_in_global_colours(const ImagePixels& image,
     }
   }
   const int transparent = std::countr_one(used_by_changes);  // the first entry not used
-  // Both are coded only where the transparent one changes colour along its pixels hardly
-  // more often than the plain one (the changes are what its codes grow with).
+  // An image's codes grow with the changes of colour along its pixels. The transparent
+  // coding that changes colour no more often than the plain one, in no more bits, is as
+  // small or smaller: it is written. One that changes colour a little more often is coded
+  // both ways and the smaller written; one that changes much more often never pays.
   std::size_t plain_changes = 0, see_through_changes = 0;
   for (std::size_t i = 1; i < count; ++i) {
     plain_changes += lines_[i] != lines_[i - 1];
@@ -390,7 +399,10 @@ void GifEncoder::write_in_global_colours(const ImagePixels& image,
   }
   const int highest_seen =
       std::max(transparent, used_by_changes == 0 ? 0 : 31 - std::countl_zero(used_by_changes));
-  // Both codings into memory, the smaller to the file.
+  if (see_through_changes <= plain_changes && bits_for(highest_seen) <= bits_for(highest)) {
+    put_image(area, delay_centiseconds, see_through_.data(), bits_for(highest_seen), transparent);
+    return;
+  }
   plain_bytes_.clear();
   see_through_bytes_.clear();
   sink_.trial = &plain_bytes_;
