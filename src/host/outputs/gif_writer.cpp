@@ -100,6 +100,31 @@ GifRectangle spans_rectangle(const machine::FrameChanges& changes) {
   return {left, top, right - left, bottom - top + 1};
 }
 
+GifRectangle changed_rectangle_in_spans(const machine::Frame& before, const machine::Frame& after,
+                                        const machine::FrameChanges& first,
+                                        const machine::FrameChanges& second) {
+  int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
+  machine::for_each_row(first.rows | second.rows, [&](int y) {
+    int from = kScreenWidth, to = 0;  // the spans' union, to + 1 past it
+    for (const machine::FrameChanges* changes : {&first, &second}) {
+      if (!changes->rows[y]) continue;
+      from = std::min<int>(from, changes->columns[y].first);
+      to = std::max<int>(to, changes->columns[y].end);
+    }
+    if (to <= from) return;
+    const std::uint8_t* a = before.row(y) + from;
+    const std::uint8_t* b = after.row(y) + from;
+    const int first_x = machine::first_difference(a, b, to - from);
+    if (first_x == to - from) return;
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, from + first_x);
+    right = std::max(right, from + machine::last_difference(a, b, first_x, to - from));
+  });
+  if (bottom < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
 GifEncoder::GifEncoder() = default;
 
 GifEncoder::~GifEncoder() {
@@ -145,12 +170,10 @@ std::uint64_t GifEncoder::take_periods(std::uint64_t periods) {
 void GifEncoder::add_frame(const machine::Frame& frame) {
   const std::uint64_t slots = take_periods(1);
   latest_shown_ = slots > 0;
-  if (latest_shown_) {
-    show(frame, slots);
-  } else {
-    // No slot starts while it is shown, unless it lasts longer.
-    machine::copy_changed_rows(frame, latest_);
-  }
+  if (latest_shown_) show(frame, slots);
+  // The last frame given: shown later if no slot starts while it is shown, unless it
+  // lasts longer; and what changed in it, for the frame after it.
+  machine::copy_changed_rows(frame, latest_);
 }
 
 void GifEncoder::extend(std::uint64_t periods) {
@@ -174,20 +197,31 @@ void GifEncoder::show(const machine::Frame& frame, std::uint64_t slots) {
   }
   const bool same_colours = frame.palette == shown_.palette;
   GifRectangle area{0, 0, kScreenWidth, kScreenHeight};
+  // The frame before this one, when it is the display's next after the one shown (no slot
+  // showed it).
+  const bool after_one_unshown =
+      frame.follows(shown_.changes.stamp) &&
+      shown_.changes.stamp.number + 2 == frame.changes.stamp.number &&
+      latest_.changes.stamp ==
+          machine::FrameStamp{frame.changes.stamp.display, frame.changes.stamp.number - 1};
   if (same_colours && frame.follows(shown_.changes.stamp) &&
       shown_.changes.stamp.number + 1 == frame.changes.stamp.number) {
     // The display's next frame: it says where each row differs.
     area = spans_rectangle(frame.changes);
+  } else if (same_colours && after_one_unshown) {
+    // Two frames on: only the spans either of them changed can differ.
+    area = changed_rectangle_in_spans(shown_, frame, latest_.changes, frame.changes);
   } else if (same_colours) {
     area = changed_rectangle(shown_.pixels, frame.pixels,
                              frame.rows_changed_since(shown_.changes.stamp));
   }
   if (area.width == 0) {
-    shown_.changes = frame.changes;  // the same picture
+    shown_.changes.stamp = frame.changes.stamp;  // the same picture (only its stamp is read)
     pending_slots_ += slots;
     return;
   }
   write_pending();
+  if (after_one_unshown) machine::copy_changed_rows(latest_, shown_);  // span by span
   machine::copy_changed_rows(frame, shown_);
   pending_area_ = area;
   pending_slots_ = slots;
@@ -357,8 +391,23 @@ void GifEncoder::write_in_global_colours(const ImagePixels& image,
     }
     for (; x < width; ++x) out[x] = entry[in[x]];
     if (!under_known) continue;
+    // Pixels the viewer shows already, eight at a time: the bytes of a word that are equal.
     const std::uint8_t* under = &on_screen_[(area.top + row) * kScreenWidth + area.left];
-    for (int x = 0; x < width; ++x) unchanged += in[x] == under[x];
+    x = 0;
+    for (; x + 8 <= width; x += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, in + x, sizeof a);
+      std::memcpy(&b, under + x, sizeof b);
+      std::uint64_t differ = a ^ b;  // a byte's low bit set where the bytes differ
+      differ |= differ >> 4;
+      differ |= differ >> 2;
+      differ |= differ >> 1;
+      // The low bits summed into the top byte by one multiply (no popcount instruction in
+      // every build).
+      constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+      unchanged += 8 - (((differ & kLowBits) * kLowBits) >> 56);
+    }
+    for (; x < width; ++x) unchanged += in[x] == under[x];
   }
   const int highest = *std::max_element(lines_.begin(), lines_.end());
   // Transparency pays where most of the rectangle is shown already (a change scattered

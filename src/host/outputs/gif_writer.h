@@ -53,6 +53,12 @@ struct GifSink {
 // spans that differ in the rows that changed.
 GifRectangle spans_rectangle(const machine::FrameChanges& changes);
 
+// The same for a frame two on from `before`: only the spans that `first` (the frame between)
+// and `second` (`after`'s) say changed can differ.
+GifRectangle changed_rectangle_in_spans(const machine::Frame& before, const machine::Frame& after,
+                                        const machine::FrameChanges& first,
+                                        const machine::FrameChanges& second);
+
 class GifEncoder : public VideoEncoder {
  public:
   GifEncoder();
