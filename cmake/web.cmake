@@ -29,6 +29,8 @@ foreach(line ${api_lines})
   string(REPLACE "(" "" function "${function}")
   list(APPEND exports _${function})
 endforeach()
+# The page's key scripts and key files, read by the program's own parser (below).
+list(APPEND exports _drops_web_read_keys)
 list(JOIN exports "," exports)
 
 # The program is the layers' archives; its one source of its own is empty.
@@ -36,11 +38,44 @@ file(WRITE ${CMAKE_BINARY_DIR}/generated/web_program.cpp "// The page's program:
 add_executable(drops_web ${CMAKE_BINARY_DIR}/generated/web_program.cpp)
 set_target_properties(drops_web PROPERTIES OUTPUT_NAME drops SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${DROPS_WEB_SITE})
-target_link_libraries(drops_web PRIVATE drops_session)
+target_link_libraries(drops_web PRIVATE drops_session drops_web_keys)
 target_link_options(drops_web PRIVATE -sASYNCIFY -sASYNCIFY_IMPORTS=drops_web_suspend
   -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sMODULARIZE -sEXPORT_NAME=createDropsModule
   -sENVIRONMENT=web,node -sEXPORTED_FUNCTIONS=${exports}
   -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32,HEAPU32,HEAPF64)
+
+# The page's key scripts and key files (a link's keys=, a file given to the page) go through
+# the parser drops --keys uses (host/cli/key_script.cpp, with what it needs of the host:
+# the quoting of values, the Shift-JIS table, its messages' Japanese), by
+# drops_web_read_keys (host/web/page_keys.cpp). The parser formats its messages itself:
+# of fmt only the declarations in the host's language header are compiled, from Debian's
+# headers, and no fmt code is linked.
+include(${CMAKE_SOURCE_DIR}/cmake/cp932.cmake)
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+# Debian's fmt headers alone are copied beside the build: the system's include folder would
+# bring the host's C library headers in with them.
+find_path(DROPS_FMT_HEADERS fmt/format.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT DROPS_FMT_HEADERS)
+  message(FATAL_ERROR "fmt's headers not found: install libfmt-dev (scripts/deps)")
+endif()
+set(web_include ${CMAKE_BINARY_DIR}/web-include)
+file(COPY ${DROPS_FMT_HEADERS}/fmt DESTINATION ${web_include})
+set(key_sources ${CMAKE_SOURCE_DIR}/src/host/cli/key_script.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/cli/shown_value.cpp ${CMAKE_SOURCE_DIR}/src/host/terminal/shown_text.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/terminal/console_encoding.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/system/language.cpp)
+set(key_catalogue ${CMAKE_BINARY_DIR}/generated/catalogue_keys_ja.cpp)
+add_custom_command(OUTPUT ${key_catalogue}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/po_catalogue.py --cpp
+    ${CMAKE_SOURCE_DIR}/po/ja.po ${key_catalogue} japanese_catalogue src/host/cli/key_script.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/po/ja.po ${CMAKE_SOURCE_DIR}/tools/po_catalogue.py
+  COMMENT "Compiling the Japanese of the key scripts' messages (po/ja.po)"
+  VERBATIM)
+add_library(drops_web_keys STATIC ${CMAKE_SOURCE_DIR}/src/host/web/page_keys.cpp ${key_sources}
+  ${key_catalogue})
+target_include_directories(drops_web_keys PRIVATE ${web_include})
+target_link_libraries(drops_web_keys PUBLIC drops_session drops_cp932)
 
 # The page's own files beside the program.
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
@@ -55,7 +90,6 @@ foreach(file ${page_files})
 endforeach()
 # The page's texts in each language of po/ (English is the page's own): a catalogue of the
 # texts of web/ (lang/LANG.json) and the manifest with its name and description in it.
-find_package(Python3 COMPONENTS Interpreter REQUIRED)
 file(GLOB catalogues CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
 foreach(catalogue ${catalogues})
   get_filename_component(lang ${catalogue} NAME_WE)

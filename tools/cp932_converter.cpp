@@ -154,6 +154,7 @@ void write_table(const Charmap& map, const std::string& path) {
     file << "\n};\n\nconst Written kFromUnicode[" << map.from_unicode.size() << "] = {";
     std::size_t i = 0;
     for (const auto& [code, bytes] : map.from_unicode) {
+      if (code > 0xFFFF) fail("a character beyond the Basic Multilingual Plane");
       std::snprintf(text, sizeof text, "%s{0x%04X, 0x%04X},", i++ % 6 == 0 ? "\n    " : " ",
                     static_cast<unsigned>(code), bytes);
       file << text;

@@ -1,21 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Key scripts as the native program reads them (drops --keys SCRIPT, --keys @FILE), for the
-// page's ?keys= links and its key files: items KEY@SECONDS in time order split by commas
-// (a file: by commas or line ends, comments from a '#' opening a line or after a blank),
-// and a last end@SECONDS where the host ended the session. KEY is modifiers grph+ ctrl+ (shift+ only
-// before f1..f10 and home), then a printable ASCII character, a name (esc space comma at
-// f1..f10 up down left right ins del rollup rolldown home help enter tab bs, in any case)
-// or xHH / xHHHH (a character byte, a Shift-JIS pair), or one Shift-JIS character
-// written as itself (in UTF-8 in a file). Times are seconds,
-// rounded to the clock's cycle (an eighth of a microsecond); keys are drops_key fields.
+// Key scripts as the native program reads and writes them (drops --keys SCRIPT, --keys
+// @FILE), for the page's ?keys= links and its key files. Reading goes through the
+// program's own parser in the WebAssembly build (drops_web_read_keys), so that the page and
+// drops --keys take the same texts alike and say the same about a bad one, in the page's
+// language; writing is done here, in the format that parser reads (tests hold the two to
+// each other and to drops --keys). A script is items KEY@SECONDS in time order split by
+// commas (a file: by commas or line ends, comments from a '#' opening a line or after a
+// blank), and a last end@SECONDS where the host ended the session; keys are drops_key
+// fields, times cycles of the clock (an eighth of a microsecond).
 (function (root) {
   "use strict";
-  // Its messages in the page's language (page_language.js), where there is one: the same
-  // texts as the native program's.
-  const tr = root.dropsLanguage ? root.dropsLanguage.tr : (text, ...values) => {
-    let next = 0;
-    return text.replace(/\{\}/g, () => String(values[next++]));
-  };
 
   const CYCLES_PER_SECOND = 8e6;
   // The latest time a run takes, as the C API's DROPS_LATEST_TIME_US says: 24 hours.
@@ -25,7 +19,7 @@
   const character = (code) => ({ key: KEY.character, character: code, trail: 0, number: 0 });
   const functionKey = (number) => ({ key: KEY.function, character: 0, trail: 0, number });
   const editing = (key) => ({ key, character: 0, trail: 0, number: 0 });
-  // [name, key, whether SHIFT gives it a meaning of its own]
+  // [name, key, whether SHIFT gives it a meaning of its own], as the parser names them
   const NAMED = [
     ["esc", character(0x1b), false], ["space", character(0x20), false], ["comma", character(0x2c), false],
     ["at", character(0x40), false], ["enter", character(0x0d), false], ["tab", character(0x09), false],
@@ -36,7 +30,38 @@
     ["rollup", editing(KEY.rollUp), false], ["rolldown", editing(KEY.rollDown), false],
     ["home", editing(KEY.homeClear), true], ["help", editing(KEY.help), false],
   ];
-  const MODIFIERS = [["shift+", "shift"], ["grph+", "grph"], ["ctrl+", "ctrl"]];
+
+  // The page's language ("en" or "ja"), for the parser's messages.
+  const pageLanguage = () => (root.dropsLanguage ? root.dropsLanguage.lang : "en");
+
+  // `text` read by the parser of `module` (the instance createDropsModule() gave) as a
+  // script (`file` false) or a key file: { keys: [{ atCycles, key }], end, console }, or an
+  // Error with the parser's message in `lang`.
+  function read(module, text, file, lang) {
+    const bytes = new TextEncoder().encode(text);
+    const input = module._malloc(bytes.length + 1);
+    if (!input) throw new Error("out of memory");
+    module.HEAPU8.set(bytes, input);
+    const answer = module._drops_web_read_keys(input, bytes.length, file ? 1 : 0, lang === "ja" ? 1 : 0);
+    module._free(input);
+    if (!answer) throw new Error("out of memory");
+    const json = new TextDecoder().decode(module.HEAPU8.subarray(answer, module.HEAPU8.indexOf(0, answer)));
+    module._free(answer);
+    const parse = JSON.parse(json);
+    if (parse.error) throw new Error(parse.error);
+    return {
+      keys: parse.keys.map(([atCycles, key, code, trail, number, shift, grph, ctrl]) => ({
+        atCycles, key: { key, character: code, trail, number, shift: !!shift, grph: !!grph, ctrl: !!ctrl },
+      })),
+      end: parse.end,
+      console: parse.console,
+    };
+  }
+
+  // A script (--keys SCRIPT, a link's keys=): an Error reads "item N "ITEM": what is wrong".
+  const parseKeyScript = (module, script, lang = pageLanguage()) => read(module, script, false, lang);
+  // A key file (--keys @FILE): an Error reads "LINE: "ITEM": what is wrong".
+  const parseKeyFile = (module, text, lang = pageLanguage()) => read(module, text, true, lang);
 
   // Shift-JIS (as CP932, the WHATWG "shift_jis") both ways: a character to its one or two
   // bytes, from a table made at first use by decoding every byte and pair.
@@ -69,137 +94,6 @@
     } catch {
       return null;
     }
-  }
-
-  const quoted = (text) => JSON.stringify(text.length > 60 ? `${text.slice(0, 60)}...` : text);
-
-  function parseKey(text) {
-    const held = { shift: false, grph: false, ctrl: false };
-    for (let found = true; found;) {
-      found = false;
-      for (const [prefix, modifier] of MODIFIERS) {
-        if (text.length <= prefix.length || text.slice(0, prefix.length).toLowerCase() !== prefix) continue;
-        if (held[modifier]) throw new Error(tr("{} given twice", quoted(prefix)));
-        held[modifier] = true;
-        text = text.slice(prefix.length);
-        found = true;
-      }
-    }
-    let stroke = null;
-    let takesShift = false;
-    if (text.length === 1 && text.charCodeAt(0) >= 0x20 && text.charCodeAt(0) <= 0x7e) {
-      stroke = character(text.charCodeAt(0));
-    } else if (text !== "") {
-      const named = NAMED.find(([name]) => name === text.toLowerCase());
-      if (named) {
-        stroke = { ...named[1] };
-        takesShift = named[2];
-      }
-      const hex = /^[xX]([0-9a-fA-F]{2}|[0-9a-fA-F]{4})$/.exec(text);
-      if (!stroke && hex) {
-        const value = parseInt(hex[1], 16);
-        const [lead, trail] = [value >> 8, value & 0xff];
-        if (hex[1].length === 2) {
-          stroke = character(value);
-        } else if (((lead >= 0x81 && lead <= 0x9f) || (lead >= 0xe0 && lead <= 0xfc)) &&
-                   ((trail >= 0x40 && trail <= 0x7e) || (trail >= 0x80 && trail <= 0xfc))) {
-          stroke = { ...character(lead), trail };
-        } else {
-          throw new Error(tr("unknown key {} (xHHHH is a Shift-JIS pair: a lead byte 81..9F or " +
-                             "E0..FC, a trail byte 40..7E or 80..FC)", quoted(text)));
-        }
-      }
-      if (!stroke && [...text].length === 1) stroke = shiftJisCharacter(text);
-    }
-    if (!stroke) throw new Error(text === "" ? tr("no key before '@'") : tr("unknown key {}", quoted(text)));
-    if (held.shift && !takesShift) throw new Error(tr("shift+ goes only with f1..f10 and home"));
-    return { ...stroke, ...held };
-  }
-
-  // A decimal number of seconds to cycles, rounded to the nearest (halves up).
-  function parseSeconds(text) {
-    if (text === "") throw new Error(tr("no time after '@'"));
-    const match = /^(\d*)(?:\.(\d*))?$/.exec(text);
-    if (!match || (match[1] === "" && !match[2])) {
-      throw new Error(tr("bad time {} (seconds, a decimal number such as 1.5)", quoted(text)));
-    }
-    const whole = Number(match[1] || "0");
-    const tooLate = () => new Error(tr("time {} is past {} (24 hours), the latest time a run takes", quoted(text), LATEST_SECONDS));
-    if (whole > LATEST_SECONDS) throw tooLate();
-    const digits = (match[2] || "").slice(0, 12);
-    const scale = 10 ** digits.length;
-    const fraction = digits ? Number(digits) : 0;
-    // Exact in doubles: fraction x 8e6 stays below 2^53 for twelve digits.
-    const cycles = whole * CYCLES_PER_SECOND + Math.floor((fraction * CYCLES_PER_SECOND + Math.floor(scale / 2)) / scale);
-    if (cycles > LATEST_SECONDS * CYCLES_PER_SECOND) throw tooLate();
-    return cycles;
-  }
-
-  // One item into `parse` ({ keys: [{ atCycles, key }], end: cycles or null }): KEY@SECONDS
-  // in time order, or a last end@SECONDS (the host ended the session then).
-  function addItem(parse, item) {
-    if (parse.end !== null) throw new Error(tr("after the end (end@{})", formatSeconds(parse.end)));
-    const last = parse.keys.length ? parse.keys[parse.keys.length - 1].atCycles : null;
-    if (item.startsWith("end@")) {
-      const at = parseSeconds(item.slice(4));
-      if (last !== null && at < last) throw new Error(tr("before the last key (at {} s)", formatSeconds(last)));
-      parse.end = at;
-      return;
-    }
-    if (item === "") throw new Error(tr("empty item (a comma too many? the ',' key is written comma)"));
-    const sign = item.lastIndexOf("@");
-    if (sign < 0) throw new Error(tr("no '@SECONDS' after the key"));
-    const key = parseKey(item.slice(0, sign));
-    const atCycles = parseSeconds(item.slice(sign + 1));
-    if (last !== null && atCycles < last) {
-      throw new Error(tr("at {} s, before the key before it (at {} s); keys go in time order",
-                         formatSeconds(atCycles), formatSeconds(last)));
-    }
-    parse.keys.push({ atCycles, key });
-  }
-
-  // A script (--keys SCRIPT): { keys, end }, or an Error naming the bad item.
-  function parseKeyScript(script) {
-    const parse = { keys: [], end: null, console: "" };
-    if (script === "") return parse;
-    script.split(",").forEach((item, index) => {
-      try {
-        addItem(parse, item);
-      } catch (error) {
-        throw new Error(tr("item {} {}: {}", index + 1, quoted(item), error.message));
-      }
-    });
-    return parse;
-  }
-
-  // A key file (--keys @FILE): items split by commas or line ends; a comment from a '#'
-  // that opens a line or follows a blank; a "# console: ..." line kept.
-  function parseKeyFile(text) {
-    const parse = { keys: [], end: null, console: "" };
-    if (text.startsWith("\uFEFF")) text = text.slice(1);  // a byte order mark
-    const trimmed = (line) => line.replace(/^[ \t]+/, "").replace(/[ \t\r]+$/, "");
-    text.split("\n").forEach((raw, index) => {
-      let line = raw;
-      if (line.startsWith("# console:")) parse.console = trimmed(line.slice("# console:".length));
-      for (let at = 0; at < line.length; ++at) {
-        if (line[at] === "#" && (at === 0 || line[at - 1] === " " || line[at - 1] === "\t")) {
-          line = line.slice(0, at);
-          break;
-        }
-      }
-      line = trimmed(line);
-      if (line === "") return;
-      if (line.endsWith(",")) line = line.slice(0, -1);  // the next line goes on with the list
-      for (const part of line.split(",")) {
-        const item = trimmed(part);
-        try {
-          addItem(parse, item);
-        } catch (error) {
-          throw new Error(`${index + 1}: ${quoted(item)}: ${error.message}`);
-        }
-      }
-    });
-    return parse;
   }
 
   function formatSeconds(cycles) {

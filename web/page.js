@@ -141,19 +141,24 @@ dropsLanguage.whenReady(function () {
   }
 
   // ?keys=SCRIPT (or #keys=SCRIPT): the keyboard is the script, as drops --keys SCRIPT
-  // ({ keys, end }).
+  // ({ keys, end }), read by the program's parser once the program is in.
   const CONSOLE = "standard output a console";  // the page's, as a recording names it
   let script = null;
-  (() => {
+  const linkKeys = (() => {
     const hash = new URLSearchParams(location.hash.slice(1));
-    const text = params.has("keys") ? params.get("keys") : hash.has("keys") ? hash.get("keys") : null;
-    if (text === null) return;
+    return params.has("keys") ? params.get("keys") : hash.has("keys") ? hash.get("keys") : null;
+  })();
+  // The link's script; false when the link has none or a bad one (said in `notes`).
+  function readLinkKeys() {
+    if (linkKeys === null) return false;
     try {
-      script = dropsKeyScript.parseKeyScript(text);
+      script = dropsKeyScript.parseKeyScript(module, linkKeys);
+      return true;
     } catch (error) {
       notes.push(tr("The keys of the link, {}: left out.", error.message));
+      return false;
     }
-  })();
+  }
   let speed = speedFromAddress();
   // ?t=SECONDS: the run starts there (a seek from its start, as --start-at).
   const startAt = (() => {
@@ -233,7 +238,7 @@ dropsLanguage.whenReady(function () {
       running: tr("Running"),
       paused: tr("Paused"),
       seeking: tr("Seeking…"),
-      rewinding: "Rewinding",
+      rewinding: tr("Rewinding"),
       prompt: tr("At the key prompt: press any key (or tap the picture) to end the run"),
       ended: tr("The run has ended (exit status {})", run ? run.exitCode : "?"),
     };
@@ -478,7 +483,7 @@ dropsLanguage.whenReady(function () {
     const percent = `${((100 * positionUs) / seen.endUs).toFixed(3)}%`;
     timelinePlayed.style.width = percent;
     timelineNow.style.left = percent;
-    const text = `${(positionUs / 1e6).toFixed(1)} s, cycle ${player ? player.cycle : 0} of ${seen.cycles}`;
+    const text = tr("{} s, cycle {} of {}", (positionUs / 1e6).toFixed(1), player ? player.cycle : 0, seen.cycles);
     if (text !== timelineText) {
       timelineText = text;
       timeline.setAttribute("aria-valuenow", (positionUs / 1e6).toFixed(3));
@@ -634,8 +639,10 @@ dropsLanguage.whenReady(function () {
   // A key file replayed from the run's start, as drops --keys @FILE.
   async function loadKeys(file) {
     const text = await file.text();
+    // The file is read by the program's parser: a file given while the page loads waits.
+    await moduleReady;
     try {
-      script = dropsKeyScript.parseKeyFile(text);
+      script = dropsKeyScript.parseKeyFile(module, text);
     } catch (error) {
       say(`${file.name}:${error.message}`);
       return;
@@ -840,7 +847,6 @@ dropsLanguage.whenReady(function () {
   setVolume(sound.volume, true);
   setMuted(sound.muted, true);
   fillSpeeds();
-  if (script) notes.push(tr("Replaying the keys of the link ({}): the keyboard is theirs.", script.keys.length));
   say(notes.join(" "));
   fit();
   watchPixelRatio();
@@ -885,8 +891,15 @@ dropsLanguage.whenReady(function () {
     return typeof WebAssembly === "object" ? "drops.wasm is damaged (it is no WebAssembly this browser can run)"
                                              : "this browser has no WebAssembly";
   }
+  let moduleLoaded;
+  const moduleReady = new Promise((resolve) => { moduleLoaded = resolve; });
   new Promise((resolve) => resolve(createDropsModule())).then((instance) => {
     module = instance;
+    if (readLinkKeys()) {
+      notes.push(tr("Replaying the keys of the link ({}): the keyboard is theirs.", script.keys.length));
+    }
+    if (linkKeys !== null) say(notes.join(" "));
+    moduleLoaded();
     showVersion();
     speeds = speedSteps(module);
     fillSpeeds();

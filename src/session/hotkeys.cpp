@@ -122,10 +122,10 @@ std::optional<std::string> perform(Session& session, HostHotkey hotkey) {
         return N_("paused");
       }
       session.step_back();
-      return "one refresh back";
+      return N_("one refresh back");
     case kRewind:
       session.set_rewinding(true);
-      return session.rewinding() ? "rewinding" : "nothing to rewind";
+      return session.rewinding() ? N_("rewinding") : N_("nothing to rewind");
     case kSlower:
       session.slower();
       return "speed " + speed_text(session.speed());

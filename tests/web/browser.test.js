@@ -581,6 +581,14 @@ for (const name of only) {
       assert.ok(Math.abs(read.now - shown.timeUs / 1e6) < 0.02, `${read.now} at ${shown.timeUs}`);
       assert.match(read.text, new RegExp(`^${(shown.timeUs / 1e6).toFixed(1)} s, cycle ${shown.cycle} of 395$`));
       await closePage(page);
+      // In Japanese, the slider's name and value text are the page's Japanese.
+      const japanese = await open("?speed=4&no-offline&lang=ja");
+      await waitFor(japanese, "the first cycle", (s) => s.cycle >= 1, 20);
+      const said = await japanese.$eval("#timeline", (element) => [element.getAttribute("aria-label"),
+                                                                    element.getAttribute("aria-valuetext")]);
+      assert.strictEqual(said[0], "実行のタイムライン");
+      assert.match(said[1], /^\d+\.\d 秒、395 サイクル中の \d+ サイクル目$/);
+      await closePage(japanese);
     });
 
     test("keys: a ?keys= link, a saved key file and a loaded one replay as the native program", {
@@ -599,6 +607,10 @@ for (const name of only) {
       }
       page = await open(`?no-offline#keys=${encodeURIComponent("bogus@1")}`);
       assert.match(await textOf(page, "#message"), /keys of the link, item 1 "bogus@1": unknown key/);
+      await page.close();
+      // The parser's own message, in the page's Japanese.
+      page = await open(`?no-offline&lang=ja#keys=${encodeURIComponent("a@2,b@1")}`);
+      assert.match(await textOf(page, "#message"), /項目 2 "b@1": 1 秒で、その前のキー \(2 秒\) より前です/);
       await page.close();
 
       // Keys pressed on the page, saved as a key file: the native program replays them.

@@ -62,8 +62,12 @@ test("codes map by position to the PC-98 keys of the window's table", async () =
   }
 });
 
-test("key scripts read and written as the native program's --keys", () => {
-  const { parseKeyScript, parseKeyFile, formatKeyRecording, formatKeyScript } = require(path.join(site, "key_script.js"));
+test("key scripts read by the native program's parser and written as it reads them", async () => {
+  const module = await createDropsModule({ wasmBinary: fs.readFileSync(path.join(site, "drops.wasm")) });
+  const keyScript = require(path.join(site, "key_script.js"));
+  const { formatKeyRecording, formatKeyScript } = keyScript;
+  const parseKeyScript = (text) => keyScript.parseKeyScript(module, text);
+  const parseKeyFile = (text) => keyScript.parseKeyFile(module, text);
   const written = (parse) => formatKeyScript(parse.keys, parse.end);
   // A script, and the same keys as the page writes them back.
   const cases = [
@@ -90,6 +94,26 @@ test("key scripts read and written as the native program's --keys", () => {
   assert.strictEqual(written(parse), "a@1,esc@2,x@4,x23@4.5,end@5");
   assert.strictEqual(parse.console, "standard output redirected");
   assert.throws(() => parseKeyFile("a@1\nb@x\n"), /^Error: 2: "b@x": bad time/);
+  // Every key the page can write reads back as itself: each byte, pairs across the lead
+  // and trail ranges, every named key with the modifiers it takes.
+  const keys = [];
+  const stroke = (fields) => ({ key: 0, character: 0, trail: 0, number: 0, shift: false, grph: false, ctrl: false, ...fields });
+  for (let byte = 0; byte < 256; ++byte) keys.push(stroke({ character: byte }), stroke({ character: byte, ctrl: true }));
+  for (const lead of [0x81, 0x82, 0x88, 0x9f, 0xe0, 0xea, 0xfc]) {
+    for (let trail = 0x40; trail <= 0xfc; trail += 3) if (trail !== 0x7f) keys.push(stroke({ character: lead, trail }));
+  }
+  for (let number = 1; number <= 10; ++number) keys.push(stroke({ key: 1, number, shift: true, grph: true }));
+  for (let key = 2; key <= 11; ++key) keys.push(stroke({ key, shift: key === 10 }));
+  const timed = keys.map((key, i) => ({ atCycles: i * 1000, key }));
+  assert.deepStrictEqual(parseKeyScript(formatKeyScript(timed)).keys, timed);
+  assert.deepStrictEqual(parseKeyFile(formatKeyRecording(timed, 9e6)).keys, timed);
+  // The parser's own messages, in Japanese where the page is (drops --language ja's).
+  assert.throws(() => keyScript.parseKeyScript(module, "b@2,a@1", "ja"),
+                { message: "項目 2 \"a@1\": 1 秒で、その前のキー (2 秒) より前です。キーは時刻順に並べてください" });
+  assert.throws(() => keyScript.parseKeyFile(module, "a@1\nnope@2\n", "ja"), { message: "2: \"nope@2\": 不明なキー \"nope\" です" });
+  // Outside text in a message is shown safely: control characters escaped, long items cut.
+  assert.throws(() => parseKeyScript("\x1b[2J@1"), (error) => !error.message.includes("\x1b"));
+  assert.throws(() => parseKeyScript(`${"y".repeat(500)}@1`), (error) => error.message.length < 400);
   assert.strictEqual(formatKeyRecording(parseKeyScript("a@1,esc@2.5").keys, 30 * 8e6, "standard output a console"),
                      "# drops key recording: KEY@SECONDS of virtual time, one a line\n" +
                      "# console: standard output a console\na@1\nesc@2.5\nend@30\n");

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 
 #include "host/cli/shown_value.h"
@@ -81,10 +82,12 @@ constexpr std::array kModifierPrefixes = {
 };
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
+  // Iterator algorithms rather than ranges: the browser's build's standard library has
+  // no ranges algorithms yet.
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -95,10 +98,42 @@ std::string quoted(std::string_view text) {
   return shown_value(text);
 }
 
+// A message: `text` (translated) with each {} replaced by the next of `values`, or {N} by
+// value N where a translation puts them in another order. The parser's messages are made
+// here rather than by fmt, so that the browser's build, which reads the page's key scripts
+// with this parser, carries no formatting library.
+std::string filled(std::string_view text, std::initializer_list<std::string_view> values) {
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if ((c == '{' || c == '}') && at + 1 < text.size() && text[at + 1] == c) {
+      out += c;  // {{ and }}: a brace
+      ++at;
+      continue;
+    }
+    const std::size_t close = c == '{' ? text.find('}', at) : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      out += c;
+      continue;
+    }
+    const std::string_view place = text.substr(at + 1, close - at - 1);
+    std::size_t index = next++;
+    if (!place.empty()) {
+      index = 0;
+      for (const char digit : place) index = index * 10 + static_cast<std::size_t>(digit - '0');
+    }
+    if (index < values.size()) out += values.begin()[index];
+    at = close;
+  }
+  return out;
+}
+
 // One character given in UTF-8 that Shift-JIS has: its one or two bytes.
 std::optional<KeyStroke> shift_jis_character(std::string_view text) {
-  const auto code_points = std::ranges::count_if(
-      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  const auto code_points = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
   if (code_points != 1) return std::nullopt;
   const std::optional<std::string> bytes = utf8_to_cp932(text);
   if (!bytes || bytes->empty() || bytes->size() > 2) return std::nullopt;
@@ -154,7 +189,7 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
                    : prefix.modifier == Modifier::kGrph ? grph
                                                         : ctrl;
       if (held) {
-        error = tr_format("{} given twice", quoted(prefix.prefix));
+        error = filled(tr("{} given twice"), {quoted(prefix.prefix)});
         return std::nullopt;
       }
       held = true;
@@ -184,12 +219,12 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
     } else if (text.size() == 5 && (text[0] == 'x' || text[0] == 'X') &&
                std::all_of(text.begin() + 1, text.end(),
                            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-      error = tr_format(
-          "unknown key {} (xHHHH is a Shift-JIS pair: a lead byte 81..9F or E0..FC, a trail "
-          "byte 40..7E or 80..FC)",
-          quoted(text));
+      error = filled(
+          tr("unknown key {} (xHHHH is a Shift-JIS pair: a lead byte 81..9F or E0..FC, a trail "
+             "byte 40..7E or 80..FC)"),
+          {quoted(text)});
     } else {
-      error = tr_format("unknown key {}", quoted(text));
+      error = filled(tr("unknown key {}"), {quoted(text)});
     }
     return std::nullopt;
   }
@@ -207,8 +242,8 @@ std::optional<KeyStroke> parse_key(std::string_view text, std::string& error) {
 
 namespace {
 std::optional<Cycles> too_late(std::string_view text, std::string& error) {
-  error = tr_format("time {} is past {} (24 hours), the latest time a run takes", quoted(text),
-                    session::limits::kLatestTimeSeconds);
+  error = filled(tr("time {} is past {} (24 hours), the latest time a run takes"),
+                 {quoted(text), std::to_string(session::limits::kLatestTimeSeconds)});
   return std::nullopt;
 }
 }  // namespace
@@ -227,7 +262,7 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
       continue;
     }
     if (c < '0' || c > '9') {
-      error = tr_format("bad time {} (seconds, a decimal number such as 1.5)", quoted(text));
+      error = filled(tr("bad time {} (seconds, a decimal number such as 1.5)"), {quoted(text)});
       return std::nullopt;
     }
     digits = true;
@@ -243,7 +278,7 @@ std::optional<Cycles> parse_seconds(std::string_view text, std::string& error) {
   if (!digits) {
     error = text.empty()
                 ? std::string(tr("no time after '@'"))
-                : tr_format("bad time {} (seconds, a decimal number such as 1.5)", quoted(text));
+                : filled(tr("bad time {} (seconds, a decimal number such as 1.5)"), {quoted(text)});
     return std::nullopt;
   }
   const Cycles time = whole * machine::kCyclesPerSecond +
@@ -277,8 +312,8 @@ std::optional<ScriptedKey> parse_item(std::string_view item, std::string& proble
 bool add_in_time_order(std::vector<ScriptedKey>& keys, const ScriptedKey& key,
                        std::string& problem) {
   if (!keys.empty() && key.at < keys.back().at) {
-    problem = tr_format("at {} s, before the key before it (at {} s); keys go in time order",
-                        format_seconds(key.at), format_seconds(keys.back().at));
+    problem = filled(tr("at {} s, before the key before it (at {} s); keys go in time order"),
+                     {format_seconds(key.at), format_seconds(keys.back().at)});
     return false;
   }
   keys.push_back(key);
@@ -288,7 +323,7 @@ bool add_in_time_order(std::vector<ScriptedKey>& keys, const ScriptedKey& key,
 // An item in its place: a key, or end@SECONDS after every key.
 bool add_item(KeyScriptParse& parse, std::string_view item, std::string& problem) {
   if (parse.end) {
-    problem = tr_format("after the end (end@{})", format_seconds(*parse.end));
+    problem = filled(tr("after the end (end@{})"), {format_seconds(*parse.end)});
     return false;
   }
   constexpr std::string_view kEnd = "end@";
@@ -296,7 +331,7 @@ bool add_item(KeyScriptParse& parse, std::string_view item, std::string& problem
     const std::optional<Cycles> at = parse_seconds(item.substr(kEnd.size()), problem);
     if (!at) return false;
     if (!parse.keys.empty() && *at < parse.keys.back().at) {
-      problem = tr_format("before the last key (at {} s)", format_seconds(parse.keys.back().at));
+      problem = filled(tr("before the last key (at {} s)"), {format_seconds(parse.keys.back().at)});
       return false;
     }
     parse.end = at;
@@ -402,7 +437,7 @@ KeyScriptParse parse_key_script(std::string_view script) {
     ++number;
     std::string problem;
     if (!add_item(parse, item, problem)) {
-      return refused(tr_format("item {} {}: {}", number, quoted(item), problem));
+      return refused(filled(tr("item {} {}: {}"), {std::to_string(number), quoted(item), problem}));
     }
   }
   return parse;

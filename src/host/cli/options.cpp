@@ -41,6 +41,7 @@ struct RawOptions {
   std::string audio;
   std::vector<std::string> videos;
   std::string video_quality = "normal";
+  std::optional<std::string> video_size;
   std::string speaker = "exact";
   bool record_audio_exact = false;
   std::string text_lines = "25";
@@ -81,6 +82,8 @@ constexpr std::array<Choice<system::Language>, 2> kLanguages{
     {{"en", system::Language::kEnglish}, {"ja", system::Language::kJapanese}}};
 constexpr std::array<Choice<VideoQuality>, 2> kVideoQualities{
     {{"normal", VideoQuality::kNormal}, {"lossless", VideoQuality::kLossless}}};
+constexpr std::array<Choice<VideoSize>, 2> kVideoSizes{
+    {{"640x400", VideoSize::kNative}, {"1280x800", VideoSize::kDoubled}}};
 constexpr std::array<Choice<session::Speaker>, 2> kSpeakers{
     {{"exact", session::Speaker::kExact}, {"filtered", session::Speaker::kFiltered}}};
 constexpr std::array<Choice<ConsoleEncoding>, 2> kConsoleEncodings{
@@ -301,6 +304,7 @@ Options check(const RawOptions& raw, const HostSetting& host) {
   options.audio_path = raw.audio;
   for (const std::string& path : raw.videos) video(path, host, options);
   options.video_quality = choose("--video-quality", raw.video_quality, kVideoQualities);
+  if (raw.video_size) options.video_size = choose("--video-size", *raw.video_size, kVideoSizes);
   options.speaker = choose("--speaker", raw.speaker, kSpeakers);
   options.record_audio_exact = raw.record_audio_exact;
   machine.text_lines = choose_number("--text-lines", raw.text_lines, session::limits::kTextLines);
@@ -367,6 +371,11 @@ void describe(CLI::App& app, RawOptions& raw) {
                  tr("An MP4's pictures: normal (CRF 18), or lossless (x264's\n"
                     "lossless mode: the frames' colours exactly, for archives)"))
       ->type_name("normal|lossless");
+  app.add_option("--video-size", raw.video_size,
+                 tr("The recordings' pictures: 640x400, the screen's own pixels, or\n"
+                    "1280x800, each pixel a 2 x 2 square (default: 1280x800 for an MP4,\n"
+                    "640x400 for a GIF)"))
+      ->type_name("640x400|1280x800");
   app.add_option("--speaker", raw.speaker,
                  tr("The beeper as heard: exact (the square wave, the default), or\n"
                     "filtered (a small speaker's response); recordings take what is heard"))
@@ -510,6 +519,9 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
       } else if (setting.key == "video-quality") {
         choose(option, setting.value, kVideoQualities);
         raw.video_quality = setting.value;
+      } else if (setting.key == "video-size") {
+        choose(option, setting.value, kVideoSizes);
+        raw.video_size = setting.value;
       }
     } catch (const Refusal& refusal) {
       // The option's own message, the option's name as the file writes it.
@@ -540,6 +552,9 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
       {"language", std::string(system::language_name(system::language()))},
       {"speaker", options.speaker == session::Speaker::kFiltered ? "filtered" : "exact"},
       {"video-quality", options.video_quality == VideoQuality::kLossless ? "lossless" : "normal"},
+      {"video-size", !options.video_size                         ? tr("MP4 1280x800, GIF 640x400")
+                     : options.video_size == VideoSize::kDoubled ? "1280x800"
+                                                                 : "640x400"},
       {"pause-on-focus-loss", flag(options.pause_on_focus_loss)},
   };
   // A run in a window takes what the window remembers where nothing else says.
@@ -615,6 +630,7 @@ Options without_settings_file(Options options) {
     if (key == "speed") options.speed = defaults.speed;
     if (key == "pause-on-focus-loss") options.pause_on_focus_loss = defaults.pause_on_focus_loss;
     if (key == "video-quality") options.video_quality = defaults.video_quality;
+    if (key == "video-size") options.video_size = defaults.video_size;
     if (key == "speaker") options.speaker = defaults.speaker;
   }
   options.from_settings_file.clear();
@@ -653,7 +669,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments,
 #endif
   footer += tr_format(
       "  window (a headless run reads none of it): lines of key = value for scale,\n"
-      "  fullscreen, volume, mute, speed and language, '#' starting a comment; a yes/no\n"
+      "  fullscreen, volume, mute, speed, language, speaker, video-quality and\n"
+      "  video-size (the window's recordings), '#' starting a comment; a yes/no\n"
       "  value is {} (in any case); the command line wins,\n"
       "  and --show-settings shows what a run takes\n",
       setting_flag_words());

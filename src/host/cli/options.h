@@ -38,6 +38,7 @@ struct Options {
   std::string audio_path;                // empty: no recording
   std::vector<std::string> video_paths;  // each .mp4 or .gif, all of one run
   VideoQuality video_quality = VideoQuality::kNormal;   // --video-quality, the window's too
+  std::optional<VideoSize> video_size;                  // --video-size: none, the format's own
   session::Speaker speaker = session::Speaker::kExact;  // --speaker: what is heard
   bool record_audio_exact = false;  // --record-audio-exact: recordings take the exact wave
   ConsoleEncoding console_encoding = ConsoleEncoding::kDefault;

@@ -79,14 +79,14 @@ SettingsParse parse_settings(std::string_view text) {
 }
 
 std::string setting_flag_words() {
-  std::string words;
-  for (const auto& list : {std::span(kSettingYesWords), std::span(kSettingNoWords)}) {
-    words += words.empty() ? "" : " or ";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      words += (i == 0 ? "" : ", ") + std::string(list[i]);
+  const auto listed = [](std::span<const std::string_view> words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      text += (i == 0 ? "" : ", ") + std::string(words[i]);
     }
-  }
-  return words;
+    return text;
+  };
+  return tr_format("{} or {}", listed(kSettingYesWords), listed(kSettingNoWords));
 }
 
 std::optional<bool> setting_flag(std::string_view value) {

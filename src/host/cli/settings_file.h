@@ -29,8 +29,8 @@ struct SettingsParse {
 
 // The keys the file may set.
 inline constexpr std::string_view kSettingKeys[] = {
-    "scale",         "fullscreen",         "volume", "mute", "speed", "language", "speaker",
-    "video-quality", "pause-on-focus-loss"};
+    "scale",    "fullscreen", "volume",        "mute",       "speed",
+    "language", "speaker",    "video-quality", "video-size", "pause-on-focus-loss"};
 
 // Reads the file's text: every line empty, a comment, or `key = value` with a known key.
 SettingsParse parse_settings(std::string_view text);

@@ -27,8 +27,6 @@ namespace {
 using machine::kScreenHeight;
 using machine::kScreenWidth;
 
-constexpr int kWidth = kScreenWidth * 2;
-constexpr int kHeight = kScreenHeight * 2;
 // A frame period: 50/2821 s (5642/100 frames a second).
 constexpr AVRational kFramePeriod{100 / 2, static_cast<int>(machine::kRefreshHundredthsHz / 2)};
 
@@ -41,25 +39,98 @@ std::string av_message(int av_error) {
 // Changed pixels closer than this join one run: a run costs about as much as these bytes.
 constexpr int kRunGap = 8;
 
-// A run of a frame (its colour indices at `source`) doubled into `picture` (yuv420p,
-// 1280 x 800): a screen pixel is a 2 x 2 square of luma and one sample of each colour plane.
-void convert_run(const std::uint8_t* source, const std::array<Yuv, 256>& colours,
-                 const PixelRun& run, AVFrame* picture) {
-  std::uint8_t* luma = picture->data[0] +
-                       static_cast<std::ptrdiff_t>(2 * run.row) * picture->linesize[0] + 2 * run.x;
-  std::uint8_t* blue =
-      picture->data[1] + static_cast<std::ptrdiff_t>(run.row) * picture->linesize[1] + run.x;
-  std::uint8_t* red =
-      picture->data[2] + static_cast<std::ptrdiff_t>(run.row) * picture->linesize[2] + run.x;
-  for (int x = 0; x < run.length; ++x) {
-    const Yuv& colour = colours[source[x]];
-    luma[2 * x] = colour.y;
-    luma[2 * x + 1] = colour.y;
-    blue[x] = colour.u;
-    red[x] = colour.v;
+// Puts the runs of queued frames into pictures of one size and sampling (h264_picture).
+class PictureConverter {
+ public:
+  PictureConverter(bool lossless, bool native)
+      : native_(native), full_colour_(h264_picture(lossless, native).full_colour) {
+    // Shared colour samples are made from the pixels of both rows of a pair: kept here.
+    if (native_ && !full_colour_) pixels_.resize(std::size_t{kScreenWidth} * kScreenHeight);
   }
-  std::memcpy(luma + picture->linesize[0], luma, 2 * static_cast<std::size_t>(run.length));
-}
+
+  void convert(const QueuedFrame& frame, AVFrame* picture) {
+    for (std::size_t i = 0; i < frame.palette.size(); ++i) colours_[i] = yuv_of(frame.palette[i]);
+    const std::uint8_t* pixels = frame.pixels.data();
+    for (const PixelRun& run : frame.runs) {
+      if (!native_) {
+        doubled_run(pixels, run, picture);
+      } else if (full_colour_) {
+        full_colour_run(pixels, run, picture);
+      } else {
+        luma_run(pixels, run, picture);
+      }
+      pixels += run.length;
+    }
+    if (!pixels_.empty()) {
+      for (const PixelRun& run : frame.runs) shared_colours(run, picture);
+    }
+  }
+
+ private:
+  static std::uint8_t* plane(AVFrame* picture, int index, int row, int x) {
+    return picture->data[index] + static_cast<std::ptrdiff_t>(row) * picture->linesize[index] + x;
+  }
+
+  // 1280 x 800: a screen pixel is a 2 x 2 square of luma and one sample of each colour plane.
+  void doubled_run(const std::uint8_t* source, const PixelRun& run, AVFrame* picture) const {
+    std::uint8_t* luma = plane(picture, 0, 2 * run.row, 2 * run.x);
+    std::uint8_t* blue = plane(picture, 1, run.row, run.x);
+    std::uint8_t* red = plane(picture, 2, run.row, run.x);
+    for (int x = 0; x < run.length; ++x) {
+      const Yuv& colour = colours_[source[x]];
+      luma[2 * x] = colour.y;
+      luma[2 * x + 1] = colour.y;
+      blue[x] = colour.u;
+      red[x] = colour.v;
+    }
+    std::memcpy(luma + picture->linesize[0], luma, 2 * static_cast<std::size_t>(run.length));
+  }
+
+  // 640 x 400 yuv444p: a pixel is one sample of each plane.
+  void full_colour_run(const std::uint8_t* source, const PixelRun& run, AVFrame* picture) const {
+    std::uint8_t* luma = plane(picture, 0, run.row, run.x);
+    std::uint8_t* blue = plane(picture, 1, run.row, run.x);
+    std::uint8_t* red = plane(picture, 2, run.row, run.x);
+    for (int x = 0; x < run.length; ++x) {
+      const Yuv& colour = colours_[source[x]];
+      luma[x] = colour.y;
+      blue[x] = colour.u;
+      red[x] = colour.v;
+    }
+  }
+
+  // 640 x 400 yuv420p: the luma now, the colour samples once every run is in (they take
+  // both rows of a pair).
+  void luma_run(const std::uint8_t* source, const PixelRun& run, AVFrame* picture) {
+    std::uint8_t* luma = plane(picture, 0, run.row, run.x);
+    for (int x = 0; x < run.length; ++x) luma[x] = colours_[source[x]].y;
+    std::memcpy(&pixels_[static_cast<std::size_t>(run.row) * kScreenWidth + run.x], source,
+                run.length);
+  }
+
+  // The colour samples of the 2 x 2 squares a run touches: each the rounded mean of its
+  // four pixels'.
+  void shared_colours(const PixelRun& run, AVFrame* picture) const {
+    const int row = run.row / 2;
+    const std::uint8_t* top = &pixels_[static_cast<std::size_t>(2 * row) * kScreenWidth];
+    const std::uint8_t* bottom = top + kScreenWidth;
+    std::uint8_t* blue = plane(picture, 1, row, 0);
+    std::uint8_t* red = plane(picture, 2, row, 0);
+    for (int x = run.x / 2; x <= (run.x + run.length - 1) / 2; ++x) {
+      const Yuv& a = colours_[top[2 * x]];
+      const Yuv& b = colours_[top[2 * x + 1]];
+      const Yuv& c = colours_[bottom[2 * x]];
+      const Yuv& d = colours_[bottom[2 * x + 1]];
+      blue[x] = static_cast<std::uint8_t>((a.u + b.u + c.u + d.u + 2) >> 2);
+      red[x] = static_cast<std::uint8_t>((a.v + b.v + c.v + d.v + 2) >> 2);
+    }
+  }
+
+  bool native_;
+  bool full_colour_;
+  std::array<Yuv, 256> colours_{};
+  std::vector<std::uint8_t> pixels_;  // the screen's colour indices, for shared colours
+};
 
 std::size_t bytes_of(const QueuedFrame& frame) {
   return frame.pixels.size() + frame.runs.size() * sizeof(PixelRun) + sizeof frame;
@@ -114,7 +185,13 @@ Yuv yuv_of(machine::Rgb colour) {
           static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)};
 }
 
-AVCodecContext* open_h264_encoder(int key_frame_interval, bool lossless, std::string& error) {
+H264Picture h264_picture(bool lossless, bool native) {
+  if (!native) return {kScreenWidth * 2, kScreenHeight * 2, false};
+  return {kScreenWidth, kScreenHeight, lossless};
+}
+
+AVCodecContext* open_h264_encoder(int key_frame_interval, bool lossless, std::string& error,
+                                  bool native) {
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (!codec) {
     error = "this libavcodec has no libx264 encoder";
@@ -122,9 +199,10 @@ AVCodecContext* open_h264_encoder(int key_frame_interval, bool lossless, std::st
   }
   AVCodecContext* context = avcodec_alloc_context3(codec);
   if (!context) throw std::bad_alloc();
-  context->width = kWidth;
-  context->height = kHeight;
-  context->pix_fmt = AV_PIX_FMT_YUV420P;
+  const H264Picture picture = h264_picture(lossless, native);
+  context->width = picture.width;
+  context->height = picture.height;
+  context->pix_fmt = picture.full_colour ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
   context->time_base = kFramePeriod;
   context->framerate = av_inv_q(kFramePeriod);
   context->gop_size = key_frame_interval;
@@ -195,12 +273,12 @@ class H264Segments::Segment {
     AVFrame* picture = nullptr;
     // Memory running out on this thread fails the recording (a short message needs none).
     try {
-      codec = open_h264_encoder(kSegmentFrames, owner_.lossless_, error);
+      codec = open_h264_encoder(kSegmentFrames, owner_.lossless_, error, owner_.native_);
       picture = av_frame_alloc();
       if (codec && picture) {
-        picture->format = AV_PIX_FMT_YUV420P;
-        picture->width = kWidth;
-        picture->height = kHeight;
+        picture->format = codec->pix_fmt;
+        picture->width = codec->width;
+        picture->height = codec->height;
         if (av_frame_get_buffer(picture, 0) < 0) throw std::bad_alloc();
       } else if (codec) {
         throw std::bad_alloc();
@@ -230,7 +308,7 @@ class H264Segments::Segment {
   }
 
   void encode_all(AVCodecContext* codec, AVFrame* picture, std::string& error) {
-    std::array<Yuv, 256> colours{};
+    PictureConverter converter(owner_.lossless_, owner_.native_);
     std::int64_t next = first_frame_;
     for (;;) {
       QueuedFrame frame;
@@ -242,12 +320,7 @@ class H264Segments::Segment {
         queue_.pop_front();
       }
       if (av_frame_make_writable(picture) < 0) throw std::bad_alloc();
-      for (std::size_t i = 0; i < frame.palette.size(); ++i) colours[i] = yuv_of(frame.palette[i]);
-      const std::uint8_t* pixels = frame.pixels.data();
-      for (const PixelRun& run : frame.runs) {
-        convert_run(pixels, colours, run, picture);
-        pixels += run.length;
-      }
+      converter.convert(frame, picture);
       owner_.release(bytes_of(frame), error);
       for (std::uint64_t i = 0; i < frame.periods; ++i) {
         picture->pts = next++;
@@ -291,11 +364,12 @@ class H264Segments::Segment {
   std::thread thread_;  // last: it starts once the rest is built
 };
 
-H264Segments::H264Segments(int encoders, bool lossless)
+H264Segments::H264Segments(int encoders, bool lossless, bool native)
     : most_encoders_(encoders > 0 ? static_cast<std::size_t>(encoders)
                                   : static_cast<std::size_t>(
                                         std::clamp(processors_available(), 1, kMostEncoders))),
-      lossless_(lossless) {}
+      lossless_(lossless),
+      native_(native) {}
 
 H264Segments::~H264Segments() {
   segments_.clear();

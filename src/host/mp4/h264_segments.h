@@ -35,14 +35,27 @@ struct Yuv {
 };
 Yuv yuv_of(machine::Rgb colour);
 
-// A libx264 encoder with the recording's settings (1280 x 800 yuv420p, preset ultrafast,
-// CRF 18, or with `lossless` x264's lossless mode (QP 0), a key frame every
-// `key_frame_interval` frames, BT.601 tags, global headers as MP4 wants them). Nullptr with
-// `error`.
 // Whether a libavcodec call that failed with `av_error`, leaving `error_number` in errno,
 // failed for want of memory.
 bool out_of_memory(int av_error, int error_number);
-AVCodecContext* open_h264_encoder(int key_frame_interval, bool lossless, std::string& error);
+
+// The pictures' size and sampling: 1280 x 800 yuv420p (each screen pixel a 2 x 2 square of
+// luma with one sample of each colour plane, so the colours are exact), or with `native`
+// 640 x 400: yuv420p, each colour sample the mean of a 2 x 2 square of pixels, as players
+// expect it, or in the lossless mode yuv444p, every pixel's colours its own, so that a
+// lossless recording decodes to the frames' colours at either size.
+struct H264Picture {
+  int width, height;
+  bool full_colour;  // yuv444p
+};
+H264Picture h264_picture(bool lossless, bool native);
+
+// A libx264 encoder with the recording's settings (h264_picture's size and sampling, preset
+// ultrafast, CRF 18, or with `lossless` x264's lossless mode (QP 0), a key frame every
+// `key_frame_interval` frames, BT.601 tags, global headers as MP4 wants them). Nullptr with
+// `error`.
+AVCodecContext* open_h264_encoder(int key_frame_interval, bool lossless, std::string& error,
+                                  bool native = false);
 
 // A run of pixels on one row.
 struct PixelRun {
@@ -69,8 +82,9 @@ class H264Segments {
 
   // `encoders`: how many segments encode at once (0: one per processor the process may
   // run on, within its CPU quota, at most kMostEncoders).
-  // `lossless`: every encoder in x264's lossless mode.
-  explicit H264Segments(int encoders = 0, bool lossless = false);
+  // `lossless`: every encoder in x264's lossless mode; `native`: 640 x 400 pictures (see
+  // h264_picture).
+  explicit H264Segments(int encoders = 0, bool lossless = false, bool native = false);
   ~H264Segments();
   H264Segments(const H264Segments&) = delete;
   H264Segments& operator=(const H264Segments&) = delete;
@@ -101,6 +115,7 @@ class H264Segments {
 
   std::size_t most_encoders_;
   bool lossless_;
+  bool native_;
   std::deque<std::unique_ptr<Segment>> segments_;  // oldest first; the newest is being filled
   std::uint64_t frames_ = 0;                       // periods queued
   machine::Frame last_;                            // the frame given last (a whole copy)

@@ -6,5 +6,6 @@
 
 extern "C" drops::host::VideoEncoder* drops_make_mp4_writer(std::uint32_t timer_clock_hz,
                                                             drops::host::Mp4Settings settings) {
-  return new drops::host::Mp4Writer(timer_clock_hz, 0, settings.lossless, settings.filtered_sound);
+  return new drops::host::Mp4Writer(timer_clock_hz, 0, settings.lossless, settings.filtered_sound,
+                                    settings.native_size);
 }

@@ -74,9 +74,11 @@ bool is_seekable(std::FILE* stream) {
 
 }  // namespace
 
-Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders, bool lossless, bool filtered_sound)
-    : pictures_(encoders, lossless),
+Mp4Writer::Mp4Writer(std::uint32_t timer_clock_hz, int encoders, bool lossless, bool filtered_sound,
+                     bool native_size)
+    : pictures_(encoders, lossless, native_size),
       lossless_(lossless),
+      native_size_(native_size),
       filtered_sound_(filtered_sound),
       renderer_(timer_clock_hz) {}
 
@@ -163,7 +165,8 @@ void Mp4Writer::fail(const std::string& what, int av_error) {
 bool Mp4Writer::open_video(std::string& error) {
   // The track's parameters (the stream's headers among them) from an encoder with the
   // segments' settings.
-  AVCodecContext* codec = open_h264_encoder(H264Segments::kSegmentFrames, lossless_, error);
+  AVCodecContext* codec =
+      open_h264_encoder(H264Segments::kSegmentFrames, lossless_, error, native_size_);
   if (!codec) return false;
   video_stream_ = avformat_new_stream(format_, nullptr);
   const bool made =

@@ -35,9 +35,10 @@ namespace drops::host {
 class Mp4Writer : public VideoEncoder {
  public:
   // `encoders`: how many segments encode at once (0: one per processor it may use).
-  // `lossless`: x264's lossless mode (see VideoQuality).
+  // `lossless`: x264's lossless mode (see VideoQuality); `native_size`: 640 x 400 pictures
+  // (see H264Segments).
   explicit Mp4Writer(std::uint32_t timer_clock_hz, int encoders = 0, bool lossless = false,
-                     bool filtered_sound = false);
+                     bool filtered_sound = false, bool native_size = false);
   ~Mp4Writer() override;
   Mp4Writer(const Mp4Writer&) = delete;
   Mp4Writer& operator=(const Mp4Writer&) = delete;
@@ -72,6 +73,7 @@ class Mp4Writer : public VideoEncoder {
   AVPacket* packet_ = nullptr;
   H264Segments pictures_;
   bool lossless_;
+  bool native_size_;
   bool filtered_sound_;
   session::SpeakerFilter filter_;
   std::int64_t samples_sent_ = 0;

@@ -125,7 +125,7 @@ GifRectangle changed_rectangle_in_spans(const machine::Frame& before, const mach
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-GifEncoder::GifEncoder() = default;
+GifEncoder::GifEncoder(bool doubled) : scale_(doubled ? 2 : 1) {}
 
 GifEncoder::~GifEncoder() {
   if (gif_) EGifCloseFile(gif_, nullptr);
@@ -149,6 +149,7 @@ bool GifEncoder::open(const std::string& path, std::string& error) {
   lines_.reserve(kScreenPixels);
   see_through_.reserve(kScreenPixels);
   sink_.buffer.reserve(kBufferBytes + 256);  // giflib writes at most 256 bytes at a time
+  doubled_.reserve(2 * std::size_t{kScreenWidth});
   return true;
 }
 
@@ -276,8 +277,8 @@ void GifEncoder::write_start() {
       code_maps_[bits] = std::make_unique<GifColourMap>(map, 1 << bits);
   }
   const GifColourMap global(map, global_map_colours_);
-  if (EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, kColourResolutionBits, 0, global.map) ==
-      GIF_ERROR) {
+  if (EGifPutScreenDesc(gif_, kScreenWidth * scale_, kScreenHeight * scale_, kColourResolutionBits,
+                        0, global.map) == GIF_ERROR) {
     fail(gif_->Error);
     return;
   }
@@ -340,18 +341,12 @@ void GifEncoder::write_image(const ImagePixels& image, std::uint64_t delay_centi
       return;
     }
     const GifColourMap local(*image.palette);
-    if (EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, local.map) ==
-        GIF_ERROR) {
+    if (EGifPutImageDesc(gif_, area.left * scale_, area.top * scale_, area.width * scale_,
+                         area.height * scale_, false, local.map) == GIF_ERROR) {
       fail(gif_->Error);
       return;
     }
-    for (int row = 0; row < area.height; ++row) {
-      auto* line = const_cast<GifPixelType*>(image.row(row));
-      if (EGifPutLine(gif_, line, area.width) == GIF_ERROR) {
-        fail(gif_->Error);
-        return;
-      }
-    }
+    if (!put_lines(image.pixels, image.stride, area.width, area.height)) return;
     on_screen_in_global_colours_ = false;
   } else {
     write_in_global_colours(image, delay_centiseconds);
@@ -485,17 +480,43 @@ void GifEncoder::put_image(const GifRectangle& area, std::uint64_t delay_centise
   // its own back.
   ColorMapObject* const global = gif_->SColorMap;
   if ((1 << bits) < global_map_colours_) gif_->SColorMap = code_maps_[bits]->map;
-  const int described =
-      EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, nullptr);
+  const int described = EGifPutImageDesc(gif_, area.left * scale_, area.top * scale_,
+                                         area.width * scale_, area.height * scale_, false, nullptr);
   gif_->SColorMap = global;
   if (described == GIF_ERROR) {
     fail(gif_->Error);
     return;
   }
-  // All the rows in one call: giflib takes any run of the image's pixels.
-  if (EGifPutLine(gif_, const_cast<GifPixelType*>(pixels), area.width * area.height) == GIF_ERROR) {
-    fail(gif_->Error);
+  put_lines(pixels, static_cast<std::size_t>(area.width), area.width, area.height);
+}
+
+bool GifEncoder::put_lines(const std::uint8_t* first, std::size_t stride, int width, int height) {
+  // giflib takes the lines as writable, but only reads them.
+  if (scale_ == 1 && stride == static_cast<std::size_t>(width)) {
+    // All the rows in one call: giflib takes any run of the image's pixels.
+    if (EGifPutLine(gif_, const_cast<GifPixelType*>(first), width * height) == GIF_ERROR) {
+      fail(gif_->Error);
+      return false;
+    }
+    return true;
   }
+  if (scale_ == 2) doubled_.resize(2 * static_cast<std::size_t>(width));
+  for (int row = 0; row < height; ++row) {
+    auto* line = const_cast<GifPixelType*>(first + row * stride);
+    int count = width;
+    if (scale_ == 2) {
+      for (int x = 0; x < width; ++x) doubled_[2 * x] = doubled_[2 * x + 1] = line[x];
+      line = doubled_.data();
+      count = 2 * width;
+    }
+    for (int copy = 0; copy < scale_; ++copy) {
+      if (EGifPutLine(gif_, line, count) == GIF_ERROR) {
+        fail(gif_->Error);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void GifEncoder::write_pending() {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// GIF recordings through giflib: 640 x 400, the frame's 24 colours (in a map of 32), the
-// screen every 2 cs (see gif_timing.h), so that the delays add up to the recording's length.
-// A frame equal to the one shown before lengthens that one's image; any other frame is an
-// image of just the rectangle that changed (found in the rows the frames say changed), left in
-// place over the ones before it. Each such image is coded both with all its pixels and with
-// those that the picture under it already shows made transparent, in the fewest bits each
-// needs, and the smaller is written. A change of the colours is a whole new picture, with its
-// own colour map unless it has the first picture's colours. The file loops, as GIF animations
-// usually do.
+// GIF recordings through giflib: 640 x 400 (or doubled, 1280 x 800, each pixel a 2 x 2
+// square), the frame's 24 colours (in a map of 32), the screen every 2 cs (see gif_timing.h), so
+// that the delays add up to the recording's length. A frame equal to the one shown before lengthens
+// that one's image; any other frame is an image of just the rectangle that changed (found in the
+// rows the frames say changed), left in place over the ones before it. Each such image is coded
+// both with all its pixels and with those that the picture under it already shows made transparent,
+// in the fewest bits each needs, and the smaller is written. A change of the colours is a whole new
+// picture, with its own colour map unless it has the first picture's colours. The file loops, as
+// GIF animations usually do.
 #pragma once
 
 #include <array>
@@ -61,7 +61,8 @@ GifRectangle changed_rectangle_in_spans(const machine::Frame& before, const mach
 
 class GifEncoder : public VideoEncoder {
  public:
-  GifEncoder();
+  // `doubled`: 1280 x 800, every image and its place twice the screen's.
+  explicit GifEncoder(bool doubled = false);
   ~GifEncoder() override;
   GifEncoder(const GifEncoder&) = delete;
   GifEncoder& operator=(const GifEncoder&) = delete;
@@ -110,8 +111,12 @@ class GifEncoder : public VideoEncoder {
   // global map, `transparent` one of them or -1), coded `bits` a pixel.
   void put_image(const GifRectangle& area, std::uint64_t delay_centiseconds,
                  const std::uint8_t* pixels, int bits, int transparent);
+  // Puts an image's `height` lines of `width` pixels, `stride` apart (each twice, each
+  // pixel twice, when doubled).
+  bool put_lines(const std::uint8_t* first, std::size_t stride, int width, int height);
   void fail(int gif_error);
 
+  int scale_;  // 1, or 2 when doubled
   AtomicFile file_;
   GifSink sink_{&file_, nullptr, {}};
   GifFileType* gif_ = nullptr;
@@ -131,6 +136,7 @@ class GifEncoder : public VideoEncoder {
   std::size_t held_bytes_ = 0;
   std::vector<std::uint8_t> lines_;        // an image's pixels as the global map's indices
   std::vector<std::uint8_t> see_through_;  // the same, those shown already transparent
+  std::vector<std::uint8_t> doubled_;      // a line with each pixel twice
   std::vector<std::uint8_t> plain_bytes_, see_through_bytes_;  // the two codings tried
   // The picture a viewer shows after the images written so far (frame indices), and whether
   // all of it shows the global map's colours.

@@ -28,10 +28,11 @@ void* module_symbol(std::string_view file, const char* symbol, std::string& erro
 
 // The MP4 module's writer, or nullptr with `error`.
 // How the MP4 module writes a file: x264's lossless mode, the sound through the speaker
-// filter.
+// filter, the pictures at 640 x 400 rather than 1280 x 800.
 struct Mp4Settings {
   bool lossless = false;
   bool filtered_sound = false;
+  bool native_size = false;
 };
 using MakeMp4Writer = VideoEncoder* (*)(std::uint32_t timer_clock_hz, Mp4Settings settings);
 inline constexpr const char* kMakeMp4Writer = "drops_make_mp4_writer";

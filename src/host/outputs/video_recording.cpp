@@ -34,14 +34,16 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 
 std::unique_ptr<VideoEncoder> make_encoder(VideoFormat format, std::uint32_t timer_clock_hz,
                                            VideoQuality quality, bool filtered_sound,
-                                           std::string& error) {
-  if (format == VideoFormat::kGif) return std::make_unique<GifEncoder>();
+                                           std::optional<VideoSize> size, std::string& error) {
+  const bool doubled = video_size_for(format, size) == VideoSize::kDoubled;
+  if (format == VideoFormat::kGif) return std::make_unique<GifEncoder>(doubled);
   const auto make =
       reinterpret_cast<MakeMp4Writer>(module_symbol(kMp4Module, kMakeMp4Writer, error));
   if (!make) return nullptr;
   return std::unique_ptr<VideoEncoder>(
       make(timer_clock_hz, Mp4Settings{.lossless = quality == VideoQuality::kLossless,
-                                       .filtered_sound = filtered_sound}));
+                                       .filtered_sound = filtered_sound,
+                                       .native_size = !doubled}));
 }
 
 }  // namespace
@@ -51,6 +53,11 @@ std::optional<VideoFormat> video_format_of(std::string_view path) {
     if (ends_with_ignoring_case(path, name.extension)) return name.format;
   }
   return std::nullopt;
+}
+
+VideoSize video_size_for(VideoFormat format, std::optional<VideoSize> asked) {
+  if (asked) return *asked;
+  return format == VideoFormat::kMp4 ? VideoSize::kDoubled : VideoSize::kNative;
 }
 
 bool mp4_recording_available() {
@@ -69,8 +76,9 @@ std::uint64_t video_frames_before(machine::Cycles time) {
 }
 
 VideoRecording::VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz,
-                               VideoQuality quality, bool filtered_sound)
-    : encoder_(make_encoder(format, timer_clock_hz, quality, filtered_sound, unavailable_)) {}
+                               VideoQuality quality, bool filtered_sound,
+                               std::optional<VideoSize> size)
+    : encoder_(make_encoder(format, timer_clock_hz, quality, filtered_sound, size, unavailable_)) {}
 
 bool VideoRecording::open(const std::string& path, std::string& error) {
   if (!encoder_) {

@@ -45,6 +45,13 @@ enum class VideoFormat { kMp4, kGif };
 // for archives: the decoded planes are the frames' colours in BT.601, pixel for pixel).
 // A GIF is exact either way.
 enum class VideoQuality { kNormal, kLossless };
+// A recording's pictures: the screen's own 640 x 400 pixels, or each pixel doubled into a
+// 2 x 2 square (1280 x 800, nearest neighbour, so nothing is blurred). Unless asked, each
+// format takes its own: an MP4 doubled, so that each pixel has colours of its own in the
+// 4:2:0 video players expect, and a GIF native, a quarter of the size.
+enum class VideoSize { kNative, kDoubled };
+// The size a recording in `format` has when `asked` (--video-size) leaves it to the format.
+VideoSize video_size_for(VideoFormat format, std::optional<VideoSize> asked);
 
 // The format a path's extension names (.mp4 or .gif, in any case), or nothing.
 std::optional<VideoFormat> video_format_of(std::string_view path);
@@ -59,7 +66,8 @@ class VideoRecording {
  public:
   // `filtered_sound`: an MP4's sound through the speaker filter.
   VideoRecording(VideoFormat format, std::uint32_t timer_clock_hz,
-                 VideoQuality quality = VideoQuality::kNormal, bool filtered_sound = false);
+                 VideoQuality quality = VideoQuality::kNormal, bool filtered_sound = false,
+                 std::optional<VideoSize> size = std::nullopt);
   explicit VideoRecording(std::unique_ptr<VideoEncoder> encoder) : encoder_(std::move(encoder)) {}
 
   // False with `error` when the file cannot be started or its format is not available.

@@ -15,8 +15,9 @@ Recording::Recording(std::uint32_t timer_clock_hz, machine::Cycles start,
 }
 
 bool Recording::open_video(VideoFormat format, const std::string& path, std::string& error,
-                           VideoQuality quality) {
-  VideoRecording& video = videos_.emplace_back(format, timer_clock_hz_, quality, filtered_sound_);
+                           VideoQuality quality, std::optional<VideoSize> size) {
+  VideoRecording& video =
+      videos_.emplace_back(format, timer_clock_hz_, quality, filtered_sound_, size);
   if (!video.open(path, error)) {
     videos_.pop_back();
     return false;

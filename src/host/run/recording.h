@@ -25,8 +25,10 @@ class Recording final : public session::Recorder {
             std::optional<machine::Cycles> end_at, bool filtered_sound = false);
 
   // Starts the files; false with `error` when one cannot be made.
+  // `size`: the pictures' size, or none for the format's own.
   bool open_video(VideoFormat format, const std::string& path, std::string& error,
-                  VideoQuality quality = VideoQuality::kNormal);
+                  VideoQuality quality = VideoQuality::kNormal,
+                  std::optional<VideoSize> size = std::nullopt);
   bool open_sound(const std::string& path, std::string& error);
   bool empty() const { return videos_.empty() && !sound_; }
 

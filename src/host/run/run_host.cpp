@@ -68,7 +68,8 @@ bool RunHost::open_outputs(std::string& error) {
     return false;
   }
   for (const std::string& path : options_.video_paths) {
-    if (!recording_.open_video(*video_format_of(path), path, error, options_.video_quality)) {
+    if (!recording_.open_video(*video_format_of(path), path, error, options_.video_quality,
+                               options_.video_size)) {
       return false;
     }
   }

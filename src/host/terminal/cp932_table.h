@@ -20,9 +20,10 @@ inline constexpr std::size_t kDoubleByteCount = (0xFD - 0x81) * 256;
 extern const std::uint16_t kDoubleByte[kDoubleByteCount];
 
 // What each character is written as (one byte below 100h, else lead byte * 256 + second),
-// sorted by character.
+// sorted by character. Every character CP932 has is in the Basic Multilingual Plane, so a
+// code takes 16 bits (an entry 4 bytes, not 8 with padding).
 struct Written {
-  std::uint32_t code;
+  std::uint16_t code;
   std::uint16_t bytes;
 };
 extern const Written kFromUnicode[];

@@ -138,7 +138,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   host->sound_.set_volume(left_to_state("volume") && state.volume ? *state.volume : options.volume);
   // An unthrottled run is too fast to be heard: no device.
   if (!std::isfinite(options.speed.value_or(1.0))) {
-    host->silent_reason_ = "no sound at full speed";
+    host->silent_reason_ = tr("no sound at full speed");
     return host;
   }
   std::string audio_error;
@@ -150,7 +150,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
   if (!host->sound_.playing()) host->sdl_.close_audio();
   if (!audio) {
     report(tr_format("no audio device ({}); running silent", audio_error));
-    host->silent_reason_ = "no sound device: nothing plays";
+    host->silent_reason_ = tr("no sound device: nothing plays");
   }
   return host;
 }
@@ -338,7 +338,7 @@ void WindowHost::show_status(session::Session& session) {
   std::string title = tr_format("drops - cycle {} - ", session.cycle_number());
   if (session.rewinding()) {
     osd_.set_status(tr_format("rewinding {}  at {}", speed_text(session.rewind_rate()), where));
-    title += "rewinding";
+    title += tr("rewinding");
   } else if (session.seeking()) {
     osd_.set_status(
         tr_format("seeking to {} s  at {}", format_seconds(session.seek_target()), where));
@@ -566,8 +566,8 @@ void WindowHost::toggle_recording(session::Session& session) {
   auto recording = std::make_unique<Recording>(
       options().machine.timer_clock, session.shown_time(), std::nullopt,
       options().speaker == session::Speaker::kFiltered && !options().record_audio_exact);
-  if (error.empty() &&
-      !recording->open_video(format, taken.paths[0], error, options().video_quality)) {
+  if (error.empty() && !recording->open_video(format, taken.paths[0], error,
+                                              options().video_quality, options().video_size)) {
     for (const std::string& path : taken.paths) give_back_new_file(path);
   }
   if (!error.empty()) {

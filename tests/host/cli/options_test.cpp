@@ -86,6 +86,10 @@ TEST(Options, EveryOptionReachesItsSetting) {
   ASSERT_TRUE(options.keys);
   ASSERT_EQ(options.keys->size(), 1u);
   EXPECT_EQ(options.keys->front().at, seconds_to_cycles(1.5));
+  // Left to each format unless asked.
+  EXPECT_EQ(options.video_size, std::nullopt);
+  EXPECT_EQ(parse({"--video-size", "640x400"}).options.video_size, VideoSize::kNative);
+  EXPECT_EQ(parse({"--video-size=1280x800"}).options.video_size, VideoSize::kDoubled);
 }
 
 // UTF-8 chosen is told apart from the default, which a redirected Windows stream writes in
@@ -184,6 +188,12 @@ TEST(Options, BadValuesAreRefusedWithAMessage) {
       {{"--start-at", "86400.001"}, "--start-at"},
       {{"--screenshot", good_png + "@90000"}, "--screenshot"},
       {{"--dos-version", "1.99"}, "2.00"},
+      {{"--video-size", "800x600"}, "640x400 or 1280x800"},
+      {{"--video-size", "640X400"}, "640x400 or 1280x800"},
+      {{"--video-size", "640x400x2"}, "640x400 or 1280x800"},
+      {{"--video-size", "2"}, "640x400 or 1280x800"},
+      {{"--video-size", ""}, "640x400 or 1280x800"},
+      {{"--video-size"}, "--video-size"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine command = parse(c.arguments);

@@ -125,6 +125,9 @@ TEST(SettingsFile, TheCommandLineWinsAndNoConfigLeavesTheFileOut) {
   EXPECT_EQ(parse_command_line({}, host, texts).err_text,
             "drops: drops.conf:1: speed: \"fast\" is not a number from 0.01 to 1000 (times wall "
             "time) or max\n");
+  texts.settings_text = "video-size = 1280x720\n";
+  EXPECT_EQ(parse_command_line({}, host, texts).err_text,
+            "drops: drops.conf:1: video-size: \"1280x720\" is not 640x400 or 1280x800\n");
 }
 
 TEST(SettingsFile, AHeadlessRunTakesNothingFromTheFile) {
@@ -147,12 +150,14 @@ TEST(SettingsFile, AHeadlessRunTakesNothingFromTheFile) {
 
   // A run that wanted a window and falls back to headless loses what the file gave, and
   // keeps what the command line gave.
-  texts.settings_text = "speed = 1\nmute = yes\nvolume = 7\n";
+  texts.settings_text = "speed = 1\nmute = yes\nvolume = 7\nvideo-size = 640x400\n";
   const ParsedCommandLine window = parse_command_line({"--volume", "50"}, with_display(), texts);
   ASSERT_TRUE(window.run) << window.err_text;
   EXPECT_EQ(window.options.speed, 1.0);
+  EXPECT_EQ(window.options.video_size, VideoSize::kNative);
   const Options headless = without_settings_file(window.options);
   EXPECT_EQ(headless.speed, std::nullopt);
+  EXPECT_EQ(headless.video_size, std::nullopt);
   EXPECT_FALSE(headless.mute);
   EXPECT_EQ(headless.volume, 50);
 }
@@ -160,7 +165,8 @@ TEST(SettingsFile, AHeadlessRunTakesNothingFromTheFile) {
 TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
   LauncherTexts texts;
   texts.settings_path = "/home/u/.config/drops/drops.conf";
-  texts.settings_text = "# mine\nspeed = 2\nmute = yes\nvideo-quality = lossless\n";
+  texts.settings_text =
+      "# mine\nspeed = 2\nmute = yes\nvideo-quality = lossless\nvideo-size = 640x400\n";
   const ParsedCommandLine shown =
       parse_command_line({"--show-settings", "--volume", "40"}, with_display(), texts);
   EXPECT_FALSE(shown.run);
@@ -175,6 +181,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  language            en                     the user's language\n"
             "  speaker             exact                  default\n"
             "  video-quality       lossless               /home/u/.config/drops/drops.conf:4\n"
+            "  video-size          640x400                /home/u/.config/drops/drops.conf:5\n"
             "  pause-on-focus-loss false                  default\n");
   const ParsedCommandLine headless =
       parse_command_line({"--show-settings", "--headless"}, with_display(), texts);
@@ -189,6 +196,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
             "  language            en                     the user's language\n"
             "  speaker             exact                  default\n"
             "  video-quality       normal                 default\n"
+            "  video-size          MP4 1280x800, GIF 640x400 default\n"
             "  pause-on-focus-loss false                  default\n");
   // What the window remembers stands where nothing else says, as a run in a window takes
   // it; a headless run takes none of it.
@@ -210,6 +218,7 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
       "  language            en                     the user's language\n"
       "  speaker             exact                  default\n"
       "  video-quality       lossless               /home/u/.config/drops/drops.conf:4\n"
+      "  video-size          640x400                /home/u/.config/drops/drops.conf:5\n"
       "  pause-on-focus-loss false                  default\n");
   EXPECT_EQ(parse_command_line({"--show-settings", "--headless"}, with_display(), texts).out_text,
             headless.out_text);

@@ -184,54 +184,155 @@ TEST_F(VideoFiles, GifHasTheRunsLengthSizeAndTheScreenshotsPicture) {
 }
 
 // --video-quality lossless: x264's lossless mode, so that the MP4 decodes to exactly the
-// frames' colours in BT.601 (each screen pixel a 2 x 2 square of luma and one sample of each
-// colour plane): the screenshots' pictures, pixel for pixel.
-TEST_F(VideoFiles, ALosslessMp4DecodesToTheExactFrames) {
-  const std::string video = scratch.file("run.mp4");
+// frames' colours in BT.601, the screenshots' pictures pixel for pixel: doubled (the default,
+// each screen pixel a 2 x 2 square of luma and one sample of each colour plane, 4:2:0) or at
+// 640 x 400 (each pixel its own sample of every plane, 4:4:4).
+TEST_F(VideoFiles, ALosslessMp4DecodesToTheExactFramesAtEitherSize) {
+  const struct {
+    const char* size;  // --video-size, or none
+    int scale;
+  } sizes[] = {{nullptr, 2}, {"640x400", 1}};
   const struct {
     const char* at;
     int frame;  // the frame period the virtual time falls in
   } moments[] = {{"1.0", 56}, {kMiddleOfFall, kMiddleFrame}, {"3.5", 197}};
-  std::vector<std::string> arguments = kTwoCycles;
-  arguments.insert(arguments.end(), {"--video-quality", "lossless", "--record-video", video});
-  for (const auto& moment : moments) {
-    arguments.insert(
-        arguments.end(),
-        {"--screenshot", scratch.file(std::string("at") + moment.at + ".png") + "@" + moment.at});
-  }
-  const Finished run = run_drops(scratch, arguments);
-  ASSERT_EQ(run.exit_code, 0) << run.err;
   const auto bt601 = [](Rgb c) {
     return std::array<int, 3>{((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8) + 16,
                               ((-38 * c.r - 74 * c.g + 112 * c.b + 128) >> 8) + 128,
                               ((112 * c.r - 94 * c.g - 18 * c.b + 128) >> 8) + 128};
   };
-  for (const auto& moment : moments) {
-    SCOPED_TRACE(moment.at);
-    const std::string planes = scratch.file("frame.yuv");
-    const Finished decode =
-        testing::run_to_end({tool_path("ffmpeg"), "-v", "error", "-y", "-i", video, "-vf",
-                             "select=eq(n\\," + std::to_string(moment.frame) + ")", "-frames:v",
-                             "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", planes},
-                            scratch.file("ffmpeg"));
-    ASSERT_EQ(decode.exit_code, 0) << decode.err;
-    const std::string yuv = testing::contents(planes);
-    ASSERT_EQ(yuv.size(), 1280u * 800 * 3 / 2);
-    const std::vector<Rgb> expected =
-        screenshot(scratch.file(std::string("at") + moment.at + ".png"));
-    int wrong = 0;
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        const std::array<int, 3> want = bt601(expected[static_cast<std::size_t>(y) * 640 + x]);
-        const auto at = [&](std::size_t offset) { return static_cast<std::uint8_t>(yuv[offset]); };
-        const std::size_t luma = static_cast<std::size_t>(2 * y) * 1280 + 2 * x;
-        const std::size_t chroma = static_cast<std::size_t>(y) * 640 + x;
-        wrong += at(luma) != want[0] || at(luma + 1) != want[0] || at(luma + 1280) != want[0] ||
-                 at(luma + 1281) != want[0] || at(1280 * 800 + chroma) != want[1] ||
-                 at(1280 * 800 * 5 / 4 + chroma) != want[2];
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.size ? size.size : "default");
+    const std::string video = scratch.file("run.mp4");
+    std::vector<std::string> arguments = kTwoCycles;
+    arguments.insert(arguments.end(), {"--video-quality", "lossless", "--record-video", video});
+    if (size.size) arguments.insert(arguments.end(), {"--video-size", size.size});
+    for (const auto& moment : moments) {
+      arguments.insert(
+          arguments.end(),
+          {"--screenshot", scratch.file(std::string("at") + moment.at + ".png") + "@" + moment.at});
+    }
+    const Finished run = run_drops(scratch, arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const int width = 640 * size.scale, height = 400 * size.scale;
+    const auto fields = probe(scratch, video);
+    EXPECT_EQ(fields.at("video.width"), std::to_string(width));
+    EXPECT_EQ(fields.at("video.height"), std::to_string(height));
+    const std::string format = size.scale == 2 ? "yuv420p" : "yuv444p";
+    EXPECT_EQ(fields.at("video.pix_fmt"), format);
+    for (const auto& moment : moments) {
+      SCOPED_TRACE(moment.at);
+      const std::string planes = scratch.file("frame.yuv");
+      const Finished decode =
+          testing::run_to_end({tool_path("ffmpeg"), "-v", "error", "-y", "-i", video, "-vf",
+                               "select=eq(n\\," + std::to_string(moment.frame) + ")", "-frames:v",
+                               "1", "-f", "rawvideo", "-pix_fmt", format, planes},
+                              scratch.file("ffmpeg"));
+      ASSERT_EQ(decode.exit_code, 0) << decode.err;
+      const std::string yuv = testing::contents(planes);
+      // Each plane is width x height luma; the colour planes, one sample a screen pixel.
+      const std::size_t luma_bytes = static_cast<std::size_t>(width) * height;
+      ASSERT_EQ(yuv.size(), luma_bytes + 2 * 640 * 400);
+      const std::vector<Rgb> expected =
+          screenshot(scratch.file(std::string("at") + moment.at + ".png"));
+      const auto at = [&](std::size_t offset) { return static_cast<std::uint8_t>(yuv[offset]); };
+      int wrong = 0;
+      for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+          const std::array<int, 3> want = bt601(expected[static_cast<std::size_t>(y) * 640 + x]);
+          for (int dy = 0; dy < size.scale; ++dy) {
+            for (int dx = 0; dx < size.scale; ++dx) {
+              const std::size_t luma =
+                  static_cast<std::size_t>(size.scale * y + dy) * width + size.scale * x + dx;
+              wrong += at(luma) != want[0];
+            }
+          }
+          const std::size_t chroma = static_cast<std::size_t>(y) * 640 + x;
+          wrong +=
+              at(luma_bytes + chroma) != want[1] || at(luma_bytes + 640 * 400 + chroma) != want[2];
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+// --video-size 640x400 in the normal quality: 4:2:0 as players expect it, each colour sample
+// shared by a 2 x 2 square of pixels; the picture is the screenshot's but for the colours
+// at the drop's edges.
+TEST_F(VideoFiles, ANativeSizeMp4ShowsTheScreenshotsPicture) {
+  const std::string video = scratch.file("run.mp4"), shot = scratch.file("middle.png");
+  std::vector<std::string> arguments = kTwoCycles;
+  arguments.insert(arguments.end(), {"--video-size", "640x400", "--record-video", video,
+                                     "--screenshot", shot + "@" + kMiddleOfFall});
+  const Finished run = run_drops(scratch, arguments);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  auto fields = probe(scratch, video);
+  EXPECT_EQ(fields["video.width"], "640");
+  EXPECT_EQ(fields["video.height"], "400");
+  EXPECT_EQ(fields["video.pix_fmt"], "yuv420p");
+  const std::string frame = scratch.file("frame.rgb");
+  const Finished extract =
+      testing::run_to_end({tool_path("ffmpeg"), "-nostdin", "-v", "error", "-i", video, "-vf",
+                           "select=eq(n\\," + std::to_string(kMiddleFrame) + ")", "-frames:v", "1",
+                           "-f", "rawvideo", "-pix_fmt", "rgb24", "-y", frame},
+                          scratch.file("ffmpeg"));
+  ASSERT_EQ(extract.exit_code, 0) << extract.err;
+  const std::string rgb = testing::file_text(frame);
+  const std::vector<Rgb> expected = screenshot(shot);
+  ASSERT_EQ(rgb.size(), expected.size() * 3);
+  double total_difference = 0;
+  std::size_t drop_pixels = 0, drop_pixels_seen = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int r = static_cast<unsigned char>(rgb[3 * i]),
+              g = static_cast<unsigned char>(rgb[3 * i + 1]),
+              b = static_cast<unsigned char>(rgb[3 * i + 2]);
+    total_difference +=
+        std::abs(r - expected[i].r) + std::abs(g - expected[i].g) + std::abs(b - expected[i].b);
+    if (expected[i] == Rgb{255, 0, 255}) {
+      ++drop_pixels;
+      if (r > 160 && g < 100 && b > 160) ++drop_pixels_seen;
+    }
+  }
+  ASSERT_GT(drop_pixels, 0u) << "no drop in the screenshot";
+  EXPECT_LT(total_difference / (3.0 * expected.size()), 1.0);
+  EXPECT_GT(drop_pixels_seen, drop_pixels * 9 / 10) << drop_pixels_seen << " of " << drop_pixels;
+}
+
+// --video-size 1280x800 for a GIF: every image the native GIF's, doubled (its place, its size
+// and each pixel a 2 x 2 square), with the same delays.
+TEST_F(VideoFiles, ADoubledGifIsTheNativeOneScaledTwice) {
+  const std::string native = scratch.file("native.gif"), doubled = scratch.file("doubled.gif");
+  for (const auto& [path, size] : {std::pair{native, "640x400"}, std::pair{doubled, "1280x800"}}) {
+    std::vector<std::string> arguments = kTwoCycles;
+    arguments.insert(arguments.end(), {"--video-size", size, "--record-video", path});
+    const Finished run = run_drops(scratch, arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+  }
+  testing::GifMovie small, large;
+  std::string error;
+  ASSERT_TRUE(testing::read_gif(native, small, error)) << error;
+  ASSERT_TRUE(testing::read_gif(doubled, large, error)) << error;
+  EXPECT_EQ(large.width, 1280);
+  EXPECT_EQ(large.height, 800);
+  EXPECT_TRUE(large.loops);
+  ASSERT_EQ(large.images.size(), small.images.size());
+  ASSERT_GT(small.images.size(), 10u);
+  for (std::size_t i = 0; i < small.images.size(); ++i) {
+    const testing::GifImage& one = small.images[i];
+    const testing::GifImage& two = large.images[i];
+    ASSERT_EQ(std::vector({two.left, two.top, two.width, two.height}),
+              std::vector({2 * one.left, 2 * one.top, 2 * one.width, 2 * one.height}))
+        << "image " << i;
+    EXPECT_EQ(two.delay_centiseconds, one.delay_centiseconds) << "image " << i;
+    std::vector<Rgb> scaled(two.pixels.size());
+    for (int y = 0; y < two.height; ++y) {
+      for (int x = 0; x < two.width; ++x) {
+        scaled[static_cast<std::size_t>(y) * two.width + x] =
+            one.pixels[static_cast<std::size_t>(y / 2) * one.width + x / 2];
       }
     }
-    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(two.pixels, scaled) << "image " << i;
   }
 }
 

@@ -784,6 +784,38 @@ TEST_F(WindowUnderXvfb, KeysSavedAtAnyMomentReplayTheRunToThatMoment) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), replay.begin()));
 }
 
+// Ctrl+Alt+V records what the window shows, in the size the settings file asks for: here
+// the screen's own 640 x 400, where an MP4 is otherwise doubled.
+TEST_F(WindowUnderXvfb, TheWindowsRecordingTakesTheVideoSizeOfTheSettingsFile) {
+  const std::string config = scratch.file("config");
+  std::filesystem::create_directories(config + "/drops");
+  std::ofstream(config + "/drops/drops.conf") << "video-size = 640x400\n";
+  drops_ =
+      spawn({"/usr/bin/env", "-C", scratch.folder().string(), DROPS_BINARY, "--speed", "4"},
+            environment_with({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                              "XDG_CONFIG_HOME=" + config, leak_suppressions(scratch)}),
+            scratch.file("stdout.txt"), scratch.file("stderr.txt"));
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
+  wait_for_the_run(window);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+v"});
+  std::this_thread::sleep_for(1s);
+  tool({"xdotool", "key", "--window", window, "ctrl+alt+v"});
+  std::this_thread::sleep_for(300ms);
+  tool({"xdotool", "key", "--window", window, "Escape"});
+  ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
+  std::string video;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.folder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("drops-") && (name.ends_with(".mp4") || name.ends_with(".gif")))
+      video = entry.path().string();
+  }
+  ASSERT_FALSE(video.empty()) << "no recording";
+  const std::string size = tool({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                 "stream=width,height", "-of", "csv=p=0", video});
+  EXPECT_EQ(size, "640,400\n") << video;
+}
+
 // Ctrl+Alt+T pins the timeline over the picture's bottom edge; a click on it seeks to the
 // time under the pointer: the whole run's length (712.9 s with no key) times where along
 // the bar it is, to the refresh.
