@@ -36,6 +36,16 @@ double volume_gain(int percent, bool muted) {
   return level * level;
 }
 
+void SpeedResampler::convert(std::span<const std::int16_t> in, std::vector<std::int16_t>& out) {
+  const std::uint64_t end = converted_ + in.size();
+  for (auto sample = static_cast<std::uint64_t>(next_); sample < end;
+       sample = static_cast<std::uint64_t>(next_)) {
+    out.push_back(in[sample - converted_]);
+    next_ += speed_;
+  }
+  converted_ = end;
+}
+
 machine::Cycles Pacer::target(std::int64_t wall_us, machine::Cycles now, double speed) {
   if (!std::isfinite(speed)) {
     started_ = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "machine/clock.h"
 
@@ -30,6 +31,22 @@ inline constexpr double kFastForwardSpeed = 16;
 // steps of the control sound like even steps of loudness). Muted is 0.
 double volume_gain(int percent, bool muted);
 inline constexpr int kVolumeStep = 10;  // % a press of volume up or down moves
+
+// Virtual-time samples to wall-time samples at a speed: output sample n is virtual sample
+// floor(n x speed), so the sound lasts 1/speed as long and sounds speed times as high.
+class SpeedResampler {
+ public:
+  explicit SpeedResampler(double speed = 1) : speed_(speed) {}
+
+  // Appends to `out` the output samples that come from `in`, the next virtual samples.
+  void convert(std::span<const std::int16_t> in, std::vector<std::int16_t>& out);
+  double speed() const { return speed_; }
+
+ private:
+  double speed_;
+  double next_ = 0;              // the virtual sample the next output sample is
+  std::uint64_t converted_ = 0;  // virtual samples given so far
+};
 
 // Wall time to virtual time at a speed. The front end asks, with the wall clock's reading
 // in microseconds, how far the run may go; a run that falls far behind (a stopped process,

@@ -25,6 +25,7 @@
 #include "host/window/window_sound.h"
 #include "machine/display.h"
 #include "session/beeper_renderer.h"
+#include "session/player.h"
 
 namespace drops::host {
 namespace {
@@ -118,6 +119,27 @@ TEST(SampleRing, SamplesMadeAheadBridgeALatePutAndGiveWayToIt) {
   std::vector<std::int16_t> last(250);
   ring.take(last);
   EXPECT_EQ(last[0], 4051);
+}
+
+TEST(SpeedResampler, TakesEverySpeedthVirtualSampleAcrossCalls) {
+  struct Case {
+    double speed;
+    std::vector<std::int16_t> device;  // from virtual samples 1, 2, 3, ... 10 in two calls
+  };
+  const Case cases[] = {
+      {1.0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {2.0, {1, 3, 5, 7, 9}},
+      {4.0, {1, 5, 9}},
+      {0.5, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10}},
+      {1.5, {1, 2, 4, 5, 7, 8, 10}},
+  };
+  for (const Case& c : cases) {
+    session::SpeedResampler resampler(c.speed);
+    std::vector<std::int16_t> out;
+    resampler.convert(counting(3), out);  // a call that ends between two device samples
+    resampler.convert(counting(7, 4), out);
+    EXPECT_EQ(out, c.device) << "speed " << c.speed;
+  }
 }
 
 int peak_of(const std::vector<std::int16_t>& samples) {
