@@ -37,35 +37,60 @@ struct GifMovie {
   }
 
   // The picture shown at `centiseconds` after the start.
-  std::vector<machine::Rgb> picture_at(std::int64_t centiseconds) const {
-    std::vector<machine::Rgb> canvas(static_cast<std::size_t>(width) * height, background);
-    std::vector<machine::Rgb> before;  // under an image disposed of by restoring it
-    std::int64_t start = 0;
-    const GifImage* last = nullptr;
-    for (const GifImage& image : images) {
-      if (start > centiseconds) break;
-      if (last && last->disposal == DISPOSE_BACKGROUND) {
-        for (int y = 0; y < last->height; ++y) {
-          for (int x = 0; x < last->width; ++x) {
-            canvas[(last->top + y) * width + last->left + x] = background;
-          }
-        }
-      } else if (last && last->disposal == DISPOSE_PREVIOUS) {
-        canvas = before;
-      }
-      if (image.disposal == DISPOSE_PREVIOUS) before = canvas;
+  std::vector<machine::Rgb> picture_at(std::int64_t centiseconds) const;
+};
+
+// The movie played from its start, a picture at a time, as a viewer shows it.
+class GifPlayback {
+ public:
+  explicit GifPlayback(const GifMovie& movie)
+      : movie_(movie),
+        canvas_(static_cast<std::size_t>(movie.width) * movie.height, movie.background) {}
+
+  // The picture shown at `centiseconds` after the start, no earlier than the last asked for.
+  const std::vector<machine::Rgb>& at(std::int64_t centiseconds) {
+    for (; next_ < movie_.images.size() && start_ <= centiseconds; ++next_) {
+      const GifImage& image = movie_.images[next_];
+      if (last_) dispose(*last_);
+      if (image.disposal == DISPOSE_PREVIOUS) before_ = canvas_;
       for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
           const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
-          if (image.opaque[at]) canvas[(image.top + y) * width + image.left + x] = image.pixels[at];
+          if (image.opaque[at]) {
+            canvas_[(image.top + y) * movie_.width + image.left + x] = image.pixels[at];
+          }
         }
       }
-      start += image.delay_centiseconds;
-      last = &image;
+      start_ += image.delay_centiseconds;
+      last_ = &image;
     }
-    return canvas;
+    return canvas_;
   }
+
+ private:
+  void dispose(const GifImage& image) {
+    if (image.disposal == DISPOSE_BACKGROUND) {
+      for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+          canvas_[(image.top + y) * movie_.width + image.left + x] = movie_.background;
+        }
+      }
+    } else if (image.disposal == DISPOSE_PREVIOUS) {
+      canvas_ = before_;
+    }
+  }
+
+  const GifMovie& movie_;
+  std::vector<machine::Rgb> canvas_;
+  std::vector<machine::Rgb> before_;  // under an image disposed of by restoring it
+  std::size_t next_ = 0;              // the next image to draw
+  std::int64_t start_ = 0;            // when it starts
+  const GifImage* last_ = nullptr;
 };
+
+inline std::vector<machine::Rgb> GifMovie::picture_at(std::int64_t centiseconds) const {
+  return GifPlayback(*this).at(centiseconds);
+}
 
 // False with `error` when `path` is no readable GIF.
 inline bool read_gif(const std::string& path, GifMovie& movie, std::string& error) {

@@ -478,6 +478,12 @@ void GifEncoder::put_image(const GifRectangle& area, std::uint64_t delay_centise
   // giflib codes an image with as many bits as the global map has; the screen descriptor is
   // written, so for this image it is shown a map of the first 2^bits colours, then given
   // its own back.
+  // giflib drops, without freeing it, its copy of the image before's own colour map when an
+  // image has none.
+  if (gif_->Image.ColorMap) {
+    GifFreeMapObject(gif_->Image.ColorMap);
+    gif_->Image.ColorMap = nullptr;
+  }
   ColorMapObject* const global = gif_->SColorMap;
   if ((1 << bits) < global_map_colours_) gif_->SColorMap = code_maps_[bits]->map;
   const int described = EGifPutImageDesc(gif_, area.left * scale_, area.top * scale_,

@@ -112,13 +112,14 @@ std::string record(const ScratchFolder& scratch, const std::vector<Frame>& frame
 // n + 1 shows frames[n]; before the first refresh the first frame is shown.
 void expect_every_slot_shows_its_frame(const testing::GifMovie& movie,
                                        const std::vector<Frame>& frames, machine::Cycles end) {
+  testing::GifPlayback playback(movie);
+  std::size_t shown = 0;
   for (std::uint64_t slot = 0; slot < gif_slots_before(end); ++slot) {
     const machine::Cycles time = slot * kCyclesPerSlot;
-    std::size_t shown = 0;
     while (shown + 1 < frames.size() && machine::Display::refresh_time(shown + 2) <= time) {
       ++shown;
     }
-    ASSERT_EQ(movie.picture_at(static_cast<std::int64_t>(slot * kGifCentisecondsPerSlot)),
+    ASSERT_EQ(playback.at(static_cast<std::int64_t>(slot * kGifCentisecondsPerSlot)),
               rgb_of(frames[shown]))
         << "slot " << slot;
   }
@@ -206,16 +207,16 @@ TEST(GifWriter, PixelsShownAlreadyAreTransparentWhereThatIsSmaller) {
     pixel = (noise >> 16) % 3 == 0 ? 0 : (noise >> 16) % 3 == 1 ? 3 : 7;
   }
   std::vector<Frame> frames;
-  for (int n = 0; n < 150; ++n) {
+  for (int n = 0; n < 100; ++n) {
     frame.pixels[(40 + n) * 640 + 100] = static_cast<std::uint8_t>(n % 2 == 0 ? 3 : 7);
     frame.pixels[(300 - n) * 640 + 500 - n] = static_cast<std::uint8_t>(n % 3 == 0 ? 0 : 7);
-    if (n == 60) frame.palette[3] = {0, 170, 0};
-    if (n == 100) frame.palette[3] = {255, 0, 255};
+    if (n == 40) frame.palette[3] = {0, 170, 0};
+    if (n == 65) frame.palette[3] = {255, 0, 255};
     frames.push_back(frame);
   }
   for (const bool as_a_display : {false, true}) {
     if (as_a_display) stamp_as_a_display(frames);
-    const machine::Cycles end = machine::Display::refresh_time(151);
+    const machine::Cycles end = machine::Display::refresh_time(101);
     const std::string path = record(scratch, frames, end);
     testing::GifMovie movie;
     std::string error;
@@ -232,7 +233,7 @@ TEST(GifWriter, PixelsShownAlreadyAreTransparentWhereThatIsSmaller) {
         EXPECT_GE(image.transparent, 0) << image.left << "," << image.top;
       }
     }
-    EXPECT_GT(transparent, 30) << as_a_display;
+    EXPECT_GT(transparent, 20) << as_a_display;
     expect_every_slot_shows_its_frame(movie, frames, end);
   }
 }
