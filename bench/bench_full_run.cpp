@@ -2,14 +2,16 @@
 // The whole run in this process at full speed with no outputs, and the floors that
 // bench/run holds every figure against: plain memsets of as many pages as the run clears
 // (and plain copies of the block rows it draws), the physical floor (zeroing only the rows
-// that hold a set bit, copying only the block rows that draw something), and the least
-// work each measured call must do (a memset or memcpy of the same bytes, a bare add).
+// that hold a set bit, copying only the block rows that draw something, setting the rings'
+// pixels), and the least work each measured call must do (a memset or memcpy of the same
+// bytes, a bare add).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -49,11 +51,17 @@ struct BlockRow {
   std::array<std::uint8_t, machine::kPlanes * 2> segments{};
   bool drawn = true;
 };
-// A clear of the whole plane after the first `rows_before` block rows: the rows that held a
-// set bit before it are cleared_rows[first .. first + count).
+// A ring the run draws: a full circle's centre, radius and colour.
+struct Ring {
+  std::int16_t x = 0, y = 0, radius = 0;
+  std::uint8_t colour = 0;
+};
+// A clear of the whole plane after the first `rows_before` block rows and `rings_before`
+// rings: the rows that held a set bit before it are cleared_rows[first .. first + count).
 struct Clear {
   std::size_t rows_before = 0;
   std::size_t first = 0, count = 0;
+  std::size_t rings_before = 0;
 };
 
 // What one whole run draws, recorded once on a run of its own: its clear_screen calls (each
@@ -66,7 +74,30 @@ struct RunWork {
   std::vector<Clear> clear_steps;
   std::vector<std::int16_t> cleared_rows;
   std::int64_t rows_drawn = 0;
+  std::vector<Ring> rings;
+  // By radius, the pixels of a ring as offsets from its centre, as the circle service sets
+  // them.
+  std::vector<std::vector<std::pair<int, int>>> ring_pixels;
+  std::int64_t ring_pixel_count = 0;
 };
+
+// The pixels of a full circle of `radius` as the circle service sets them, as offsets from
+// its centre.
+std::vector<std::pair<int, int>> ring_offsets(int radius) {
+  auto machine = std::make_unique<machine::Machine>();
+  screen::Screen screen(*machine);
+  screen.set_up_graphics();
+  screen::clear_screen(screen, -1);
+  screen.graphics().set_point(320, 200);
+  screen::draw_circle(screen.graphics(), Single::from_int(radius), 3);
+  std::vector<std::pair<int, int>> pixels;
+  for (int y = 200 - radius; y <= 200 + radius; ++y) {
+    for (int x = 320 - radius; x <= 320 + radius; ++x) {
+      if (machine->graphics().vram().pixel(0, x, y) != 0) pixels.emplace_back(x - 320, y - 200);
+    }
+  }
+  return pixels;
+}
 const RunWork& work_of_a_run() {
   static const RunWork work = [] {
     auto machine = std::make_unique<machine::Machine>(full_run_config());
@@ -84,7 +115,7 @@ const RunWork& work_of_a_run() {
     machine->graphics().set_call_observer([&](const machine::GraphicsCall& call) {
       if (is_whole_plane_clear(call)) {
         ++counted.clears;
-        Clear clear{counted.rows.size(), counted.cleared_rows.size(), 0};
+        Clear clear{counted.rows.size(), counted.cleared_rows.size(), 0, counted.rings.size()};
         for (int y = 0; y < machine::kScreenHeight; ++y) {
           if (row_has_bits(y, 0, machine::kPlaneBytesPerRow)) {
             counted.cleared_rows.push_back(static_cast<std::int16_t>(y));
@@ -92,6 +123,12 @@ const RunWork& work_of_a_run() {
         }
         clear.count = counted.cleared_rows.size() - clear.first;
         counted.clear_steps.push_back(clear);
+      } else if (const auto* circle = std::get_if<machine::CircleCall>(&call)) {
+        // The splash rings: full circles of equal radii (the drop's arcs are drawn once).
+        if ((circle->flags & 0x05) != 0x05 && circle->radius_x == circle->radius_y) {
+          counted.rings.push_back(
+              {circle->centre_x, circle->centre_y, circle->radius_x, circle->colour});
+        }
       } else if (const auto* block = std::get_if<machine::BlockWriteCall>(&call)) {
         ++counted.block_rows;
         BlockRow row{block->x, block->y};
@@ -107,6 +144,14 @@ const RunWork& work_of_a_run() {
       }
     });
     run_whole_program(*machine);
+    for (const Ring& ring : counted.rings) {
+      if (ring.radius >= static_cast<int>(counted.ring_pixels.size())) {
+        counted.ring_pixels.resize(ring.radius + 1);
+      }
+      auto& pixels = counted.ring_pixels[ring.radius];
+      if (pixels.empty()) pixels = ring_offsets(ring.radius);
+      counted.ring_pixel_count += static_cast<std::int64_t>(pixels.size());
+    }
     return counted;
   }();
   return work;
@@ -187,17 +232,37 @@ void BM_Floor_FullRunMemsetsAndBlockRows(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor_FullRunMemsetsAndBlockRows)->Unit(benchmark::kMillisecond);
 
+// The rings [from, to) of the run set into the page: the bits of their pixels on the
+// planes their colour sets (every ring is drawn over a clear page).
+void set_ring_pixels(const RunWork& work, std::size_t from, std::size_t to,
+                     std::vector<std::uint8_t>& page) {
+  for (std::size_t i = from; i < to; ++i) {
+    const Ring& ring = work.rings[i];
+    for (const auto& [dx, dy] : work.ring_pixels[ring.radius]) {
+      const int x = ring.x + dx, y = ring.y + dy;
+      const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+      std::uint8_t* byte = &page[y * machine::kPlaneBytesPerRow + x / 8];
+      for (int plane = 0; plane < machine::kPlanes; ++plane, byte += machine::kPlaneBytes) {
+        if ((ring.colour >> plane) & 1) *byte |= bit;
+      }
+    }
+  }
+}
+
 // The physical floor of the whole run: what its pictures need written, no more. Each clear
-// zeroes only the rows that held a set bit (four planes of 80 bytes each), and only the
-// block rows that change the page are copied.
+// zeroes only the rows that held a set bit (four planes of 80 bytes each), only the block
+// rows that change the page are copied, and the rings' pixels are set on the planes their
+// colour sets.
 void BM_Floor_FullRunPhysical(benchmark::State& state) {
   const RunWork& work = work_of_a_run();
   std::vector<std::uint8_t> page(kPageBytes);
   for (auto _ : state) {
-    std::size_t copied = 0;
+    std::size_t copied = 0, ringed = 0;
     for (const Clear& clear : work.clear_steps) {
       copy_block_rows(work, copied, clear.rows_before, true, page);
       copied = clear.rows_before;
+      set_ring_pixels(work, ringed, clear.rings_before, page);
+      ringed = clear.rings_before;
       for (std::size_t i = clear.first; i < clear.first + clear.count; ++i) {
         const int y = work.cleared_rows[i];
         for (int plane = 0; plane < machine::kPlanes; ++plane) {
@@ -208,10 +273,12 @@ void BM_Floor_FullRunPhysical(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
     copy_block_rows(work, copied, work.rows.size(), true, page);
+    set_ring_pixels(work, ringed, work.rings.size(), page);
     benchmark::ClobberMemory();
   }
   state.counters["rows_cleared"] = static_cast<double>(work.cleared_rows.size());
   state.counters["rows_drawn"] = static_cast<double>(work.rows_drawn);
+  state.counters["ring_pixels"] = static_cast<double>(work.ring_pixel_count);
 }
 BENCHMARK(BM_Floor_FullRunPhysical)->Unit(benchmark::kMillisecond);
 

@@ -114,7 +114,7 @@ inline bool key_from(FuzzInput& in, drops_key& key) {
       break;
     default:
       key.key = static_cast<std::uint8_t>(static_cast<int>(machine::Key::kUp) +
-                                          in.byte() % (static_cast<int>(machine::Key::kHelp) -
+                                          in.byte() % (static_cast<int>(machine::Key::kNfer) -
                                                        static_cast<int>(machine::Key::kUp) + 1));
       break;
   }
@@ -135,7 +135,7 @@ inline void bad_call(FuzzInput& in, drops_run* run, std::uint8_t what) {
   drops_key no_key = key;
   if (what & 0x10) {
     no_key.key =
-        static_cast<std::uint8_t>(static_cast<int>(machine::Key::kHelp) + 1 + in.byte() % 100);
+        static_cast<std::uint8_t>(static_cast<int>(machine::Key::kNfer) + 1 + in.byte() % 100);
   } else {
     no_key = drops_key{};
     no_key.key = DROPS_KEY_FUNCTION;

@@ -68,7 +68,7 @@ enum class KeyOperation : std::uint8_t {
 
 inline machine::KeyStroke key_stroke(FuzzInput& in) {
   machine::KeyStroke stroke;
-  stroke.key = static_cast<machine::Key>(in.byte() % (static_cast<int>(machine::Key::kHelp) + 1));
+  stroke.key = static_cast<machine::Key>(in.byte() % (static_cast<int>(machine::Key::kNfer) + 1));
   stroke.character = in.byte();
   const std::uint8_t extra = in.byte();
   stroke.trail = (extra & 1) ? in.byte() : 0;

@@ -29,7 +29,7 @@ inline void check_keyboard_stroke(const machine::KeyStroke& stroke) {
       if (stroke.number < 1 || stroke.number > 10) keys_fault("a function key number");
       break;
     default:
-      if (stroke.key > Key::kHelp) keys_fault("no such key");
+      if (stroke.key > Key::kNfer) keys_fault("no such key");
       break;
   }
 }

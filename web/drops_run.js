@@ -105,6 +105,11 @@
     setRewinding(held) { this.module._drops_run_set_rewinding(this.handle, held ? 1 : 0); }
     get rewinding() { return this.module._drops_run_rewinding(this.handle) === 1; }
     setPaused(paused) { this.module._drops_run_set_paused(this.handle, paused ? 1 : 0); }
+    // The pause while the front end is out of focus (off at first): with it on,
+    // setFocused(false) pauses a run that is going and setFocused(true) lets it go on again,
+    // unless it was paused or let go on meanwhile. True when the call paused or went on.
+    setPauseOnFocusLoss(on) { this.module._drops_run_set_pause_on_focus_loss(this.handle, on ? 1 : 0); }
+    setFocused(focused) { return this.module._drops_run_set_focused(this.handle, focused ? 1 : 0) === 0; }
     setSpeed(speed) { return this.module._drops_run_set_speed(this.handle, speed) === 0; }
     seekTo(us) { return this.module._drops_run_seek_to(this.handle, us) === 0; }
     // How the last seek landed, once: null, "target", "awaitingKey" or "ended".

@@ -15,7 +15,7 @@
   // The latest time a run takes, as the C API's DROPS_LATEST_TIME_US says: 24 hours.
   const LATEST_SECONDS = 86400;
   const KEY = { character: 0, function: 1, up: 2, down: 3, left: 4, right: 5, insert: 6, delete: 7,
-                rollUp: 8, rollDown: 9, homeClear: 10, help: 11 };
+                rollUp: 8, rollDown: 9, homeClear: 10, help: 11, xfer: 12, nfer: 13 };
   const character = (code) => ({ key: KEY.character, character: code, trail: 0, number: 0 });
   const functionKey = (number) => ({ key: KEY.function, character: 0, trail: 0, number });
   const editing = (key) => ({ key, character: 0, trail: 0, number: 0 });
@@ -29,6 +29,7 @@
     ["right", editing(KEY.right), false], ["ins", editing(KEY.insert), false], ["del", editing(KEY.delete), false],
     ["rollup", editing(KEY.rollUp), false], ["rolldown", editing(KEY.rollDown), false],
     ["home", editing(KEY.homeClear), true], ["help", editing(KEY.help), false],
+    ["xfer", editing(KEY.xfer), false], ["nfer", editing(KEY.nfer), false],
   ];
 
   // The page's language ("en" or "ja"), for the parser's messages.

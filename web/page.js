@@ -170,6 +170,15 @@ dropsLanguage.whenReady(function () {
   })();
   // ?paused=1: the run stands still once it is there (a link copied while paused).
   const startPaused = params.get("paused") === "1";
+  // ?pause-on-focus-loss=1: the run pauses while the page is out of focus, as the window's
+  // --pause-on-focus-loss (the session's rule: see focusChanged).
+  const pauseOnFocusLoss = (() => {
+    const text = params.get("pause-on-focus-loss");
+    if (text !== null && text !== "0" && text !== "1") {
+      notes.push(tr("?{}={} is not one of {}: the default is used.", "pause-on-focus-loss", text, "0, 1"));
+    }
+    return text === "1";
+  })();
   const machine = machineFromAddress();
 
   const sound = new PageSound((state, note) => {
@@ -201,6 +210,7 @@ dropsLanguage.whenReady(function () {
     buttons.pause.setAttribute("aria-pressed", "false");
     buttons.pause.textContent = tr("Pause");
     run.setSpeed(speed);
+    run.setPauseOnFocusLoss(pauseOnFocusLoss);
     // ?speaker=filtered: the beeper through a small speaker's response (exact otherwise).
     run.setSpeakerFiltered(params.get("speaker") === "filtered");
     if (from !== null) run.seekTo(Math.round(from * 1e6));
@@ -272,6 +282,29 @@ dropsLanguage.whenReady(function () {
   document.addEventListener("visibilitychange", () => {
     if (!document.hidden && timer === null && module) schedule(performance.now());
   });
+
+  // The page is in focus while it is shown and has the keyboard focus (in a frame: once
+  // the frame is clicked). The session pauses the run when the focus goes, where the
+  // address asked for it, and lets it go on when it comes back unless it was paused or let
+  // go on by hand meanwhile, as in the window: only changes are told, so a page that never
+  // had the focus (an embed not yet clicked) runs as the window does.
+  const FOCUS_PAUSE_NOTE = tr("Paused while the page is not in focus.");
+  let pageFocused = document.visibilityState === "visible" && document.hasFocus();
+  function focusChanged() {
+    const focused = document.visibilityState === "visible" && document.hasFocus();
+    if (focused === pageFocused) return;
+    pageFocused = focused;
+    if (!run || run.ended) return;
+    if (run.setFocused(focused)) {
+      if (!focused) say(FOCUS_PAUSE_NOTE);
+      else if (message.textContent === FOCUS_PAUSE_NOTE) say("");
+      syncPlayer();
+      wake();
+    }
+  }
+  window.addEventListener("focus", focusChanged);
+  window.addEventListener("blur", focusChanged);
+  document.addEventListener("visibilitychange", focusChanged);
 
   function tick(once = false) {
     const now = performance.now();
@@ -712,7 +745,7 @@ dropsLanguage.whenReady(function () {
     if (event.code === "KanaMode") {
       if (!event.repeat) {
         kanaLock = !kanaLock;
-        say(kanaLock ? "Kana on." : "Kana off.");
+        say(kanaLock ? tr("Kana on.") : tr("Kana off."));
       }
       event.preventDefault();
       return;
@@ -884,12 +917,12 @@ dropsLanguage.whenReady(function () {
   async function whyNoStart() {
     try {
       const answer = await fetch("drops.wasm", { method: "HEAD", cache: "no-store" });
-      if (!answer.ok) return `drops.wasm could not be loaded (the server answered ${answer.status})`;
+      if (!answer.ok) return tr("drops.wasm could not be loaded (the server answered {})", answer.status);
     } catch {
-      return "drops.wasm could not be loaded (no answer from the server)";
+      return tr("drops.wasm could not be loaded (no answer from the server)");
     }
-    return typeof WebAssembly === "object" ? "drops.wasm is damaged (it is no WebAssembly this browser can run)"
-                                             : "this browser has no WebAssembly";
+    return typeof WebAssembly === "object" ? tr("drops.wasm is damaged (it is no WebAssembly this browser can run)")
+                                             : tr("this browser has no WebAssembly");
   }
   let moduleLoaded;
   const moduleReady = new Promise((resolve) => { moduleLoaded = resolve; });
@@ -910,7 +943,7 @@ dropsLanguage.whenReady(function () {
     schedule(performance.now());
   }).catch(async (error) => {
     console.error("drops:", error);
-    cannotStart(tr("drops could not start: {}", `${await whyNoStart()}. Reload the page; if this ` +
-                   "stays, the site is missing that file or has a broken copy of it."));
+    cannotStart(tr("drops could not start: {}. Reload the page; if this stays, the site is missing " +
+                   "that file or has a broken copy of it.", await whyNoStart()));
   });
 });

@@ -102,6 +102,12 @@ self.dropsLanguage = (() => {
         begin();
       }
     },
+    // Runs `then` once the page's fixed texts are in its language (at once for English),
+    // starting nothing (the words of a page that could not start).
+    whenTranslated(then) {
+      if (ready) ready.then(then);
+      else then();
+    },
     // Calls `listener(lang)` after each change of language by the control.
     onChange(listener) { listeners.push(listener); },
   };

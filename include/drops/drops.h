@@ -93,9 +93,17 @@ typedef struct drops_config {
 #define DROPS_CONFIG_SIZE_MOST 1024
 
 /* A key of the PC-98 keyboard, as drops_key_for_usage gives it. */
-enum { DROPS_KEY_CHARACTER = 0, DROPS_KEY_FUNCTION = 1 /* others: the editing keys */ };
+enum {
+  DROPS_KEY_CHARACTER = 0,
+  DROPS_KEY_FUNCTION = 1,
+  /* 2 to 11: the editing keys up, down, left, right, INS, DEL, ROLL UP, ROLL DOWN,
+     HOME/CLR and HELP. Added after the first version (whose library refuses them as no
+     PC-98 key): */
+  DROPS_KEY_XFER = 12, /* XFER and NFER: the console gives no character for them */
+  DROPS_KEY_NFER = 13
+};
 typedef struct drops_key {
-  uint8_t key;       /* platform::Key */
+  uint8_t key;       /* DROPS_KEY_CHARACTER, DROPS_KEY_FUNCTION, ... */
   uint8_t character; /* a character key's code, or a Shift-JIS lead byte with trail */
   uint8_t trail;
   uint8_t number; /* a function key's number, 1 to 10 */
@@ -314,6 +322,14 @@ DROPS_API int drops_run_set_speaker(drops_run* run, int filtered);
 /* 1 while a rewind is held (drops_run_state's `seeking` is 1 then too), else 0. */
 DROPS_API int drops_run_rewinding(const drops_run* run);
 DROPS_API int drops_run_set_paused(drops_run* run, int paused);
+/* Added after the first version: the pause while the front end is out of focus, as the
+   window's --pause-on-focus-loss. With it on (`on` nonzero; it is off at first), a run
+   going when drops_run_set_focused says the focus went pauses, and goes on when it says
+   the focus came back, unless the run was paused or let go on meanwhile (by
+   drops_run_set_paused or the pause hotkey), which stands. drops_run_set_focused gives
+   DROPS_OK when it paused the run or let it go on, else DROPS_IGNORED. */
+DROPS_API int drops_run_set_pause_on_focus_loss(drops_run* run, int on);
+DROPS_API int drops_run_set_focused(drops_run* run, int focused);
 /* Virtual seconds per wall second, DROPS_SLOWEST_SPEED to DROPS_FASTEST_SPEED as drops
    --speed (+infinity: unthrottled). */
 #define DROPS_SLOWEST_SPEED 0.01

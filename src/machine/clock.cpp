@@ -11,12 +11,7 @@ void Clock::set_handler(TimedEvent event, Handler handler) {
 }
 
 void Clock::schedule(TimedEvent event, Cycles due) {
-  due_[index(event)] = due;
-  update_next_due();
-}
-
-void Clock::update_next_due() {
-  next_due_ = *std::min_element(due_.begin(), due_.end());
+  set_due(index(event), due);
 }
 
 void Clock::charge_to_due(Cycles cycles) {
@@ -26,16 +21,13 @@ void Clock::charge_to_due(Cycles cycles) {
 }
 
 void Clock::deliver_due(Cycles& target) {
-  for (;;) {
+  while (next_due_ <= target) {
+    // Of the events due first, the first in delivery order.
+    const Cycles due = next_due_;
     std::size_t first = 0;
-    for (std::size_t i = 1; i < due_.size(); ++i) {
-      if (due_[i] < due_[first]) first = i;
-    }
-    const Cycles due = due_[first];
-    if (due > target) return;
+    while (due_[first] != due) ++first;
     now_ = std::max(now_, due);
-    due_[first] = kNever;
-    update_next_due();
+    set_due(first, kNever);
     const Cycles before = now_;
     delivering_ = true;
     if (handlers_[first]) handlers_[first]();

@@ -2,6 +2,7 @@
 // The machine's one time base: cycles of the nominal CPU, with timed events riding on it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,15 @@ inline constexpr std::uint64_t cycles_to_microseconds(Cycles cycles) {
 }
 inline constexpr Cycles seconds_to_cycles(double seconds) {
   return static_cast<Cycles>(seconds * static_cast<double>(kCyclesPerSecond) + 0.5);
+}
+
+// cycles / step (step > 0), in 32 bits when both fit: gaps to the next event nearly always
+// do, and the narrower division is much the quicker one.
+inline constexpr std::uint64_t whole_steps(Cycles cycles, Cycles step) {
+  if ((cycles | step) >> 32 == 0) {
+    return static_cast<std::uint32_t>(cycles) / static_cast<std::uint32_t>(step);
+  }
+  return cycles / step;
 }
 
 // The timed events of the machine, in the order in which events due at the same cycle
@@ -58,10 +68,7 @@ class Clock {
 
   void set_handler(TimedEvent event, Handler handler);
   void schedule(TimedEvent event, Cycles due);
-  void cancel(TimedEvent event) {
-    due_[index(event)] = kNever;
-    update_next_due();
-  }
+  void cancel(TimedEvent event) { set_due(index(event), kNever); }
   Cycles due(TimedEvent event) const { return due_[index(event)]; }
   Cycles next_due() const { return next_due_; }
   bool delivering() const { return delivering_; }
@@ -70,7 +77,18 @@ class Clock {
   static constexpr std::size_t index(TimedEvent event) { return static_cast<std::size_t>(event); }
   void charge_to_due(Cycles cycles);
   void deliver_due(Cycles& target);
-  void update_next_due();
+  // Event `event` falls due at `due`, and next_due_ follows. The earliest is found from the
+  // values as they were and the new one, and stored after: loads of a slot just stored to
+  // through a variable index stall the processor.
+  void set_due(std::size_t event, Cycles due) {
+    Cycles earliest = due;
+    for (std::size_t i = 0; i < due_.size(); ++i) {
+      const Cycles value = due_[i];
+      if (i != event) earliest = std::min(earliest, value);
+    }
+    due_[event] = due;
+    next_due_ = earliest;
+  }
 
   Cycles now_ = 0;
   bool delivering_ = false;

@@ -64,12 +64,27 @@ Display::Display(Machine& machine) : machine_(machine), id_(++displays_made) {}
 
 void Display::start() {
   machine_.clock().set_handler(TimedEvent::kDisplayRefresh, [this] { refresh(); });
-  machine_.clock().schedule(TimedEvent::kDisplayRefresh, refresh_time(refreshes_ + 1));
+  next_refresh_ = refresh_time(refreshes_);
+  next_refresh_remainder_ = refreshes_ * kCyclesPerSecond * 100 % kRefreshHundredthsHz;
+  schedule_next_refresh();
+}
+
+void Display::schedule_next_refresh() {
+  // refresh_time(n + 1) is refresh_time(n) and a period's whole cycles, and one more when
+  // the remainders of the division add up to a whole one.
+  constexpr std::uint64_t kPeriod = kCyclesPerSecond * 100;
+  next_refresh_ += kPeriod / kRefreshHundredthsHz;
+  next_refresh_remainder_ += kPeriod % kRefreshHundredthsHz;
+  if (next_refresh_remainder_ >= kRefreshHundredthsHz) {
+    next_refresh_remainder_ -= kRefreshHundredthsHz;
+    ++next_refresh_;
+  }
+  machine_.clock().schedule(TimedEvent::kDisplayRefresh, next_refresh_);
 }
 
 void Display::refresh() {
   ++refreshes_;
-  machine_.clock().schedule(TimedEvent::kDisplayRefresh, refresh_time(refreshes_ + 1));
+  schedule_next_refresh();
   HostInterface& host = machine_.host();
   host.on_refresh(machine_);
   if (host.wants_frame(machine_.now())) host.on_frame(compose_next(), machine_.now());

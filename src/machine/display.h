@@ -40,9 +40,15 @@ class Display {
   // `with_text`.
   void compose_row(int y, bool with_text, std::uint8_t* line) const;
 
+  // Schedules refresh refreshes_ + 1, at refresh_time of it, found from the one before.
+  void schedule_next_refresh();
+
   Machine& machine_;
   const std::uint64_t id_;  // this display's frames' stamp
   std::uint64_t refreshes_ = 0;
+  // refresh_time(refreshes_ + 1) once scheduled, and the remainder of its division.
+  Cycles next_refresh_ = 0;
+  std::uint64_t next_refresh_remainder_ = 0;
   Frame frame_;
   // What frame_ was composed from, beyond the rows the VRAM and the text say changed.
   bool composed_display_on_ = false;

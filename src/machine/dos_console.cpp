@@ -48,6 +48,9 @@ std::optional<EditingKey> editing_key_of(Key key, bool shift) {
       return shift ? EditingKey::kShiftHomeClear : EditingKey::kHomeClear;
     case Key::kHelp:
       return EditingKey::kHelp;
+    case Key::kXfer:  // no entry in the table: the console gives nothing for them
+    case Key::kNfer:
+      return std::nullopt;
     default:
       return std::nullopt;
   }

@@ -31,15 +31,19 @@ std::uint32_t big_endian_word(std::uint32_t word) {
   return __builtin_bswap32(word);
 }
 
-// Whether `count` bytes are all 0, a word at a time.
+// Whether `count` bytes are all 0: 32 bytes at a time, stopping at the first that are not.
 bool is_blank(const std::uint8_t* bytes, std::size_t count) {
-  std::uint64_t any = 0;
   std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  auto word_at = [bytes](std::size_t at) {
     std::uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    any |= word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    return word;
+  };
+  for (; i + 32 <= count; i += 32) {
+    if ((word_at(i) | word_at(i + 8) | word_at(i + 16) | word_at(i + 24)) != 0) return false;
   }
+  std::uint64_t any = 0;
+  for (; i + 8 <= count; i += 8) any |= word_at(i);
   for (; i < count; ++i) any |= bytes[i];
   return any == 0;
 }
@@ -48,10 +52,7 @@ bool is_blank(const std::uint8_t* bytes, std::size_t count) {
 
 bool GraphicsVram::any_row_with_bits(int page, int y1, int y2) const {
   const int first = std::max(y1, bits_first_[page]), last = std::min(y2, bits_last_[page]);
-  for (int y = first; y <= last; ++y) {
-    if (rows_with_bits_[page][y]) return true;
-  }
-  return false;
+  return first <= last && rows_with_bits_[page].any(first, last);
 }
 
 std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
@@ -65,18 +66,31 @@ std::uint8_t GraphicsVram::pixel(int page, int x, int y) const {
   return colour;
 }
 
-void GraphicsVram::set_pixel(int page, int x, int y, std::uint8_t colour) {
+void GraphicsVram::set_pixels(int page, std::span<const PixelPosition> pixels,
+                              std::uint8_t colour) {
+  if (pixels.empty()) return;
   write_pending_rows();
-  if (colour != 0) {
-    note_rows_written(page, y, y, x / 8, x / 8);
-  } else {
-    note_row_changed(page, y, x / 8, x / 8);
+  int x1 = kScreenWidth, x2 = -1, y1 = kScreenHeight, y2 = -1;
+  for (const PixelPosition& pixel : pixels) {
+    x1 = std::min<int>(x1, pixel.x), x2 = std::max<int>(x2, pixel.x);
+    y1 = std::min<int>(y1, pixel.y), y2 = std::max<int>(y2, pixel.y);
   }
-  const int offset = y * kPlaneBytesPerRow + x / 8;
-  const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
-  for (int plane = 0; plane < kPlanes; ++plane) {
-    auto& byte = planes_[page][plane][offset];
-    byte = (colour >> plane) & 1 ? (byte | bit) : (byte & ~bit);
+  if (colour != 0) {
+    note_rows_written(page, y1, y2, x1 / 8, x2 / 8);
+  } else {
+    for (int y = y1; y <= y2; ++y) note_row_changed(page, y, x1 / 8, x2 / 8);
+  }
+  std::array<std::uint8_t, kPlanes> plane_bits{};
+  for (int plane = 0; plane < kPlanes; ++plane)
+    plane_bits[plane] = (colour >> plane) & 1 ? 0xFF : 0;
+  Page& planes = planes_[page];
+  for (const PixelPosition& pixel : pixels) {
+    const int offset = pixel.y * kPlaneBytesPerRow + pixel.x / 8;
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (pixel.x & 7));
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      std::uint8_t& byte = planes[plane][offset];
+      byte = static_cast<std::uint8_t>((byte & ~bit) | (bit & plane_bits[plane]));
+    }
   }
 }
 
@@ -126,26 +140,19 @@ void GraphicsVram::fill_rows(int page, int y1, int y2, int x1, int x2, std::uint
 
 void GraphicsVram::clear_rows(int page, int y1, int y2) {
   write_pending_rows();
-  Rows& bits = rows_with_bits_[page];
+  RowSet& bits = rows_with_bits_[page];
   int& bits_first = bits_first_[page];
   int& bits_last = bits_last_[page];
   const int first = std::max(y1, bits_first), last = std::min(y2, bits_last);
-  for (int y = first; y <= last;) {
-    if (!bits[y]) {
-      ++y;
-      continue;
-    }
+  for (int y = bits.find(first, last); y <= last; y = bits.find(y, last)) {
     // A run of rows that may hold set bits, one memset per plane.
-    int end = y;
-    while (end < last && bits[end + 1]) ++end;
+    const int end = bits.find(y, last, 0) - 1;
     const auto bytes = static_cast<std::size_t>(end - y + 1) * kPlaneBytesPerRow;
     for (int plane = 0; plane < kPlanes; ++plane) {
       std::memset(&planes_[page][plane][y * kPlaneBytesPerRow], 0, bytes);
     }
-    for (int row = y; row <= end; ++row) {
-      bits[row] = false;
-      note_row_changed(page, row);
-    }
+    bits.reset(y, end);
+    for (int row = y; row <= end; ++row) note_row_changed(page, row);
     y = end + 1;
   }
   // The bounds shrink from whichever end the cleared rows cover.
@@ -182,7 +189,7 @@ void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_
       !any_row_with_bits(page, y, last)) {
     // Blank rows over rows with no set bit: whatever was pending there never reached the
     // planes, and the planes stay as they are.
-    std::fill_n(&pending_.pending[y], rows, false);
+    pending_.pending.reset(y, last);
     if (y <= pending_.first && last >= pending_.last) {
       pending_.first = kScreenHeight, pending_.last = -1;
     }
@@ -191,7 +198,7 @@ void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_
   // The rows' set bits and changes are noted as they are merged.
   pending_.first = std::min(pending_.first, y);
   pending_.last = std::max(pending_.last, y + rows - 1);
-  std::fill_n(&pending_.pending[y], rows, true);
+  pending_.pending.set(y, last);
   std::memcpy(&pending_.block_rows[y * row_bytes], block_rows,
               static_cast<std::size_t>(rows * row_bytes));
 }
@@ -204,19 +211,18 @@ void GraphicsVram::merge_pending_rows() const {
   const int segment_bytes = pending_.segment_bytes, row_bytes = kPlanes * segment_bytes;
   const int drawn_bytes = planes * segment_bytes;  // the segments of the planes written
   std::uint8_t* first_byte = &planes_[page][0][pending_.x / 8];
-  Rows& bits = rows_with_bits_[page];
+  RowSet& bits = rows_with_bits_[page];
   Rows& changed = changed_rows_[page];
-  for (int y = pending_.first; y <= last; ++y) {
-    if (!pending_.pending[y]) continue;
-    pending_.pending[y] = false;
+  RowSet& pending = pending_.pending;
+  for (int y = pending.find(pending_.first, last); y <= last; y = pending.find(y + 1, last)) {
     const std::uint8_t* segment = &pending_.block_rows[y * row_bytes];
     std::uint8_t any_bit = 0;
     for (int i = 0; i < drawn_bytes; ++i) any_bit |= segment[i];
     // A blank row over a row with no set bit (the blank put over a drop that was never
     // merged) leaves every byte as it is.
-    if (any_bit == 0 && !bits[y]) continue;
+    if (any_bit == 0 && !bits.test(y)) continue;
     if (any_bit != 0) {
-      bits[y] = true;
+      bits.set(y);
       bits_first_[page] = std::min(bits_first_[page], y);
       bits_last_[page] = std::max(bits_last_[page], y);
     }
@@ -236,6 +242,7 @@ void GraphicsVram::merge_pending_rows() const {
       std::memcpy(out, &result, sizeof result);
     }
   }
+  pending.reset(pending_.first, last);
   pending_.first = kScreenHeight, pending_.last = -1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,49 @@ using GraphicsCall = std::variant<InitialiseCall, ScreenModeCall, ViewCall, Colo
                                   ClearCall, SetPixelCall, LineCall, CircleCall, FillCall,
                                   BlockReadCall, BlockWriteCall, ReadPixelCall>;
 
+// A set of rows of the plane, 64 to a word, that answers for a range of rows at once.
+class RowSet {
+ public:
+  bool test(int y) const { return (words_[word(y)] >> (y & 63)) & 1; }
+  void set(int y) { words_[word(y)] |= bit(y); }
+  void reset(int y) { words_[word(y)] &= ~bit(y); }
+  // Rows y1..y2 (y1 <= y2) set or reset.
+  void set(int y1, int y2) {
+    for_each_word(y1, y2, [](std::uint64_t& w, std::uint64_t m) { w |= m; });
+  }
+  void reset(int y1, int y2) {
+    for_each_word(y1, y2, [](std::uint64_t& w, std::uint64_t m) { w &= ~m; });
+  }
+  // Whether a row of y1..y2 is in the set.
+  bool any(int y1, int y2) const { return find(y1, y2) <= y2; }
+  // The first row of y..y2 that is in the set (`in_set`, 0 to find one that is not),
+  // y2 + 1 when there is none.
+  int find(int y, int y2, std::uint64_t in_set = ~std::uint64_t{0}) const {
+    while (y <= y2) {
+      const std::uint64_t found = ((words_[word(y)] ^ ~in_set) >> (y & 63));
+      if (found != 0) return std::min(y + std::countr_zero(found), y2 + 1);
+      y = (y | 63) + 1;
+    }
+    return y2 + 1;
+  }
+
+ private:
+  static constexpr int word(int y) { return y >> 6; }
+  static constexpr std::uint64_t bit(int y) { return std::uint64_t{1} << (y & 63); }
+  // The words of rows y1..y2, each with the mask of those rows in it.
+  template <typename Change>
+  void for_each_word(int y1, int y2, Change change) {
+    while (y1 <= y2) {
+      const int last = std::min(y2, y1 | 63);
+      const std::uint64_t mask = (~std::uint64_t{0} >> (63 - (last - y1))) << (y1 & 63);
+      change(words_[word(y1)], mask);
+      y1 = last + 1;
+    }
+  }
+
+  std::array<std::uint64_t, (kScreenHeight + 63) / 64> words_{};
+};
+
 // Graphics VRAM: per page, four planes of 80 bytes x 400 rows; the leftmost pixel of a
 // byte is its most significant bit. Each page knows which rows may hold a set bit, so that
 // a clear, or a blank row put over a clear one, leaves rows that are already clear alone:
@@ -139,7 +183,26 @@ class GraphicsVram {
     return planes_;
   }
   std::uint8_t pixel(int page, int x, int y) const;
-  void set_pixel(int page, int x, int y, std::uint8_t colour);
+  void set_pixel(int page, int x, int y, std::uint8_t colour) {
+    write_pending_rows();
+    const int column = x / 8;
+    if (colour != 0) {
+      note_row_with_bits(page, y);
+    }
+    note_row_changed(page, y, column, column);
+    const int offset = y * kPlaneBytesPerRow + column;
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      std::uint8_t& byte = planes_[page][plane][offset];
+      byte = static_cast<std::uint8_t>((byte & ~bit) | ((colour >> plane) & 1 ? bit : 0));
+    }
+  }
+  // Pixels of the plane that all take one colour, in any order (a circle's outline): the
+  // rows and bytes they lie in are noted once, as their bounding box.
+  struct PixelPosition {
+    std::int16_t x, y;
+  };
+  void set_pixels(int page, std::span<const PixelPosition> pixels, std::uint8_t colour);
   // Pixels x1..x2 of row y (on the plane, x1 <= x2) take the colour, a byte at a time.
   void fill_span(int page, int y, int x1, int x2, std::uint8_t colour);
   // Pixels x1..x2 of rows y1..y2 take the colour; whole rows as one memset per plane.
@@ -176,8 +239,8 @@ class GraphicsVram {
   struct PendingRows {
     int page = 0, planes = 0, x = 0, segment_bytes = 0;
     std::uint32_t mask = 0;
-    int first = kScreenHeight, last = -1;       // no row outside first..last is pending
-    std::array<bool, kScreenHeight> pending{};  // by row
+    int first = kScreenHeight, last = -1;  // no row outside first..last is pending
+    RowSet pending;                        // by row
     // By row, kPlanes * segment_bytes bytes each: the block's row as it was given.
     std::array<std::uint8_t, kScreenHeight * kPlanes * 3> block_rows{};
   };
@@ -193,11 +256,17 @@ class GraphicsVram {
     span.first = static_cast<std::uint8_t>(std::min<int>(span.first, first));
     span.last = static_cast<std::uint8_t>(std::max<int>(span.last, last));
   }
+  // Row y of `page` may hold a set bit.
+  void note_row_with_bits(int page, int y) const {
+    rows_with_bits_[page].set(y);
+    bits_first_[page] = std::min(bits_first_[page], y);
+    bits_last_[page] = std::max(bits_last_[page], y);
+  }
   // Bytes first..last of rows y1..y2 of `page` may hold set bits and have changed.
   void note_rows_written(int page, int y1, int y2, int first = 0,
                          int last = kPlaneBytesPerRow - 1) {
+    rows_with_bits_[page].set(y1, y2);
     for (int y = y1; y <= y2; ++y) {
-      rows_with_bits_[page][y] = true;
       changed_rows_[page][y] = true;
       note_bytes(page, y, first, last);
     }
@@ -205,7 +274,7 @@ class GraphicsVram {
     bits_last_[page] = std::max(bits_last_[page], y2);
   }
   // Bytes first..last of row y of `page` have changed (and hold no new set bit).
-  void note_row_changed(int page, int y, int first = 0, int last = kPlaneBytesPerRow - 1) {
+  void note_row_changed(int page, int y, int first = 0, int last = kPlaneBytesPerRow - 1) const {
     changed_rows_[page][y] = true;
     note_bytes(page, y, first, last);
   }
@@ -217,7 +286,7 @@ class GraphicsVram {
   // Mutable: a reader first merges the pending rows, which changes no byte it can see.
   mutable std::array<Page, kPages> planes_{};
   // Mutable too: merging the pending rows notes their set bits and changes.
-  mutable std::array<Rows, kPages> rows_with_bits_{};
+  mutable std::array<RowSet, kPages> rows_with_bits_{};
   // No row outside bits_first..bits_last holds a set bit: the bounds of rows_with_bits_.
   mutable std::array<int, kPages> bits_first_{kScreenHeight, kScreenHeight};
   mutable std::array<int, kPages> bits_last_{-1, -1};
@@ -263,9 +332,10 @@ class GraphicsBios {
   // Block writes of one row each, the i-th at row call.y + i with its buffer holding the
   // header of `call` (width, 1) and then the row's plane segments from
   // block_rows + i x (4 x segment bytes): of the first `rows`, draws those whose charges
-  // end before the next timed event or end, in one pass and charged once, and returns how
-  // many. Nothing can tell them from the calls one by one; none are drawn while someone
-  // watches the calls. The caller makes the call for the row in which an event falls.
+  // end before the next timed event or end in one pass, charged once, and then the row in
+  // whose charge the event falls, charged alone; returns how many rows it drew. Nothing
+  // can tell them from the calls one by one, but for the row buffer, which holds the rows
+  // only in those calls. None are drawn (0 is returned) while someone watches the calls.
   int block_write_quiet_rows(const BlockWriteCall& call, const std::uint8_t* block_rows, int rows);
 
   // Tests and tools watch the calls as the BIOS receives them.
@@ -334,6 +404,9 @@ class GraphicsBios {
   int page_shown_ = 0;
   PlaneRectangle view_{};
   std::function<void(const GraphicsCall&)> observer_;
+  // A circle's pixels in the view, gathered to be set at once; kept, so that circles
+  // allocate only while they grow.
+  std::vector<GraphicsVram::PixelPosition> circle_pixels_;
   // Fill scratch, kept from fill to fill: one bit per pixel reached, and the seed stack.
   std::vector<std::uint8_t> fill_reached_;
   std::vector<FillSeed> fill_stack_;

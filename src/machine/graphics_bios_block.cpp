@@ -191,23 +191,27 @@ int GraphicsBios::block_write_quiet_rows(const BlockWriteCall& call, const std::
   const Cycles row_cycles =
       machine_.costs().bios_call +
       static_cast<Cycles>(segment_bytes * colour_planes()) * machine_.costs().block_byte;
-  const int quiet_rows =
-      static_cast<int>(std::min<Cycles>(machine_.quiet_cycles() / row_cycles, rows));
-  if (quiet_rows == 0) return 0;
+  // The rows whose charges end before the next event, and then the row in whose charge
+  // it falls (if there is one among them), charged alone after them.
+  const Cycles quiet = machine_.quiet_cycles();
+  const int quiet_rows = quiet >= static_cast<Cycles>(rows) * row_cycles
+                             ? rows
+                             : static_cast<int>(whole_steps(quiet, row_cycles));
+  const int drawn = std::min(quiet_rows + 1, rows);
 
   const std::uint8_t mode = call.drawing_mode < kDrawingModes.size() ? call.drawing_mode : 0;
   const int left = std::max<int>(call.x, view_.x1);
   const int right = std::min<int>(call.x + static_cast<int>(width) - 1, view_.x2);
   const int row_bytes = kPlanes * segment_bytes;
-  if (!replace_narrow_rows(call.x, call.y, block_rows, segment_bytes, mode, left, right,
-                           quiet_rows)) {
-    for (int row = 0; row < quiet_rows; ++row) {
+  if (!replace_narrow_rows(call.x, call.y, block_rows, segment_bytes, mode, left, right, drawn)) {
+    for (int row = 0; row < drawn; ++row) {
       draw_block_row(call.x, call.y + row, block_rows + row * row_bytes, segment_bytes, mode, left,
                      right);
     }
   }
-  machine_.charge(static_cast<Cycles>(quiet_rows) * row_cycles);
-  return quiet_rows;
+  if (quiet_rows > 0) machine_.charge(static_cast<Cycles>(quiet_rows) * row_cycles);
+  if (drawn > quiet_rows) machine_.charge(row_cycles);
+  return drawn;
 }
 
 bool GraphicsBios::replace_narrow_rows(int x, int y, const std::uint8_t* block_rows,

@@ -145,9 +145,15 @@ void GraphicsBios::circle(const CircleCall& call) {
   const std::uint8_t colour = colour_bits(call.colour);
   const int cx = call.centre_x, cy = call.centre_y;
   const int rx = call.radius_x, ry = call.radius_y;
+  // Every pixel of the outline is stepped and charged; those in the view are set, all at
+  // once (they share the colour, so their order does not matter).
   Cycles pixels = 0;
+  circle_pixels_.clear();
   auto draw = [&](int x, int y) {
-    plot(cx + x, cy + y, colour);
+    if (view_.contains(cx + x, cy + y)) {
+      circle_pixels_.push_back(
+          {static_cast<std::int16_t>(cx + x), static_cast<std::int16_t>(cy + y)});
+    }
     ++pixels;
   };
 
@@ -177,6 +183,8 @@ void GraphicsBios::circle(const CircleCall& call) {
       });
     }
   }
+
+  vram_.set_pixels(page_drawn_, circle_pixels_, colour);
 
   Cycles line_pixels = 0;
   if (call.flags & kStartRadiusLine) {

@@ -23,18 +23,21 @@ void GraphicsBios::fill_box_banded(PlaneRectangle box, std::uint8_t colour) {
   if (box.empty()) return;
   const Cycles row_cycles =
       static_cast<Cycles>(box.x2 / 8 - box.x1 / 8 + 1) * machine_.costs().box_byte;
+  const Cycles band_cycles = kBoxBandRows * row_cycles;
   for (int top = box.y1; top <= box.y2;) {
-    // The bands that end before the next event are filled together and charged as one
-    // amount; the band in which an event falls is charged alone, so that the event sees
-    // the bands above it filled and the rest not yet.
-    const Cycles quiet_rows = machine_.quiet_cycles() / row_cycles;
-    const Cycles quiet_bands = quiet_rows / kBoxBandRows;
+    // The bands that end before the next event are filled together with the band in which
+    // the event falls, and charged as one amount; that band is then charged alone, so that
+    // the event sees the bands above it filled and the rest not yet.
     const int rows_left = box.y2 - top + 1;
-    const int rows = quiet_bands > 1
-                         ? static_cast<int>(std::min<Cycles>(quiet_bands * kBoxBandRows, rows_left))
-                         : std::min(kBoxBandRows, rows_left);
+    const Cycles quiet = machine_.quiet_cycles();
+    const int quiet_rows =
+        quiet >= static_cast<Cycles>(rows_left) * row_cycles
+            ? rows_left
+            : std::min(static_cast<int>(whole_steps(quiet, band_cycles)) * kBoxBandRows, rows_left);
+    const int rows = std::min(quiet_rows + kBoxBandRows, rows_left);
     vram_.fill_rows(page_drawn_, top, top + rows - 1, box.x1, box.x2, colour);
-    machine_.charge(static_cast<Cycles>(rows) * row_cycles);
+    if (quiet_rows > 0) machine_.charge(static_cast<Cycles>(quiet_rows) * row_cycles);
+    if (rows > quiet_rows) machine_.charge(static_cast<Cycles>(rows - quiet_rows) * row_cycles);
     top += rows;
   }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "machine/interrupts.h"
 
+#include <bit>
 #include <utility>
 
 namespace drops::machine {
@@ -14,6 +15,19 @@ Interrupts::Interrupts() {
 
 void Interrupts::register_code(FarPointer address, Handler handler) {
   code_[address] = std::move(handler);
+  line_known_ = 0;
+}
+
+const Interrupts::Handler* Interrupts::line_code(int line) {
+  const FarPointer vector = vectors_[kIrqVectorBase + line];
+  const auto bit = static_cast<std::uint8_t>(1u << line);
+  if (!(line_known_ & bit) || line_vector_[line] != vector) {
+    const auto code = code_.find(vector);
+    line_handler_[line] = code == code_.end() ? nullptr : &code->second;
+    line_vector_[line] = vector;
+    line_known_ |= bit;
+  }
+  return line_handler_[line];
 }
 
 void Interrupts::set_interrupt_flag(bool enabled) {
@@ -39,26 +53,23 @@ void Interrupts::write_command(std::uint8_t command) {
   }
 }
 
-void Interrupts::raise(int line) {
-  pending_ |= static_cast<std::uint8_t>(1u << line);
-  dispatch_pending();
-}
-
-void Interrupts::dispatch_pending() {
-  if (dispatching_) return;
+void Interrupts::dispatch_ready() {
   dispatching_ = true;
-  for (int line = 0; line < 8 && interrupt_flag_; ++line) {
+  // The lowest line that is requested, unmasked and not in service goes first; after a
+  // handler, the lines are looked at again from the top, as it may have let others through.
+  while (interrupt_flag_) {
+    const auto ready = static_cast<std::uint8_t>(pending_ & ~mask_ & ~in_service_);
+    if (ready == 0) break;
+    const int line = std::countr_zero(ready);
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
-    if (!(pending_ & bit) || (mask_ & bit) || in_service(line)) continue;
     pending_ &= static_cast<std::uint8_t>(~bit);
-    auto code = code_.find(vectors_[kIrqVectorBase + line]);
-    if (code == code_.end()) continue;  // the system's own routine acknowledges and returns
+    const Handler* code = line_code(line);
+    if (!code) continue;  // the system's own routine acknowledges and returns
     in_service_ |= bit;
     // The CPU clears IF on entry; the handler decides when to enable it again.
     interrupt_flag_ = false;
-    code->second();
+    (*code)();
     interrupt_flag_ = true;
-    line = -1;  // look again from the top: the handler may have let others through
   }
   dispatching_ = false;
 }

@@ -21,6 +21,8 @@ class Interrupts {
   using Handler = std::function<void()>;
 
   Interrupts();
+  Interrupts(const Interrupts&) = delete;  // line_code's entries point into this one's map
+  Interrupts& operator=(const Interrupts&) = delete;
 
   // The vector table, as MS-DOS function 25h/35h and direct writes see it.
   FarPointer vector(std::uint8_t number) const { return vectors_[number]; }
@@ -44,14 +46,31 @@ class Interrupts {
 
   // A device raises an interrupt request line; it is serviced at once when the CPU and
   // the controller allow it, otherwise when they next do.
-  void raise(int line);
+  void raise(int line) {
+    pending_ |= static_cast<std::uint8_t>(1u << line);
+    dispatch_pending();
+  }
   bool dispatching() const { return dispatching_; }
 
  private:
-  void dispatch_pending();
+  // Services the requests that may be serviced now; most calls find none.
+  void dispatch_pending() {
+    if (!dispatching_ && interrupt_flag_ && (pending_ & ~mask_ & ~in_service_) != 0) {
+      dispatch_ready();
+    }
+  }
+  void dispatch_ready();
+
+  // The code registered at the vector of an interrupt line, or null for a system routine.
+  const Handler* line_code(int line);
 
   std::array<FarPointer, 256> vectors_{};
   std::map<FarPointer, Handler> code_;
+  // What line_code last found for each line, and at which vector: the map is searched
+  // again only when the vector or the registrations change.
+  std::array<FarPointer, 8> line_vector_{};
+  std::array<const Handler*, 8> line_handler_{};
+  std::uint8_t line_known_ = 0;  // bit n: line n's entries hold
   bool interrupt_flag_ = true;
   std::uint8_t mask_ = 0;
   std::uint8_t pending_ = 0;

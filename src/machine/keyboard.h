@@ -32,6 +32,10 @@ enum class Key : std::uint8_t {
   kRollDown,
   kHomeClear,
   kHelp,
+  // XFER and NFER: keys of their own, for which the function-key table defines nothing,
+  // so the console gives no character for them.
+  kXfer,
+  kNfer,
 };
 
 struct KeyStroke {

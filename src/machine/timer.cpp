@@ -133,7 +133,14 @@ void Timer::load(int counter, std::uint16_t count) {
   c.counting = true;
   c.load_time = machine_.now();
   c.ticks_since_load = 0;
-  if (counter == 0) schedule_counter0();
+  if (counter == 0) {
+    const std::uint64_t period = period_clocks(count) * kCyclesPerSecond;
+    period_cycles_ = period / clock_hz_;
+    period_remainder_ = period % clock_hz_;
+    next_tick_offset_ = 0;
+    next_tick_remainder_ = 0;
+    schedule_counter0();
+  }
 }
 
 std::uint8_t Timer::read_count_byte(int counter) {
@@ -159,8 +166,16 @@ std::uint8_t Timer::read_count_byte(int counter) {
 }
 
 void Timer::schedule_counter0() {
-  machine_.clock().schedule(TimedEvent::kTimerCounter0,
-                            counter0_tick_time(counters_[0].ticks_since_load + 1));
+  // Tick k falls floor(k x period x cycles per second / clock) cycles after the load: the
+  // one after the last is a period's whole cycles later, and one more when the remainders
+  // add up to a cycle. It is the value counter0_tick_time gives.
+  next_tick_offset_ += period_cycles_;
+  next_tick_remainder_ += period_remainder_;
+  if (next_tick_remainder_ >= clock_hz_) {
+    next_tick_remainder_ -= clock_hz_;
+    ++next_tick_offset_;
+  }
+  machine_.clock().schedule(TimedEvent::kTimerCounter0, counters_[0].load_time + next_tick_offset_);
 }
 
 void Timer::on_counter0_tick() {

@@ -72,6 +72,7 @@ class Timer {
   void write_count_byte(int counter, std::uint8_t value);
   void load(int counter, std::uint16_t count);
   std::uint8_t read_count_byte(int counter);
+  // Counter 0's next tick, found from the one before without a division.
   void schedule_counter0();
   void on_counter0_tick();
   void report_beeper();
@@ -79,6 +80,12 @@ class Timer {
   Machine& machine_;
   std::uint32_t clock_hz_;
   std::array<Counter, 2> counters_{};
+  // Counter 0's period as whole cycles and a remainder in timer clocks x cycles per second
+  // (below clock_hz_), and the time of its next tick after its load the same way.
+  Cycles period_cycles_ = 0;
+  std::uint64_t period_remainder_ = 0;
+  Cycles next_tick_offset_ = 0;
+  std::uint64_t next_tick_remainder_ = 0;
   std::uint8_t port_c_ = kPortCBeeper;  // beeper off at power-on
   // What the host was last told.
   bool reported_sounding_ = false;

@@ -122,6 +122,10 @@ namespace limits = drops::session::limits;
 static_assert(DROPS_LATEST_TIME_US == limits::kLatestTimeMicroseconds);
 static_assert(DROPS_MOST_WALL_US == limits::kMostWallMicroseconds);
 static_assert(DROPS_MOST_KEYS == limits::kMostScheduledKeys);
+static_assert(DROPS_KEY_CHARACTER == static_cast<int>(Key::kCharacter) &&
+              DROPS_KEY_FUNCTION == static_cast<int>(Key::kFunction) &&
+              DROPS_KEY_XFER == static_cast<int>(Key::kXfer) &&
+              DROPS_KEY_NFER == static_cast<int>(Key::kNfer));
 static_assert(DROPS_SLOWEST_SPEED == limits::kSlowestSpeed);
 static_assert(DROPS_FASTEST_SPEED == limits::kFastestSpeed);
 
@@ -166,7 +170,7 @@ bool live(const drops_run* run) {
   return live_runs().contains(run);
 }
 bool key_ok(const drops_key* key) {
-  return key && key->key <= static_cast<std::uint8_t>(Key::kHelp) &&
+  return key && key->key <= static_cast<std::uint8_t>(Key::kNfer) &&
          (key->key != static_cast<std::uint8_t>(Key::kFunction) ||
           (key->number >= 1 && key->number <= 10));
 }
@@ -523,6 +527,17 @@ int drops_run_set_paused(drops_run* run, int paused) {
   if (!live(run)) return DROPS_ERROR;
   run->session.set_paused(paused != 0);
   return DROPS_OK;
+}
+
+int drops_run_set_pause_on_focus_loss(drops_run* run, int on) {
+  if (!live(run)) return DROPS_ERROR;
+  run->session.set_pause_on_focus_loss(on != 0);
+  return DROPS_OK;
+}
+
+int drops_run_set_focused(drops_run* run, int focused) {
+  if (!live(run)) return DROPS_ERROR;
+  return run->session.set_focused(focused != 0) ? DROPS_OK : DROPS_IGNORED;
 }
 
 int drops_run_set_speed(drops_run* run, double speed) {

@@ -146,7 +146,9 @@ constexpr KeyStroke editing(Key key) {
 }
 
 // Page Up and Page Down are ROLL DOWN and ROLL UP: the key strings of the ROLL keys are
-// the PC's codes of those two keys. End, where the PC has no HELP, is HELP.
+// the PC's codes of those two keys. End, where the PC has no HELP, is HELP. A Japanese
+// keyboard's 変換 and 無変換 are the PC-98's XFER and NFER, at the same places beside the
+// space bar.
 constexpr std::array kSpecialKeys = {
     SpecialKey{hid::kF1, function(1), true},
     SpecialKey{hid::kF2, function(2), true},
@@ -168,6 +170,8 @@ constexpr std::array kSpecialKeys = {
     SpecialKey{hid::kPageDown, editing(Key::kRollUp), false},
     SpecialKey{hid::kHome, editing(Key::kHomeClear), true},
     SpecialKey{hid::kEnd, editing(Key::kHelp), false},
+    SpecialKey{hid::kInternational4, editing(Key::kXfer), false},
+    SpecialKey{hid::kInternational5, editing(Key::kNfer), false},
 };
 
 // The character a key types, or 0 when it types none.

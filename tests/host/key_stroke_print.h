@@ -9,8 +9,9 @@
 namespace drops::machine {
 
 inline void PrintTo(const KeyStroke& stroke, std::ostream* out) {
-  static constexpr const char* kKeyNames[] = {"char", "f",   "up",     "down",     "left", "right",
-                                              "ins",  "del", "rollup", "rolldown", "home", "help"};
+  static constexpr const char* kKeyNames[] = {"char",  "f",    "up",   "down",   "left",
+                                              "right", "ins",  "del",  "rollup", "rolldown",
+                                              "home",  "help", "xfer", "nfer"};
   *out << "{" << kKeyNames[static_cast<int>(stroke.key)];
   if (stroke.key == Key::kCharacter) *out << " " << std::hex << int{stroke.character};
   if (stroke.trail != 0) *out << " " << std::hex << int{stroke.trail};

@@ -77,6 +77,9 @@ TEST(DosConsoleInputTest, KeysBecomeBytesThroughTheFunctionKeyTable) {
       {shift_home, {0xFF, 0x0B}, {0x1E}},
       {kanji, {0x89, 0xBD}, {0x89, 0xBD}},  // a Shift-JIS pair: one byte per call
       {with_ctrl(character('c')), {0x03}, {0x03}},
+      // Neither table defines XFER or NFER: they give nothing.
+      {{.key = Key::kXfer}, {}, {}},
+      {{.key = Key::kNfer, .grph = true}, {}, {}},
   };
   for (const Case& c : cases) {
     Machine machine;
@@ -86,6 +89,21 @@ TEST(DosConsoleInputTest, KeysBecomeBytesThroughTheFunctionKeyTable) {
     machine.keyboard().press(c.stroke);
     EXPECT_EQ(drain(machine.console()), c.program_table);
   }
+}
+
+// A key that gives nothing is passed over: the poll and the wait go on to the next one.
+TEST(DosConsoleInputTest, KeysThatGiveNothingArePassedOver) {
+  Machine machine;
+  DosConsole& console = machine.console();
+  machine.keyboard().press({.key = Key::kXfer});
+  EXPECT_EQ(console.direct_console_io(0xFF), kNothing);
+  machine.keyboard().press({.key = Key::kNfer});
+  machine.keyboard().press(character('k'));
+  EXPECT_EQ(console.direct_console_io(0xFF), got('k'));
+  machine.keyboard().schedule(seconds_to_cycles(0.5), {.key = Key::kXfer});
+  machine.keyboard().schedule(seconds_to_cycles(1), character('m'));
+  EXPECT_EQ(console.direct_input(), 'm');
+  EXPECT_GE(machine.now(), seconds_to_cycles(1));
 }
 
 TEST(DosConsoleInputTest, KeyWaitRunsVirtualTimeUntilAScheduledKeyArrives) {

@@ -286,6 +286,11 @@ class Library(unittest.TestCase):
         exported = {line.split()[-1] for line in symbols if line.strip()}
         self.assertGreater(len(declared), 15)
         self.assertEqual(exported, declared)
+        # The Debian package's symbols file lists the same functions (dpkg-gensymbols fails
+        # the package build on any one it lacks).
+        with open(os.path.join(SOURCE, "debian", "libdrops0.symbols"), encoding="utf-8") as listed:
+            in_package = set(re.findall(r"^ (drops_\w+)@Base ", listed.read(), re.M))
+        self.assertEqual(in_package, declared, "debian/libdrops0.symbols")
 
     @unittest.skipUnless(shutil.which("cmake") and shutil.which("pkg-config") and shutil.which("cc"),
                          "cmake, pkg-config or a C compiler is not installed")

@@ -422,6 +422,15 @@ TEST(CApi, KeysByUsageComeFromTheWindowsTable) {
   EXPECT_EQ(key.key, DROPS_KEY_FUNCTION);
   EXPECT_EQ(key.number, 2);
   EXPECT_TRUE(key.shift);
+  // A Japanese keyboard's 変換 and 無変換 are XFER and NFER, which a run takes.
+  ASSERT_EQ(drops_key_for_usage(0x8A, DROPS_MOD_ALT, &key), 1);
+  EXPECT_EQ(key.key, DROPS_KEY_XFER);
+  EXPECT_TRUE(key.grph);
+  ASSERT_EQ(drops_key_for_usage(0x8B, 0, &key), 1);
+  EXPECT_EQ(key.key, DROPS_KEY_NFER);
+  const drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  EXPECT_EQ(drops_run_schedule_key(run.get(), 1e6, &key), DROPS_OK);
   EXPECT_EQ(drops_key_for_usage(0x45, 0, &key), 0);  // F12: the PC-98 has none
   EXPECT_EQ(drops_key_for_usage(0xE0, 0, &key), 0);  // Left Ctrl alone types nothing
 }
@@ -452,6 +461,8 @@ TEST(CApi, BadCallsAreRefusedWithTheirDocumentedAnswer) {
     EXPECT_EQ(drops_run_schedule_key(bad, 0, &key), DROPS_ERROR);
     EXPECT_EQ(drops_run_set_held(bad, 0), DROPS_ERROR);
     EXPECT_EQ(drops_run_request_end(bad), DROPS_ERROR);
+    EXPECT_EQ(drops_run_set_pause_on_focus_loss(bad, 1), DROPS_ERROR);
+    EXPECT_EQ(drops_run_set_focused(bad, 0), DROPS_ERROR);
     EXPECT_EQ(drops_run_ended(bad), DROPS_ERROR);
     EXPECT_EQ(drops_run_exit_code(bad), DROPS_ERROR);
     EXPECT_EQ(drops_run_time_us(bad), -1);
@@ -487,6 +498,8 @@ TEST(CApi, BadCallsAreRefusedWithTheirDocumentedAnswer) {
     EXPECT_EQ(drops_run_set_speed(run, speed), DROPS_ERROR) << speed;
   }
   EXPECT_EQ(drops_run_press_key(run, nullptr), DROPS_ERROR);
+  EXPECT_EQ(drops_run_press_key(run, &bad_key), DROPS_ERROR);
+  bad_key.key = DROPS_KEY_NFER + 1;  // the first number past the last key
   EXPECT_EQ(drops_run_press_key(run, &bad_key), DROPS_ERROR);
   EXPECT_EQ(drops_run_take_trace(run, nullptr), nullptr);
   EXPECT_EQ(drops_run_state(run, nullptr), DROPS_ERROR);
@@ -529,6 +542,58 @@ TEST(CApi, APacedLoopWakesOnceForEachRefresh) {
 }
 
 // The player through the C API: pause, step, seeks and their landings.
+// The focus pause: only with its setting on, only a run that is going, and never over a
+// person's own pause or going on.
+TEST(CApi, TheRunPausesWhileTheFocusIsAwayWhenSetAndAPersonsChoiceStands) {
+  const drops_config config = scripted_config();
+  RunHandle run(drops_run_create(&config));
+  drops_run* r = run.get();
+  const auto paused = [r] {
+    drops_state state{};
+    drops_run_state(r, &state);
+    return state.paused == 1;
+  };
+  ASSERT_EQ(drops_run_advance(r, 1e6), DROPS_RUN_SUSPENDED);
+  // Off (the default): the focus changes nothing.
+  EXPECT_EQ(drops_run_set_focused(r, 0), DROPS_IGNORED);
+  EXPECT_FALSE(paused());
+  EXPECT_EQ(drops_run_set_focused(r, 1), DROPS_IGNORED);
+  ASSERT_EQ(drops_run_set_pause_on_focus_loss(r, 1), DROPS_OK);
+  // Away: paused, and virtual time stands; back: it goes on.
+  EXPECT_EQ(drops_run_set_focused(r, 0), DROPS_OK);
+  EXPECT_TRUE(paused());
+  const double at = drops_run_time_us(r);
+  drops_run_advance(r, 3e6);
+  EXPECT_EQ(drops_run_time_us(r), at);
+  EXPECT_EQ(drops_run_set_focused(r, 0), DROPS_IGNORED);  // away twice: one pause
+  EXPECT_EQ(drops_run_set_focused(r, 1), DROPS_OK);
+  EXPECT_FALSE(paused());
+  EXPECT_EQ(drops_run_set_focused(r, 1), DROPS_IGNORED);
+  // Let go on by hand while away: back, it stays going; paused by hand before, it stays
+  // paused through the focus going and coming.
+  EXPECT_EQ(drops_run_set_focused(r, 0), DROPS_OK);
+  drops_run_set_paused(r, 0);
+  EXPECT_EQ(drops_run_set_focused(r, 1), DROPS_IGNORED);
+  EXPECT_FALSE(paused());
+  ASSERT_EQ(drops_run_use_hotkey(r, DROPS_HOTKEY_PAUSE), DROPS_OK);
+  EXPECT_EQ(drops_run_set_focused(r, 0), DROPS_IGNORED);
+  EXPECT_EQ(drops_run_set_focused(r, 1), DROPS_IGNORED);
+  EXPECT_TRUE(paused());
+  // Paused by the focus, then paused by hand: the person's pause stands when it comes back.
+  drops_run_set_paused(r, 0);
+  EXPECT_EQ(drops_run_set_focused(r, 0), DROPS_OK);
+  ASSERT_EQ(drops_run_use_hotkey(r, DROPS_HOTKEY_PAUSE), DROPS_OK);  // goes on
+  ASSERT_EQ(drops_run_use_hotkey(r, DROPS_HOTKEY_PAUSE), DROPS_OK);  // paused again
+  EXPECT_EQ(drops_run_set_focused(r, 1), DROPS_IGNORED);
+  EXPECT_TRUE(paused());
+  // Set off while paused by the focus: the pause is still the focus's to end.
+  drops_run_set_paused(r, 0);
+  EXPECT_EQ(drops_run_set_focused(r, 0), DROPS_OK);
+  ASSERT_EQ(drops_run_set_pause_on_focus_loss(r, 0), DROPS_OK);
+  EXPECT_EQ(drops_run_set_focused(r, 1), DROPS_OK);
+  EXPECT_FALSE(paused());
+}
+
 TEST(CApi, ThePlayerPausesStepsAndSeeksBoundedByTheEnd) {
   drops_config config = scripted_config();
   config.keys_closed = 0;

@@ -618,11 +618,24 @@ for (const name of only) {
       await waitFor(page, "a second", (s) => s.timeUs > 1e6, 10);
       await page.focus("#screen");
       await page.keyboard.press("KeyQ");
+      // A Japanese keyboard's 変換 and 無変換: XFER and NFER, which the program never reads.
+      // (Firefox's remote protocol has no such keys: there they come as the events alone.)
+      for (const code of ["Convert", "NonConvert"]) {
+        if (name === "chromium") {
+          await page.keyboard.press(code);
+        } else {
+          await page.$eval("#screen", (canvas, code) => {
+            for (const type of ["keydown", "keyup"]) {
+              canvas.dispatchEvent(new KeyboardEvent(type, { code, key: code, bubbles: true, cancelable: true }));
+            }
+          }, code);
+        }
+      }
       await waitFor(page, "two seconds", (s) => s.timeUs > 2.5e6, 10);
       await page.keyboard.press("Escape");
       await waitFor(page, "the end", (s) => s.ended, 20);
       const recording = await page.evaluate(() => window.dropsPage.keyRecording());
-      assert.match(recording, /^# drops key recording.*\nq@[\d.]+\nesc@[\d.]+\n$/s);
+      assert.match(recording, /^# drops key recording.*\nq@[\d.]+\nxfer@[\d.]+\nnfer@[\d.]+\nesc@[\d.]+\n$/s);
       const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "drops-web-keys-"));
       try {
         const file = path.join(scratch, "keys.txt");
@@ -673,6 +686,63 @@ for (const name of only) {
         await frame.click("#pause");
         await frame.waitForFunction(() => !window.dropsPage.state.paused, { timeout: 5000 });
       }
+      await closePage(host);
+    });
+
+    // ?pause-on-focus-loss=1 is the window's --pause-on-focus-loss, by the session's rule:
+    // a hidden tab or a frame that lost the focus pauses and goes on when it comes back; a
+    // pause of the person's stands; without it, the run never pauses for the focus.
+    test("the focus pause: hidden or blurred it pauses where asked, and goes on as the window does", async () => {
+      const other = await session.browser.newPage();
+      pages.push(other);
+      const away = async (page) => {
+        await other.bringToFront();
+        await page.waitForFunction(() => document.visibilityState === "hidden", { timeout: 5000 });
+      };
+      let page = await open("?no-offline&pause-on-focus-loss=1");
+      await page.bringToFront();
+      await waitFor(page, "a second", (s) => s.timeUs > 1e6, 10);
+      await away(page);
+      const stopped = await waitFor(page, "the focus pause", (s) => s.paused, 5);
+      assert.match(stopped.notes, /not in focus/);
+      await pause(300);
+      assert.strictEqual((await stateOf(page)).timeUs, stopped.timeUs, "virtual time stands");
+      await page.bringToFront();
+      const going = await waitFor(page, "going on", (s) => !s.paused && s.timeUs > stopped.timeUs, 5);
+      assert.strictEqual(going.notes, "");
+      // Paused by hand: the focus coming back leaves it paused.
+      await page.evaluate(() => window.dropsPage.setPaused(true));
+      await away(page);
+      await page.bringToFront();
+      await pause(300);
+      assert.strictEqual((await stateOf(page)).paused, true, "the person's pause stands");
+      await page.close();
+      // Without it, never paused for the focus.
+      page = await open("?no-offline&pause-on-focus-loss=0");
+      await page.bringToFront();
+      await away(page);
+      await pause(300);
+      assert.strictEqual((await stateOf(page)).paused, false);
+      await page.bringToFront();
+      await page.close();
+      // In a frame: clicked, then the host's field clicked (the frame blurred, still shown).
+      const host = await session.browser.newPage();
+      pages.push(host);
+      await host.setContent(`<body style="margin:0"><input id="host"><iframe
+        src="${server.url}?embed=1&no-offline&pause-on-focus-loss=1" width="640" height="400"
+        style="border:0;display:block"></iframe></body>`);
+      const frame = await (await host.$("iframe")).contentFrame();
+      await frame.waitForFunction(() => window.dropsPage && window.dropsPage.state.frame > 0, { timeout: 20000 });
+      const framePaused = () => frame.evaluate(() => window.dropsPage.state.paused);
+      assert.strictEqual(await framePaused(), false, "an embed never clicked runs");
+      await frame.click("#screen");
+      await frame.waitForFunction(() => document.hasFocus(), { timeout: 5000 });
+      await host.click("#host");
+      await frame.waitForFunction(() => window.dropsPage.state.paused, { timeout: 5000 });
+      assert.strictEqual(await frame.evaluate(() => document.visibilityState), "visible");
+      await frame.click("#screen");
+      await frame.waitForFunction(() => !window.dropsPage.state.paused, { timeout: 5000 });
+      await other.close();
       await closePage(host);
     });
 
@@ -772,15 +842,19 @@ for (const name of only) {
           .map((file) => ({ what: `${file} missing`, missing: [file], file })),
         { what: "drops.wasm broken", replaced: { "drops.wasm": "not a program" }, file: "drops.wasm" },
         { what: "drops.wasm missing, embedded", missing: ["drops.wasm"], file: "drops.wasm", embed: true },
+        // In Japanese, where the page's language could be had: the whole message so.
+        { what: "drops.js missing, in Japanese", missing: ["drops.js"], file: "drops.js", ja: true },
+        { what: "drops.wasm missing, in Japanese", missing: ["drops.wasm"], file: "drops.wasm", ja: true },
       ];
       for (const c of cases) {
         const own = await serve(site, c);
         const page = await session.browser.newPage();
         pages.push(page);
         page.on("console", () => {});
-        await page.goto(`${own.url}?no-offline${c.embed ? "&embed=1" : ""}`);
-        await page.waitForFunction(() => /could not start/.test(document.getElementById("notice").textContent),
-                                   { timeout: 15000 }).catch(() => {});
+        await page.goto(`${own.url}?no-offline${c.embed ? "&embed=1" : ""}${c.ja ? "&lang=ja" : ""}`);
+        const words = c.ja ? /起動できませんでした/ : /could not start/;
+        await page.waitForFunction((words) => new RegExp(words).test(document.getElementById("notice").textContent),
+                                   { timeout: 15000 }, words.source).catch(() => {});
         const seen = await page.evaluate(() => {
           const notice = document.getElementById("notice");
           const box = notice.getBoundingClientRect();
@@ -792,7 +866,13 @@ for (const name of only) {
               .map((control) => control.id),
           };
         });
-        assert.match(seen.text, new RegExp(`could not start: ${c.file.replace(".", "\\.")}`), c.what);
+        if (c.ja) {
+          // Japanese words around the file's name, and no English sentence left.
+          assert.match(seen.text, new RegExp(`起動できませんでした: ${c.file.replace(".", "\\.")} を読み込めませんでした`), c.what);
+          assert.doesNotMatch(seen.text, /Reload|could not|server/, c.what);
+        } else {
+          assert.match(seen.text, new RegExp(`could not start: ${c.file.replace(".", "\\.")}`), c.what);
+        }
         assert.doesNotMatch(seen.text, /Aborted|RuntimeError/, c.what);
         assert.ok(seen.shown, `${c.what}: the message shown`);
         assert.deepStrictEqual(seen.enabled, [], `${c.what}: controls enabled`);

@@ -46,6 +46,10 @@ test("codes map by position to the PC-98 keys of the window's table", async () =
   const editing = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Insert", "Delete",
                    "PageDown", "PageUp", "Home", "End"].map((code) => keyForUsage(module, hidUsageOf(code)).key);
   assert.deepStrictEqual(editing, [2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+  // A Japanese keyboard's 変換 and 無変換 are XFER and NFER, with GRPH and CTRL as held.
+  const xfer = keyForUsage(module, hidUsageOf("Convert"), { alt: true });
+  assert.deepStrictEqual([xfer.key, xfer.grph, xfer.ctrl], [12, true, false]);
+  assert.strictEqual(keyForUsage(module, hidUsageOf("NonConvert"), { shift: true }).key, 13);
   // The window's own keys, from its table.
   const ctrlAlt = { ctrl: true, alt: true };
   assert.strictEqual(hotkeyForUsage(module, hidUsageOf("Enter"), { alt: true }), "fullscreen");
@@ -76,6 +80,7 @@ test("key scripts read by the native program's parser and written as it reads th
     ["x1b@1,x41@2,x8140@3,#@4", "esc@1,A@2,\u3000@3,x23@4"], ["あ@1,ｱ@2,x81FC@3,x8540@4,x81AD@5", "あ@1,xB1@2,◯@3,x8540@4,x81AD@5"],
     ["a@1,c@1,b@2", "a@1,c@1,b@2"], ["q@1.0000000625", "q@1.000000125"], ["q@1.00000006249", "q@1"],
     ["up@0.000000125,bs@7,end@9.5", "up@0.000000125,bs@7,end@9.5"], ["end@3", "end@3"],
+    ["XFER@1,grph+nfer@2,ctrl+xfer@2", "xfer@1,grph+nfer@2,ctrl+xfer@2"],
   ];
   for (const [script, back] of cases) assert.strictEqual(written(parseKeyScript(script)), back, script);
   assert.deepStrictEqual(parseKeyScript(""), { keys: [], end: null, console: "" });
@@ -103,7 +108,7 @@ test("key scripts read by the native program's parser and written as it reads th
     for (let trail = 0x40; trail <= 0xfc; trail += 3) if (trail !== 0x7f) keys.push(stroke({ character: lead, trail }));
   }
   for (let number = 1; number <= 10; ++number) keys.push(stroke({ key: 1, number, shift: true, grph: true }));
-  for (let key = 2; key <= 11; ++key) keys.push(stroke({ key, shift: key === 10 }));
+  for (let key = 2; key <= 13; ++key) keys.push(stroke({ key, shift: key === 10 }));  // to XFER, NFER
   const timed = keys.map((key, i) => ({ atCycles: i * 1000, key }));
   assert.deepStrictEqual(parseKeyScript(formatKeyScript(timed)).keys, timed);
   assert.deepStrictEqual(parseKeyFile(formatKeyRecording(timed, 9e6)).keys, timed);

@@ -68,6 +68,8 @@ constexpr std::array kNamedKeys = {
     NamedKey{"rolldown", editing(Key::kRollDown), false},
     NamedKey{"home", editing(Key::kHomeClear), true},
     NamedKey{"help", editing(Key::kHelp), false},
+    NamedKey{"xfer", editing(Key::kXfer), false},
+    NamedKey{"nfer", editing(Key::kNfer), false},
 };
 
 enum class Modifier { kShift, kGrph, kCtrl };
@@ -579,7 +581,7 @@ std::string_view key_script_help() {
       "  their order), e.g. 'a@1.5,esc@10'; '' is a keyboard never touched. KEY is:\n"
       "    a printable ASCII character, or one Shift-JIS character written in UTF-8\n"
       "    esc space comma at enter tab bs f1..f10 up down left right ins del rollup\n"
-      "    rolldown home help (in any case)\n"
+      "    rolldown home help xfer nfer (in any case)\n"
       "    xHH: the character byte HH; xHHHH: the Shift-JIS pair of lead byte 81..9F or\n"
       "    E0..FC and trail byte 40..7E or 80..FC (hexadecimal)\n"
       "    with shift+ before f1..f10 or home, and grph+ or ctrl+ before any key\n"

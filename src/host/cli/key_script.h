@@ -6,7 +6,7 @@
 //   KEY    := { "grph+" | "ctrl+" } BASE  (shift+ only before f1..f10 and home)
 //   BASE   := a printable ASCII character, one character of Shift-JIS written in UTF-8,
 //             or a name: esc space comma at f1..f10 up down left right ins del rollup
-//             rolldown home help enter tab bs (names in any case), or xHH: the
+//             rolldown home help xfer nfer enter tab bs (names in any case), or xHH: the
 //             character byte HH in hexadecimal, or xHHHH: a Shift-JIS pair (lead byte
 //             81..9F or E0..FC, trail byte 40..7E or 80..FC)
 //   SECONDS:= a decimal number (digits, optionally a point and more digits)

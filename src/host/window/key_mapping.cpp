@@ -27,6 +27,8 @@ static_assert(SDL_SCANCODE_KP_DIVIDE == session::hid::kKeypadDivide &&
 static_assert(SDL_SCANCODE_INTERNATIONAL1 == session::hid::kInternational1 &&
               SDL_SCANCODE_INTERNATIONAL2 == session::hid::kInternational2 &&
               SDL_SCANCODE_INTERNATIONAL3 == session::hid::kInternational3 &&
+              SDL_SCANCODE_INTERNATIONAL4 == session::hid::kInternational4 &&
+              SDL_SCANCODE_INTERNATIONAL5 == session::hid::kInternational5 &&
               SDL_SCANCODE_NONUSHASH == session::hid::kNonUsHash);
 static_assert(SDL_SCANCODE_NONUSBACKSLASH == session::hid::kNonUsBackslash &&
               SDL_SCANCODE_KP_EQUALS == session::hid::kKeypadEquals &&

@@ -120,8 +120,16 @@ void run_empty_loop(Arithmetic& math, Single& variable, Single start, Single lim
       // in which an event falls due runs operation by operation.
       const machine::Cycles now = machine.now();
       const machine::Cycles due = machine.clock().next_due();
-      std::uint64_t quiet_passes =
-          due == machine::kNever ? kLongestRun : (due > now ? (due - now - 1) / pass_cycles : 0);
+      const machine::Cycles gap = due > now ? due - now - 1 : 0;
+      std::uint64_t quiet_passes;
+      if (due == machine::kNever) {
+        quiet_passes = kLongestRun;
+      } else if (passes_left <= static_cast<std::uint64_t>(kExactLimit) && pass_cycles >> 32 == 0 &&
+                 (passes_left - 1) * pass_cycles <= gap) {
+        quiet_passes = passes_left - 1;  // the rest of the loop ends before the event
+      } else {
+        quiet_passes = machine::whole_steps(gap, pass_cycles);
+      }
       quiet_passes = std::min(quiet_passes, passes_left - 1);
       if (quiet_passes > 0) {
         passes_done += quiet_passes;
@@ -129,8 +137,20 @@ void run_empty_loop(Arithmetic& math, Single& variable, Single start, Single lim
         variable = run ? advanced(run->counter, passes_done) : stuck_value;
         machine.charge(quiet_passes * pass_cycles);
       }
-      loop.next();
-      if (!loop.test()) return;
+      if (!run) {
+        loop.next();
+        if (!loop.test()) return;
+      } else {
+        // The pass in which the event falls, operation by operation as the loop charges
+        // them: the add, the store of its sum, the test. The sum and the test's outcome are
+        // those of the integer run, so they need no arithmetic.
+        machine.charge(costs.single_add);
+        const Single sum = advanced(run->counter, passes_done + 1);
+        machine.charge(costs.single_store);
+        variable = sum;
+        machine.charge(costs.single_compare);
+        if (passes_left == 1) return;  // the counter is past the limit
+      }
       ++passes_done;
       if (passes_left != kEndless) --passes_left;
     }

@@ -20,7 +20,6 @@ constexpr std::uint32_t kFractionMask = 0x7FFFFF;
 constexpr std::uint32_t kImplicitOne = 0x800000;
 constexpr int kErrorOverflow = 6;
 constexpr int kErrorDivideByZero = 11;
-constexpr int kErrorArgument = 5;
 
 constexpr Single kPositiveZero = Single::from_bits(0);
 
@@ -45,10 +44,10 @@ Single round_to_single(bool negative, int power, std::uint64_t sig) {
   const int shift = std::bit_width(sig) - kSignificandBits;
   std::uint64_t rounded;
   if (shift > 0) {
-    rounded = sig >> shift;
-    const std::uint64_t dropped = sig & ((std::uint64_t{1} << shift) - 1);
+    // Ties to even without a branch: below half a unit the sum stays under the next
+    // value, above it reaches it, and at half it does so only from an odd one.
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (dropped > half || (dropped == half && (rounded & 1) != 0)) ++rounded;
+    rounded = (sig + (half - 1) + ((sig >> shift) & 1)) >> shift;
   } else {
     rounded = sig << -shift;
   }
@@ -101,42 +100,9 @@ Single add_signed(Single a, Single b) {
   return add_normal(a, b);
 }
 
-// A value that orders like the real number it reads as (zeros and subnormals are 0).
-std::int64_t order_key(Single value) {
-  if (value.reads_as_zero()) return 0;
-  const std::int64_t magnitude = value.bits() & 0x7FFFFFFF;
-  return value.sign_bit() ? -magnitude : magnitude;
-}
-
-// The integer nearest to `value`, ties to even, for |value| < 2^40; beyond that any
-// number outside 32 bits does, as every caller range-checks the result.
-std::int64_t nearest_integer(Single value) {
-  if (value.exponent_field() == kExponentSpecial) throw RuntimeError{kErrorOverflow};
-  if (value.reads_as_zero()) return 0;
-  const std::uint64_t sig = significand(value);
-  const int power = value.exponent_field() - kUnbiasedOffset;
-  std::uint64_t magnitude;
-  if (power >= 16) {
-    magnitude = std::uint64_t{1} << 40;  // at least 2^39: out of every target range
-  } else if (power >= 0) {
-    magnitude = sig << power;
-  } else if (power < -kSignificandBits - 1) {
-    magnitude = 0;  // below 2^-1
-  } else {
-    const int shift = -power;
-    magnitude = sig >> shift;
-    const std::uint64_t dropped = sig & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (dropped > half || (dropped == half && (magnitude & 1) != 0)) ++magnitude;
-  }
-  const auto result = static_cast<std::int64_t>(magnitude);
-  return value.sign_bit() ? -result : result;
-}
-
 }  // namespace
 
-Single Single::from_int(std::int32_t value) {
-  if (value == 0) return kPositiveZero;
+Single Single::from_large_int(std::int32_t value) {
   const bool negative = value < 0;
   const std::uint64_t magnitude =
       negative ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
@@ -177,6 +143,15 @@ Single divide(Single a, Single b) {
   reject_special(a, b);
   if (b.reads_as_zero()) throw RuntimeError{kErrorDivideByZero};
   if (a.reads_as_zero()) return kPositiveZero;
+  if ((b.bits() & kFractionMask) == 0) {
+    // By a power of two the quotient is exact: a's significand, its exponent moved (the
+    // random steps divide by 2^24).
+    const int field = a.exponent_field() - (b.exponent_field() - 127);
+    if (field < 1) return kPositiveZero;
+    if (field >= kExponentSpecial) throw RuntimeError{kErrorOverflow};
+    return Single::from_bits(((a.bits() ^ b.bits()) & 0x80000000u) |
+                             static_cast<std::uint32_t>(field) << 23 | (a.bits() & kFractionMask));
+  }
   // 32 extra quotient bits, the remainder folded into a sticky bit.
   constexpr int kExtraBits = 32;
   const std::uint64_t dividend = significand(a) << kExtraBits;
@@ -185,28 +160,6 @@ Single divide(Single a, Single b) {
   return round_to_single(a.sign_bit() != b.sign_bit(),
                          a.exponent_field() - b.exponent_field() - kExtraBits,
                          quotient | (inexact ? 1 : 0));
-}
-
-int compare(Single a, Single b) {
-  if (a.exponent_field() == kExponentSpecial) throw RuntimeError{kErrorArgument};
-  if (b.exponent_field() == kExponentSpecial) {
-    if (!a.reads_as_zero()) throw RuntimeError{kErrorArgument};
-    return b.sign_bit() ? 1 : -1;  // 0 against an infinity: its sign alone decides
-  }
-  const std::int64_t x = order_key(a), y = order_key(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-std::int16_t single_to_int16(Single value) {
-  const std::int64_t result = nearest_integer(value);
-  if (result < -32768 || result > 32767) throw RuntimeError{kErrorOverflow};
-  return static_cast<std::int16_t>(result);
-}
-
-std::int32_t single_to_int32(Single value) {
-  const std::int64_t result = nearest_integer(value);
-  if (result < -2147483648LL || result > 2147483647LL) throw RuntimeError{kErrorOverflow};
-  return static_cast<std::int32_t>(result);
 }
 
 }  // namespace drops

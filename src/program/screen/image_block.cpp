@@ -127,15 +127,15 @@ void put_block(GraphicsPlane& plane, const ImageArray& array, std::int32_t eleme
                                .buffer_length = kBlockRowBufferBytes,
                                .drawing_mode = mode,
                                .buffer = buffer};
-  // One BIOS call per row through the row buffer; where nothing can tell, the rows that
-  // end before the next timed event all at once.
+  // One BIOS call per row through the row buffer; where nothing can tell, the rows up to
+  // the next timed event all at once.
   machine::GraphicsBios& bios = machine.graphics();
   for (int row = 0; row < height;) {
     call.y = static_cast<std::int16_t>(at.y + row);
     const std::uint8_t* in = rows + row * row_bytes;
-    const int quiet = bios.block_write_quiet_rows(call, in, height - row);
-    if (quiet > 0) {
-      row += quiet;
+    const int drawn = bios.block_write_quiet_rows(call, in, height - row);
+    if (drawn > 0) {
+      row += drawn;
       continue;
     }
     std::memcpy(&buffer[4], in, row_bytes);

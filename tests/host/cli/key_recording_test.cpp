@@ -45,6 +45,8 @@ TEST(KeyRecording, EveryKeyAndTimeReadsBackTheSame) {
       {.key = Key::kHomeClear, .shift = true, .ctrl = true},
       {.key = Key::kRollUp, .grph = true},
       {.key = Key::kHelp},
+      {.key = Key::kXfer},
+      {.key = Key::kNfer, .grph = true, .ctrl = true},
   };
   std::vector<ScriptedKey> keys;
   machine::Cycles at = 0;

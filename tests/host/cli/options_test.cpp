@@ -139,9 +139,9 @@ TEST(Options, HelpAndVersionPrintAndStop) {
   }
   // Every form of a script's key.
   for (const char* form :
-       {"esc",  "space", "comma",  "at",    "enter", "tab",    "bs",       "f1..f10", "up",
-        "down", "left",  "right",  "ins",   "del",   "rollup", "rolldown", "home",    "help",
-        "xHH",  "xHHHH", "shift+", "grph+", "ctrl+", "UTF-8",  "@FILE"}) {
+       {"esc",  "space", "comma", "at",    "enter",  "tab",    "bs",       "f1..f10", "up",
+        "down", "left",  "right", "ins",   "del",    "rollup", "rolldown", "home",    "help",
+        "xfer", "nfer",  "xHH",   "xHHHH", "shift+", "grph+",  "ctrl+",    "UTF-8",   "@FILE"}) {
     EXPECT_NE(help.out_text.find(std::string(" ") + form), std::string::npos) << form;
   }
 }

@@ -179,28 +179,35 @@ TEST(Hotkeys, TheTableHasNoTwoEntriesOnOneCombinationAndEveryControlIsNamed) {
   EXPECT_EQ(named.size(), static_cast<std::size_t>(HostHotkey::kTimeline) + 1);
 }
 
-// The README and the manual list the keys by hand: each key of the table (the window's and
-// the page's, and the terminal's) is named in both, so that neither misses one the program
-// has.
-TEST(Hotkeys, EveryKeyIsInTheReadmeAndTheManual) {
+// The README and the manuals list the keys by hand: each key of the table (the window's
+// and the page's, and the terminal's) is named in each, so that none misses one the
+// program has.
+TEST(Hotkeys, EveryKeyIsInTheReadmeAndTheManuals) {
   const auto read = [](const char* name) {
     std::ifstream file(std::string(DROPS_SOURCE_DIR) + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
   };
-  // The manual as it reads once formatted: \- is a minus, \& nothing.
-  const std::string roff = read("data/drops.6");
-  std::string manual;
-  for (std::size_t at = 0; at < roff.size(); ++at) {
-    if (roff[at] == '\\' && at + 1 < roff.size() && (roff[at + 1] == '-' || roff[at + 1] == '&')) {
-      if (roff[++at] == '-') manual += '-';
-    } else {
-      manual += roff[at];
+  // A manual as it reads once formatted: \- is a minus, \& nothing.
+  const auto formatted = [&read](const char* name) {
+    const std::string roff = read(name);
+    std::string manual;
+    for (std::size_t at = 0; at < roff.size(); ++at) {
+      if (roff[at] == '\\' && at + 1 < roff.size() &&
+          (roff[at + 1] == '-' || roff[at + 1] == '&')) {
+        if (roff[++at] == '-') manual += '-';
+      } else {
+        manual += roff[at];
+      }
     }
-  }
+    return manual;
+  };
+  const std::string manual = formatted("data/drops.6");
+  const std::string japanese_manual = formatted("data/drops.ja.6");
   const std::string readme = read("README.md");
   ASSERT_FALSE(manual.empty());
+  ASSERT_FALSE(japanese_manual.empty());
   ASSERT_FALSE(readme.empty());
   // A mention of `keys` on its own, not part of a longer combination (F11 in Shift+F11).
   const auto mentions = [](const std::string& text, std::string_view keys) {
@@ -220,6 +227,7 @@ TEST(Hotkeys, EveryKeyIsInTheReadmeAndTheManual) {
   for (const std::string_view keys : all) {
     EXPECT_TRUE(mentions(readme, keys)) << keys << " is not in README.md";
     EXPECT_TRUE(mentions(manual, keys)) << keys << " is not in data/drops.6";
+    EXPECT_TRUE(mentions(japanese_manual, keys)) << keys << " is not in data/drops.ja.6";
   }
 }
 

@@ -104,6 +104,9 @@ TEST_F(KeyMappingTest, KeysGiveTheKeyTableStrings) {
       {SDL_SCANCODE_INTERNATIONAL3, KMOD_LSHIFT, "|"},
       {SDL_SCANCODE_INTERNATIONAL1, KMOD_NONE, "_"},
       {SDL_SCANCODE_INTERNATIONAL1, KMOD_LSHIFT, "_"},
+      // Its 変換 and 無変換 are XFER and NFER, for which the console gives nothing.
+      {SDL_SCANCODE_INTERNATIONAL4, KMOD_NONE, ""},
+      {SDL_SCANCODE_INTERNATIONAL5, KMOD_LSHIFT, ""},
       // CTRL makes control codes; GRPH drops Esc and editing keys, keeps letters.
       {SDL_SCANCODE_A, KMOD_LCTRL, "\x01"},
       {SDL_SCANCODE_LEFTBRACKET, KMOD_RCTRL, "\x1b"},
@@ -122,6 +125,10 @@ TEST_F(KeyMappingTest, KeysGiveTheKeyTableStrings) {
     EXPECT_EQ(read_after(c.scancode, c.modifiers), c.read)
         << SDL_GetScancodeName(c.scancode) << " with modifiers " << std::hex << c.modifiers;
   }
+  EXPECT_EQ(key_stroke_for(SDL_SCANCODE_INTERNATIONAL4, KMOD_LALT),
+            (machine::KeyStroke{.key = machine::Key::kXfer, .grph = true}));
+  EXPECT_EQ(key_stroke_for(SDL_SCANCODE_INTERNATIONAL5, KMOD_LSHIFT),
+            (machine::KeyStroke{.key = machine::Key::kNfer}));
 }
 
 // With the カナ lock on, the kana of a Japanese keyboard at its places (JIS X 0201 codes).

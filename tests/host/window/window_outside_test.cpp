@@ -30,6 +30,9 @@ constexpr int kOther = 65534;
 // DISPLAY exported and both stopped when the script ends.
 std::string x_server(bool manager) {
   std::string script =
+      // A display number left by an earlier server of the same test is never taken for
+      // this one's.
+      "rm -f $S/display; "
       "Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>$S/display "
       ">/dev/null 2>&1 & xvfb=$!; trap 'kill $xvfb $wm 2>/dev/null' EXIT; "
       "for i in $(seq 200); do [ -s $S/display ] && break; sleep 0.05; done; "

@@ -981,8 +981,8 @@ TEST_F(WindowUnderXvfb, OnAzertyCtrlAltMMutesAndCtrlAltWithAnotherKeyIsTheProgra
 }
 
 // Hotkeys go by the label on the key: on AZERTY "-" is the 6 key, which SDL reports as 6.
-// A Japanese keyboard's ¥ and ろ are the PC-98's ¥ and _ keys.
-TEST_F(WindowUnderXvfb, OnAzertyMinusHalvesTheSpeedAndJapanesesYenAndRoAreThePc98s) {
+// A Japanese keyboard's ¥, ろ, 変換 and 無変換 are the PC-98's ¥, _, XFER and NFER keys.
+TEST_F(WindowUnderXvfb, OnAzertyMinusHalvesTheSpeedAndTheJapaneseKeysAreThePc98s) {
   if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
   tool({"setxkbmap", "fr"});
   std::string keys = scratch.file("keys-fr.txt");
@@ -1007,14 +1007,16 @@ TEST_F(WindowUnderXvfb, OnAzertyMinusHalvesTheSpeedAndJapanesesYenAndRoAreThePc9
   window = find_window();
   ASSERT_FALSE(window.empty()) << contents(scratch.file("stderr.txt"));
   // ¥ (the key left of Backspace) and ろ (the key left of the right Shift); then with the
-  // カナ lock (カタカナ/ひらがな) on, A is チ; off again, A.
-  for (const char* press :
-       {"yen", "backslash", "Hiragana_Katakana", "a", "Hiragana_Katakana", "a", "Escape"}) {
+  // カナ lock (カタカナ/ひらがな) on, A is チ; off again, A. 変換 and 無変換 (beside the
+  // space bar) are XFER and NFER, Alt with them GRPH.
+  for (const char* press : {"yen", "backslash", "Hiragana_Katakana", "a", "Hiragana_Katakana", "a",
+                            "Henkan_Mode", "alt+Muhenkan", "Escape"}) {
     std::this_thread::sleep_for(200ms);
     tool({"xdotool", "key", "--window", window, press});
   }
   ASSERT_EQ(wait_for_drops(60s), std::optional<int>(0)) << contents(scratch.file("stderr.txt"));
-  EXPECT_EQ(recorded_keys(keys), (std::vector<std::string>{"\\", "_", "xC1", "a", "esc"}));
+  EXPECT_EQ(recorded_keys(keys),
+            (std::vector<std::string>{"\\", "_", "xC1", "a", "xfer", "grph+nfer", "esc"}));
   tool({"setxkbmap", "us"});
 }
 

@@ -68,6 +68,26 @@ TEST(ProgramRun, UntouchedKeyboardRunsToTheErrorAtLanding395) {
   EXPECT_NE(last_line(trace).find("\"reason\":\"error\""), std::string::npos);
 }
 
+// XFER and NFER reach the keyboard but give the console nothing: a run with them is the
+// untouched keyboard's, and so is the replay of its recording, in which they are named.
+TEST(ProgramRun, XferAndNferLeaveTheRunAsTheUntouchedKeyboards) {
+  const std::string keys = temporary_folder() + "/keys.txt";
+  RunResult result;
+  const std::vector<std::string> trace = traced_run(
+      {"--keys", "xfer@0.5,nfer@1.9,grph+xfer@2,ctrl+nfer@2,xfer@300", "--record-keys", keys},
+      &result);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::string expected = read_file(kExpectedTrace);
+  EXPECT_TRUE(joined(trace) == expected) << "the trace is not the untouched keyboard's";
+  const std::string recorded = read_file(keys);
+  EXPECT_NE(recorded.find("\nxfer@0.5\nnfer@1.9\ngrph+xfer@2\nctrl+nfer@2\nxfer@300\n"),
+            std::string::npos)
+      << recorded;
+  const std::vector<std::string> replayed = traced_run({"--keys", "@" + keys}, &result);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(joined(replayed) == expected) << "the replay is not the untouched keyboard's";
+}
+
 TEST(ProgramRun, FirstCyclesFallAndSplashAsTheSequenceGives) {
   const std::vector<std::string> trace = traced_run({"--keys", "", "--duration", "4"});
   std::vector<std::string> cycle1;

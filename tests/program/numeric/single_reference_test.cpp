@@ -134,5 +134,21 @@ TEST(SingleReference, MatchesHostArithmeticWithTheProgramsRules) {
   }
 }
 
+// Division by a power of two is exact: every such divisor, of either sign, against
+// dividends of every exponent, next to the smallest normal and overflowing included.
+TEST(SingleReference, DivisionByPowersOfTwoMatchesTheHost) {
+  std::mt19937 engine(20270102);
+  for (std::uint32_t field = 1; field <= 254; ++field) {
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+      const Single b = Single::from_bits(sign | field << 23);
+      for (std::uint32_t a_field = 1; a_field <= 254; ++a_field) {
+        const Single a = Single::from_bits((engine() & 0x807FFFFFu) | a_field << 23);
+        ASSERT_EQ(ours(divide, a, b), reference_divide(host_value(a), host_value(b)))
+            << std::hex << "a=" << a.bits() << " b=" << b.bits();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace drops
