@@ -81,13 +81,22 @@ bool say(std::FILE* stream, const std::string& text) {
 // beyond what it has, as the fault may be that there is none.
 int internal_error(const char* what) noexcept {
   host::AtomicFile::abandon_all();
+  // Outputs finished before the fault (committed one by one at the end) are whole and stay.
+  const bool some_kept = host::AtomicFile::committed() > 0;
   try {
     say(stderr,
-        host::error_report(host::tr_format("internal error: {}\nno output was written", what)));
+        host::error_report(
+            some_kept ? host::tr_format("internal error: {}\nthe outputs finished before "
+                                        "it are kept; no other output was written",
+                                        what)
+                      : host::tr_format("internal error: {}\nno output was written", what)));
   } catch (...) {
     std::fputs("drops: internal error: ", stderr);
     std::fputs(what, stderr);
-    std::fputs("\ndrops: no output was written\n", stderr);
+    std::fputs(some_kept ? "\ndrops: the outputs finished before it are kept; no other output was "
+                           "written\n"
+                         : "\ndrops: no output was written\n",
+               stderr);
   }
   return kExitHostFailure;
 }

@@ -360,6 +360,35 @@ class Session:
         return (int(rect[0]), int(rect[1]), int(rect[2]), int(rect[3]))
 
     @_locked
+    def update_frame(self, picture: Any, since: int = 0xFFFFFFFF) -> Tuple[int, int, int, int]:
+        """Brings `picture`, a writable buffer of 640 x 400 RGBA bytes (a bytearray) that
+        holds frame() as it was when picture_changes was `since`, up to date, copying only
+        the rows of the rectangle that may differ (a falling drop changes a small band of
+        the screen); returns that rectangle as frame_changed() does. A `since` it never
+        gave (such as the default) copies the whole frame."""
+        if isinstance(since, bool) or not isinstance(since, int) or not 0 <= since <= 0xFFFFFFFF:
+            raise ValueError(f"drops: not a picture number (0 to 0xFFFFFFFF): {since!r}")
+        try:
+            view = memoryview(picture)
+        except TypeError:
+            raise ValueError("drops: the picture is not a buffer of 640 x 400 RGBA bytes") from None
+        with view:
+            if view.readonly or not view.c_contiguous or view.nbytes != _FRAME_BYTES:
+                raise ValueError(
+                    "drops: the picture is not a writable buffer of 640 x 400 RGBA bytes")
+            pixels = library.drops_run_frame_rgba(self._run())
+            rect = (ctypes.c_uint32 * 4)()
+            library.drops_run_frame_changed(self._run(), since, rect)
+            x, y, width, height = (int(rect[0]), int(rect[1]), int(rect[2]), int(rect[3]))
+            if width and height:
+                target = (ctypes.c_char * _FRAME_BYTES).from_buffer(view.cast("B"))
+                start = 4 * FRAME_WIDTH * y
+                ctypes.memmove(ctypes.addressof(target) + start, pixels + start,
+                               4 * FRAME_WIDTH * height)
+                del target
+        return (x, y, width, height)
+
+    @_locked
     def take_samples(self) -> "array.array[int]":
         """The beeper's 16-bit samples (48 kHz, mono) since the last call, as array('h')."""
         pointer = library.drops_run_take_samples(self._run(), ctypes.byref(self._size))

@@ -106,6 +106,24 @@ void for_each_row(const FrameRows& rows, Visit visit) {
 
 inline void copy_changed_rows(const Frame& frame, Frame& copy) {
   if (&frame == &copy) return;
+  if (frame.follows(copy.changes.stamp) &&
+      copy.changes.stamp.number + 1 == frame.changes.stamp.number) {
+    // The display's next frame: only the pixels it says differ, and what it says of those
+    // rows (the rest of what it says is as the frame before said it).
+    FrameChanges& changes = copy.changes;
+    for_each_row(frame.changes.rows, [&](int y) {
+      const PixelSpan span = frame.changes.columns[y];
+      std::memcpy(copy.row(y) + span.first, frame.row(y) + span.first, span.end - span.first);
+      changes.columns[y] = span;
+      changes.row_changed_in[y] = frame.changes.row_changed_in[y];
+    });
+    changes.stamp = frame.changes.stamp;
+    changes.rows = frame.changes.rows;
+    changes.palette = frame.changes.palette;
+    changes.palette_changed_in = frame.changes.palette_changed_in;
+    copy.palette = frame.palette;
+    return;
+  }
   const FrameRows rows = frame.rows_changed_since(copy.changes.stamp);
   if (rows.all()) {
     copy.pixels = frame.pixels;

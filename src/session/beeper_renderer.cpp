@@ -32,16 +32,39 @@ std::uint64_t BeeperRenderer::samples_before(machine::Cycles time) {
                                     machine::kCyclesPerSecond);
 }
 
+namespace {
+
+// Odd harmonics k = 1, 3, ... with k x frequency below the Nyquist limit; a pitch above the
+// limit has none and sounds as silence, as it does to the ear.
+int odd_harmonics_below_nyquist(double frequency_hz) {
+  const double below = std::ceil(kNyquistHz / frequency_hz) - 1;  // largest k < limit
+  return below < 1 ? 0 : static_cast<int>((below + 1) / 2);
+}
+
+}  // namespace
+
 void BeeperRenderer::apply(const machine::BeeperChange& change) {
   on_ = change.on;
   // A count of 0 is the counter's largest, 65536.
   const double divisor = change.divisor == 0 ? 65536.0 : change.divisor;
-  const double frequency_hz = timer_clock_hz_ / divisor;
-  phase_step_ = frequency_hz / kSampleRateHz;
-  // Odd harmonics k = 1, 3, ... with k x frequency below the Nyquist limit; a pitch above
-  // the limit has none and sounds as silence, as it does to the ear.
-  const double below = std::ceil(kNyquistHz / frequency_hz) - 1;  // largest k < limit
-  odd_harmonics_ = below < 1 ? 0 : static_cast<int>((below + 1) / 2);
+  frequency_hz_ = timer_clock_hz_ / divisor;
+  phase_step_ = frequency_hz_ / kSampleRateHz;
+  odd_harmonics_ = odd_harmonics_below_nyquist(frequency_hz_);
+  if (speed_ != 1.0) set_sped_pitch();
+}
+
+void BeeperRenderer::set_sped_pitch() {
+  sped_step_ = phase_step_ * speed_;
+  sped_harmonics_ = frequency_hz_ > 0 ? odd_harmonics_below_nyquist(frequency_hz_ * speed_) : 0;
+}
+
+void BeeperRenderer::set_speed(double speed) {
+  if (!(speed > 0) || !std::isfinite(speed)) speed = 1.0;
+  if (speed == speed_) return;
+  // The next sample is the first virtual sample not yet passed, at any speed.
+  if (speed_ == 1.0) position_ = static_cast<double>(next_sample_);
+  speed_ = speed;
+  if (speed_ != 1.0) set_sped_pitch();
 }
 
 namespace {
@@ -75,11 +98,12 @@ void band_limited_square(const double* phases, int odd_harmonics, std::int16_t* 
 
 }  // namespace
 
-void BeeperRenderer::render_stretch(std::int16_t* out, std::uint64_t count) {
-  if (!on_ || odd_harmonics_ == 0) {
+void BeeperRenderer::render_stretch(std::int16_t* out, std::uint64_t count, double step,
+                                    int odd_harmonics) {
+  if (!on_ || odd_harmonics == 0) {
     // Silence; the phase still runs on, as the counter does.
     std::fill_n(out, count, std::int16_t{0});
-    for (std::uint64_t n = 0; n < count; ++n) advance_phase();
+    for (std::uint64_t n = 0; n < count; ++n) advance_phase(step);
     return;
   }
   constexpr int kLanes = 4;
@@ -88,14 +112,14 @@ void BeeperRenderer::render_stretch(std::int16_t* out, std::uint64_t count) {
   for (; n + kLanes <= count; n += kLanes) {
     for (double& phase : phases) {
       phase = phase_;
-      advance_phase();
+      advance_phase(step);
     }
-    band_limited_square<kLanes>(phases, odd_harmonics_, out + n);
+    band_limited_square<kLanes>(phases, odd_harmonics, out + n);
   }
   for (; n < count; ++n) {
     phases[0] = phase_;
-    advance_phase();
-    band_limited_square<1>(phases, odd_harmonics_, out + n);
+    advance_phase(step);
+    band_limited_square<1>(phases, odd_harmonics, out + n);
   }
 }
 
@@ -110,7 +134,33 @@ void BeeperRenderer::add(const machine::BeeperChange& change) {
 }
 
 void BeeperRenderer::render_until(machine::Cycles until, std::vector<std::int16_t>& out) {
-  go_until(until, &out);
+  if (speed_ == 1.0) {
+    go_until(until, &out);
+  } else {
+    go_sped_until(until, out);
+  }
+}
+
+void BeeperRenderer::go_sped_until(machine::Cycles until, std::vector<std::int16_t>& out) {
+  const std::uint64_t end = samples_before(until);
+  // Samples dropped unheard (add) may have passed the position.
+  position_ = std::max(position_, static_cast<double>(next_sample_));
+  while (static_cast<std::uint64_t>(position_) < end) {
+    const auto virtual_sample = static_cast<std::uint64_t>(position_);
+    while (!changes_.empty() && sample_at_or_after(virtual_sample, changes_.front().time)) {
+      apply(changes_.front());
+      changes_.pop_front();
+    }
+    std::uint64_t stop = end;
+    if (!changes_.empty()) stop = std::min(stop, samples_before(changes_.front().time));
+    // The samples whose virtual sample comes before the stop (at least this one).
+    const double count = std::max(1.0, std::ceil((static_cast<double>(stop) - position_) / speed_));
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(count));
+    render_stretch(out.data() + at, static_cast<std::uint64_t>(count), sped_step_, sped_harmonics_);
+    position_ += count * speed_;
+  }
+  next_sample_ = static_cast<std::uint64_t>(position_);
 }
 
 void BeeperRenderer::go_until(machine::Cycles until, std::vector<std::int16_t>* out) {
@@ -131,10 +181,10 @@ void BeeperRenderer::go_until(machine::Cycles until, std::vector<std::int16_t>* 
     if (!changes_.empty()) stop = std::min(stop, samples_before(changes_.front().time));
     const std::uint64_t count = stop - next_sample_;
     if (out) {
-      render_stretch(out->data() + at, count);
+      render_stretch(out->data() + at, count, phase_step_, odd_harmonics_);
       at += static_cast<std::size_t>(count);
     } else {
-      for (std::uint64_t n = 0; n < count; ++n) advance_phase();
+      for (std::uint64_t n = 0; n < count; ++n) advance_phase(phase_step_);
       dropped_ += count;
     }
     next_sample_ = stop;

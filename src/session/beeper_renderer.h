@@ -2,7 +2,8 @@
 // The beeper as sound: from its changes (on/off and pitch, each at its virtual time) to
 // 16-bit mono samples at 48 kHz, a band-limited square wave of timer clock / divisor Hz
 // while it is on. Rendering is incremental: each call makes the samples up to a virtual
-// time, from where the last call stopped.
+// time, from where the last call stopped. For a player at another speed it renders the
+// sound as that player sounds it: fewer (or more) samples, the tone that much higher.
 #pragma once
 
 #include <cmath>
@@ -33,6 +34,14 @@ class BeeperRenderer {
   // Appends to `out` every sample due before virtual time `until`.
   void render_until(machine::Cycles until, std::vector<std::int16_t>& out);
 
+  // From now on each sample stands for `speed` virtual samples (a player at that speed; 1
+  // by default): sample n comes at virtual sample floor(n x speed) from here, and the tone
+  // is rendered `speed` times as high, with only its harmonics below half the sample rate,
+  // so that it does not fold back as the virtual samples taken every `speed` would. Speeds
+  // that are not a positive finite number render at 1.
+  void set_speed(double speed);
+  double speed() const { return speed_; }
+
   // Samples made or dropped so far, and of those the dropped ones.
   std::uint64_t samples_rendered() const { return next_sample_; }
   std::uint64_t samples_dropped() const { return dropped_; }
@@ -42,16 +51,21 @@ class BeeperRenderer {
 
  private:
   void apply(const machine::BeeperChange& change);
+  // The step and the harmonics of the present pitch at the speed.
+  void set_sped_pitch();
   // Renders up to `until` into `out`, or drops the samples when `out` is null.
   void go_until(machine::Cycles until, std::vector<std::int16_t>* out);
-  // `count` samples of the present tone (or silence) into `out`, with no change among them.
-  void render_stretch(std::int16_t* out, std::uint64_t count);
+  // The same at a speed other than 1.
+  void go_sped_until(machine::Cycles until, std::vector<std::int16_t>& out);
+  // `count` samples of the present tone (or silence) into `out`, with no change among them,
+  // the phase going on by `step` a sample.
+  void render_stretch(std::int16_t* out, std::uint64_t count, double step, int odd_harmonics);
   // One sample on: the phase less its whole periods. Below one period a sample (every
   // audible pitch) that is at most one period, taken off exactly; the same value as the
   // general floor, without its cost on every sample of a silence.
-  void advance_phase() {
-    phase_ += phase_step_;
-    if (phase_ >= 1.0) phase_ = phase_step_ < 1.0 ? phase_ - 1.0 : phase_ - std::floor(phase_);
+  void advance_phase(double step) {
+    phase_ += step;
+    if (phase_ >= 1.0) phase_ = step < 1.0 ? phase_ - 1.0 : phase_ - std::floor(phase_);
   }
 
   std::uint32_t timer_clock_hz_;
@@ -63,6 +77,13 @@ class BeeperRenderer {
   double phase_ = 0.0;       // in periods of the square wave, 0 to 1
   double phase_step_ = 0.0;  // periods per sample
   int odd_harmonics_ = 0;    // harmonics 1, 3, 5, ... below half the sample rate
+  double frequency_hz_ = 0.0;
+  // At a speed other than 1: the virtual sample the next sample is, in fractions
+  // (next_sample_ is its whole part), and the pitch as rendered.
+  double speed_ = 1.0;
+  double position_ = 0.0;
+  double sped_step_ = 0.0;
+  int sped_harmonics_ = 0;
 };
 
 }  // namespace drops::session

@@ -29,7 +29,7 @@ bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
   // The frame right after the last one: the display says where each row differs.
   const bool next = !every_row && frame.follows(last_.changes.stamp) &&
                     last_.changes.stamp.number + 1 == frame.changes.stamp.number;
-  last_.changes = frame.changes;
+  last_.changes.stamp = frame.changes.stamp;  // all that is read of it
   first_ = false;
   constexpr int kWidth = machine::kScreenWidth;
   int left = kWidth;

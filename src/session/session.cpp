@@ -47,8 +47,8 @@ struct Session::Run {
 Session::Session(SessionConfig config)
     : config_(std::move(config)),
       sound_renderer_(config_.machine.timer_clock),
-      resampler_(1),
       speed_(config_.speed) {
+  sound_speed_changed();
   build_run();
   if (config_.start_at > 0) {
     target_ = config_.start_at;
@@ -246,39 +246,40 @@ Cycles Session::shown_time() const {
   return resumed_ ? session_time(run_->machine.now()) : session_at_ask_;
 }
 
-const std::vector<std::int16_t>& Session::take_sound() {
-  rendered_.clear();
-  sound_.clear();
-  sound_renderer_.render_until(shown_time(), rendered_);
-  if (config_.speaker == Speaker::kFiltered) speaker_filter_.filter(rendered_);
+void Session::sound_speed_changed() {
+  // Faster than 1: rendered at the speed, the tone that much higher with no harmonic above
+  // half the sample rate (taking every nth sample would fold them back). Slower: rendered as
+  // at 1 and each sample held for the time it lasts, so that a held tone costs no more
+  // than at 1.
   const double speed = pace();
-  if (seeking() || fast_forward_ || !std::isfinite(speed)) return sound_;
-  if (speed == 1.0) {
-    sound_.swap(rendered_);
-  } else {
-    resampler_.convert(rendered_, sound_);
-  }
+  sound_renderer_.set_speed(speed > 1 ? speed : 1);
+  slower_ = SpeedResampler(speed < 1 ? speed : 1);
+}
+
+void Session::render_sound(BeeperRenderer& renderer, SpeakerFilter& filter, SpeedResampler& slower,
+                           machine::Cycles until, std::vector<std::int16_t>& out) {
+  std::vector<std::int16_t>& rendered = slower.speed() < 1 ? rendered_ : out;
+  rendered_.clear();
+  renderer.render_until(until, rendered);
+  if (config_.speaker == Speaker::kFiltered) filter.filter(rendered);
+  if (slower.speed() < 1) slower.convert(rendered_, out);
+}
+
+const std::vector<std::int16_t>& Session::take_sound() {
+  sound_.clear();
+  render_sound(sound_renderer_, speaker_filter_, slower_, shown_time(), sound_);
+  if (seeking() || fast_forward_ || !std::isfinite(pace())) sound_.clear();
   return sound_;
 }
 
 const std::vector<std::int16_t>& Session::sound_ahead() {
   ahead_.clear();
-  const double speed = pace();
-  if (seeking() || fast_forward_ || !std::isfinite(speed)) return ahead_;
+  if (seeking() || fast_forward_ || !std::isfinite(pace())) return ahead_;
   // Copies: the samples made ahead are made again, with what comes, by take_sound.
   BeeperRenderer renderer = sound_renderer_;
-  rendered_.clear();
-  renderer.render_until(shown_time() + machine::Display::refresh_time(1), rendered_);
-  if (config_.speaker == Speaker::kFiltered) {
-    SpeakerFilter filter = speaker_filter_;
-    filter.filter(rendered_);
-  }
-  if (speed == 1.0) {
-    ahead_.swap(rendered_);
-  } else {
-    SpeedResampler resampler = resampler_;
-    resampler.convert(rendered_, ahead_);
-  }
+  SpeakerFilter filter = speaker_filter_;
+  SpeedResampler slower = slower_;
+  render_sound(renderer, filter, slower, shown_time() + machine::Display::refresh_time(1), ahead_);
   return ahead_;
 }
 
@@ -364,14 +365,14 @@ void Session::step() {
 void Session::set_speed(double speed) {
   if (!(speed > 0)) return;
   speed_ = speed;
-  resampler_ = SpeedResampler(pace());
+  sound_speed_changed();
   pacer_.restart();
 }
 
 void Session::set_fast_forward(bool held) {
   if (held == fast_forward_) return;
   fast_forward_ = held;
-  resampler_ = SpeedResampler(pace());
+  sound_speed_changed();
   pacer_.restart();
 }
 

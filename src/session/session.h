@@ -268,6 +268,11 @@ class Session final : private machine::HostInterface {
   machine::Cycles shown_time() const;
 
  private:
+  // The sound's renderer and resampler set for the pace.
+  void sound_speed_changed();
+  // The sound up to `until` into `out`, as the player hears it at the pace.
+  void render_sound(BeeperRenderer& renderer, SpeakerFilter& filter, SpeedResampler& slower,
+                    machine::Cycles until, std::vector<std::int16_t>& out);
   struct Run;
   enum class Seek { kTime, kCycle, kLanding, kRefresh, kRewind };
 
@@ -323,7 +328,7 @@ class Session final : private machine::HostInterface {
   mutable std::uint64_t picture_changes_ = 0;
   BeeperRenderer sound_renderer_;
   SpeakerFilter speaker_filter_;
-  SpeedResampler resampler_;
+  SpeedResampler slower_;  // below speed 1 (see sound_speed_changed)
   std::vector<std::int16_t> rendered_;
   std::vector<std::int16_t> ahead_;
   std::vector<std::int16_t> sound_;

@@ -90,6 +90,17 @@ class Stepping(unittest.TestCase):
             self.assertLessEqual(x + width, drops.FRAME_WIDTH)
             self.assertLessEqual(y + height, drops.FRAME_HEIGHT)
             self.assertEqual(session.frame_changed(), (0, 0, drops.FRAME_WIDTH, drops.FRAME_HEIGHT))
+            # A picture kept up to date by its changed rows alone is the frame, step by step.
+            kept = bytearray(len(picture))
+            self.assertEqual(session.update_frame(kept), (0, 0, drops.FRAME_WIDTH, drops.FRAME_HEIGHT))
+            for _ in range(40):
+                shown = session.picture_changes
+                self.assertTrue(session.step(0.02))
+                x, y, width, height = session.update_frame(kept, shown)
+                self.assertLess(width * height, drops.FRAME_WIDTH * drops.FRAME_HEIGHT)
+                self.assertEqual(bytes(kept), session.frame())
+            for bad in (bytes(len(picture)), bytearray(10), memoryview(kept)[1:], 5):
+                self.assertRaises(ValueError, lambda: session.update_frame(bad, 0))
             self.assertTrue(session.press(ESC))
             while session.step(0.1):
                 pass

@@ -154,6 +154,95 @@ TEST(BeeperRenderer, GivesTheSamplesOfThePlainSumWhateverTheStretchLengths) {
   }
 }
 
+// The share of the power of `samples` that lies more than a few bins of a Hann-windowed
+// DFT away from every odd harmonic of `frequency_hz` below half the sample rate: what a
+// band-limited square wave of that pitch does not have, such as harmonics above half the
+// rate folded back.
+double power_off_the_harmonics(const std::vector<std::int16_t>& samples, double frequency_hz) {
+  const std::size_t n = samples.size();
+  const double bin_hz = static_cast<double>(kSampleRateHz) / static_cast<double>(n);
+  double total = 0, off = 0;
+  for (std::size_t bin = 1; bin < n / 2; ++bin) {
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+      const double angle = 2 * std::numbers::pi * static_cast<double>(bin * i % n) / n;
+      re += window * samples[i] * std::cos(angle);
+      im -= window * samples[i] * std::sin(angle);
+    }
+    const double power = re * re + im * im;
+    total += power;
+    const double at_hz = bin * bin_hz;
+    bool near_harmonic = false;
+    for (double k = 1; k * frequency_hz < kSampleRateHz / 2.0; k += 2) {
+      near_harmonic = near_harmonic || std::abs(at_hz - k * frequency_hz) <= 4 * bin_hz;
+    }
+    if (!near_harmonic) off += power;
+  }
+  return off / total;
+}
+
+TEST(BeeperRenderer, AtASpeedNotesAreThatMuchShorterAndHigherWithoutFoldingBack) {
+  // A second of each pitch, heard at each speed: 48000 / speed samples of a tone `speed`
+  // times as high (as many zero crossings as the note has at 1), given in pieces.
+  const std::uint16_t divisors[] = {64673, 2458, 5000};
+  for (const double speed : {0.5, 2.0, 4.0, 64.0}) {
+    for (const std::uint16_t divisor : divisors) {
+      BeeperRenderer renderer(kClock);
+      renderer.set_speed(speed);
+      renderer.add({seconds_to_cycles(1), true, divisor});
+      renderer.add({seconds_to_cycles(2), false, divisor});
+      std::vector<std::int16_t> samples;
+      for (machine::Cycles until = 0; until <= seconds_to_cycles(3); until += 98'765) {
+        renderer.render_until(until, samples);
+      }
+      renderer.render_until(seconds_to_cycles(3), samples);
+      const double per_second = kSampleRateHz / speed;
+      EXPECT_NEAR(static_cast<double>(samples.size()), 3 * per_second, 1) << speed;
+      const auto on = static_cast<std::size_t>(per_second);
+      EXPECT_TRUE(silent(samples, 0, on - 1)) << speed << " x " << divisor;
+      EXPECT_TRUE(silent(samples, 2 * on + 1, samples.size())) << speed << " x " << divisor;
+      const double frequency = static_cast<double>(kClock) / divisor;
+      if (frequency * speed >= kSampleRateHz / 2.0) {
+        EXPECT_TRUE(silent(samples, 0, samples.size())) << speed << " x " << divisor;
+        continue;
+      }
+      EXPECT_NEAR(zero_crossings(samples, on, 2 * on), 2 * frequency, 2)
+          << speed << " x " << divisor;
+    }
+  }
+  // At 64 the 38 Hz tone sounds at 2432 Hz: only that pitch's harmonics below 24 kHz are
+  // heard. Every 64th sample of the tone as rendered at 1 instead folds its harmonics
+  // above 24 kHz back among them.
+  const double frequency = static_cast<double>(kClock) / 64673;
+  BeeperRenderer sped(kClock), plain(kClock);
+  sped.set_speed(64);
+  for (BeeperRenderer* renderer : {&sped, &plain}) renderer->add({0, true, 64673});
+  std::vector<std::int16_t> heard, every_64th, rendered;
+  sped.render_until(seconds_to_cycles(64 * 0.05), heard);
+  plain.render_until(seconds_to_cycles(64 * 0.05), rendered);
+  for (std::size_t i = 0; i < rendered.size(); i += 64) every_64th.push_back(rendered[i]);
+  ASSERT_EQ(heard.size(), every_64th.size());
+  const double folded = power_off_the_harmonics(every_64th, 64 * frequency);
+  EXPECT_GT(folded, 0.01) << folded;
+  EXPECT_LT(power_off_the_harmonics(heard, 64 * frequency), 1e-4);
+}
+
+TEST(BeeperRenderer, BackAtSpeedOneTheSamplesFollowVirtualTimeAgain) {
+  BeeperRenderer renderer(kClock);
+  renderer.add({0, true, 2458});
+  std::vector<std::int16_t> samples;
+  renderer.set_speed(8);
+  renderer.render_until(seconds_to_cycles(0.8), samples);
+  EXPECT_EQ(samples.size(), 4800u);
+  renderer.set_speed(1);
+  renderer.render_until(seconds_to_cycles(1.0), samples);
+  EXPECT_EQ(samples.size(), 4800u + 9600u);
+  EXPECT_EQ(renderer.samples_rendered(), 48'000u);
+  renderer.set_speed(0);  // not a speed: 1
+  EXPECT_EQ(renderer.speed(), 1.0);
+}
+
 TEST(BeeperRenderer, SoundNobodyTakesIsDroppedOldestFirstAndWhatIsKeptIsExact) {
   // A note every 50 ms for 20 s, never taken by one renderer that keeps 1 s, all taken by
   // another: the first holds about 1 s of changes, and its last second is the other's.

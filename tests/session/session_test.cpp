@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -341,6 +342,34 @@ TEST(Session, DurationAndTheEndFlagEndTheRunAsSoonAsItMayEnd) {
     }
     EXPECT_LT(session.now(), machine::seconds_to_cycles(0.25));
     EXPECT_EQ(session.exit_code(), 0);
+  }
+}
+
+TEST(Session, TheSoundIsAsTheSpeedMakesItFromTheStart) {
+  // Started at the speed, as drops --speed starts: what virtual time has passed lasts
+  // 1 / speed as long. Slower than 1 each sample is held; at 4 the first landing's tone
+  // (at 1.98 s) still sounds; at 64 it is above half the sample rate, and silent.
+  for (const double speed : {0.5, 4.0, 64.0}) {
+    SessionConfig config;
+    config.keys_closed = true;
+    config.machine.stdout_is_console = false;
+    config.speed = speed;
+    Session session(config);
+    std::vector<std::int16_t> heard;
+    for (machine::Cycles at = 0; at <= 3 * machine::kCyclesPerSecond;
+         at += machine::kCyclesPerSecond / 10) {
+      session.advance_to(at);
+      const std::vector<std::int16_t>& sound = session.take_sound();
+      heard.insert(heard.end(), sound.begin(), sound.end());
+    }
+    const double virtual_samples =
+        static_cast<double>(BeeperRenderer::samples_before(session.shown_time()));
+    EXPECT_NEAR(static_cast<double>(heard.size()), virtual_samples / speed, 2) << speed;
+    const bool sounds = std::any_of(heard.begin(), heard.end(), [](auto s) { return s != 0; });
+    EXPECT_EQ(sounds, speed < 64) << speed;
+    if (speed < 1) {
+      for (std::size_t i = 0; i + 1 < heard.size(); i += 2) ASSERT_EQ(heard[i], heard[i + 1]) << i;
+    }
   }
 }
 

@@ -439,6 +439,7 @@ bool AtomicFile::commit(std::string& error) {
     error = output_error(path_, failure);
     return false;
   }
+  ++committed_;
   return true;
 }
 

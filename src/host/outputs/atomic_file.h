@@ -91,6 +91,8 @@ class AtomicFile {
   // temporary is removed at once (each is closed when its owner goes). Unnamed ones go
   // when closed.
   static void abandon_all() noexcept;
+  // How many files this process has committed: those stay whatever happens after.
+  static int committed() noexcept { return committed_.load(); }
   // For a signal handler: removes the named temporary of every file still open (unnamed
   // ones go with the process). Uses nothing but unlink(), so it is async-signal-safe; the
   // files' owners are not told.
@@ -116,6 +118,7 @@ class AtomicFile {
 
   // Set once the process gives up every output (an internal error): no file commits after.
   static std::atomic<bool> all_abandoned_;
+  static std::atomic<int> committed_;
 
   OutputKind kind_ = OutputKind::kFile;
   std::string path_;            // as given

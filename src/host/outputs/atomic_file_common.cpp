@@ -15,6 +15,7 @@
 namespace drops::host {
 
 std::atomic<bool> AtomicFile::all_abandoned_{false};
+std::atomic<int> AtomicFile::committed_{0};
 
 namespace {
 

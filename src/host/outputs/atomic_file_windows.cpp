@@ -332,6 +332,7 @@ bool AtomicFile::commit(std::string& error) {
     error = output_error(path_, failure);
     return false;
   }
+  ++committed_;
   return true;
 }
 

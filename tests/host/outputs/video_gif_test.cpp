@@ -2,6 +2,7 @@
 // GIF recordings: the 2-cs time line, changed rectangles, and files read back with giflib.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "host/outputs/gif_timing.h"
@@ -107,6 +108,53 @@ std::string record(const ScratchFolder& scratch, const std::vector<Frame>& frame
   return path;
 }
 
+// Each 2-cs slot of `movie` shows the frame of the refresh at or before its start: refresh
+// n + 1 shows frames[n]; before the first refresh the first frame is shown.
+void expect_every_slot_shows_its_frame(const testing::GifMovie& movie,
+                                       const std::vector<Frame>& frames, machine::Cycles end) {
+  testing::GifPlayback playback(movie);
+  std::size_t shown = 0;
+  for (std::uint64_t slot = 0; slot < gif_slots_before(end); ++slot) {
+    const machine::Cycles time = slot * kCyclesPerSlot;
+    while (shown + 1 < frames.size() && machine::Display::refresh_time(shown + 2) <= time) {
+      ++shown;
+    }
+    ASSERT_EQ(playback.at(static_cast<std::int64_t>(slot * kGifCentisecondsPerSlot)),
+              rgb_of(frames[shown]))
+        << "slot " << slot;
+  }
+}
+
+// `frames` as one display's frames one after another: each says which rows changed and
+// where in them, as a display's do.
+void stamp_as_a_display(std::vector<Frame>& frames) {
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    machine::FrameChanges& changes = frames[n].changes;
+    changes.stamp = {1000, n + 1};
+    if (n == 0) {
+      changes.row_changed_in.fill(1);
+      changes.palette_changed_in = 1;
+      continue;
+    }
+    const Frame& before = frames[n - 1];
+    changes.rows.reset();
+    changes.row_changed_in = before.changes.row_changed_in;
+    changes.palette = frames[n].palette != before.palette;
+    changes.palette_changed_in = changes.palette ? n + 1 : before.changes.palette_changed_in;
+    for (int y = 0; y < machine::kScreenHeight; ++y) {
+      const std::uint8_t* a = before.row(y);
+      const std::uint8_t* b = frames[n].row(y);
+      if (std::memcmp(a, b, machine::kScreenWidth) == 0) continue;
+      const int first = machine::first_difference(a, b, machine::kScreenWidth);
+      const int last = machine::last_difference(a, b, first);
+      changes.rows.set(y);
+      changes.columns[y] = {static_cast<std::uint16_t>(first),
+                            static_cast<std::uint16_t>(last + 1)};
+      changes.row_changed_in[y] = n + 1;
+    }
+  }
+}
+
 TEST(GifWriter, EverySlotShowsItsFrameAndTheDelaysMakeTheLength) {
   ScratchFolder scratch;
   // A square moving one step at every refresh, resting now and then, and a colour change.
@@ -144,17 +192,49 @@ TEST(GifWriter, EverySlotShowsItsFrameAndTheDelaysMakeTheLength) {
   EXPECT_LT(movie.images.size(), gif_slots_before(end));
   EXPECT_LT(movie.images[5].width * movie.images[5].height, 40 * 40);
 
-  for (std::uint64_t slot = 0; slot < gif_slots_before(end); ++slot) {
-    // The frame shown at the slot's start: refresh n + 1 shows frames[n]; before the first
-    // refresh the first frame is shown.
-    const machine::Cycles time = slot * kCyclesPerSlot;
-    std::size_t shown = 0;
-    while (shown + 1 < frames.size() && machine::Display::refresh_time(shown + 2) <= time) {
-      ++shown;
+  expect_every_slot_shows_its_frame(movie, frames, end);
+}
+
+TEST(GifWriter, PixelsShownAlreadyAreTransparentWhereThatIsSmaller) {
+  ScratchFolder scratch;
+  // A still, busy picture in which two pixels far apart change at each refresh: their
+  // rectangle is mostly what the viewer shows already. Then the colours change (images of
+  // their own colours, under which nothing is known to be transparent to), and back.
+  Frame frame = blank_frame();
+  std::uint32_t noise = 12345;
+  for (std::uint8_t& pixel : frame.pixels) {
+    noise = noise * 1103515245 + 12345;
+    pixel = (noise >> 16) % 3 == 0 ? 0 : (noise >> 16) % 3 == 1 ? 3 : 7;
+  }
+  std::vector<Frame> frames;
+  for (int n = 0; n < 100; ++n) {
+    frame.pixels[(40 + n) * 640 + 100] = static_cast<std::uint8_t>(n % 2 == 0 ? 3 : 7);
+    frame.pixels[(300 - n) * 640 + 500 - n] = static_cast<std::uint8_t>(n % 3 == 0 ? 0 : 7);
+    if (n == 40) frame.palette[3] = {0, 170, 0};
+    if (n == 65) frame.palette[3] = {255, 0, 255};
+    frames.push_back(frame);
+  }
+  for (const bool as_a_display : {false, true}) {
+    if (as_a_display) stamp_as_a_display(frames);
+    const machine::Cycles end = machine::Display::refresh_time(101);
+    const std::string path = record(scratch, frames, end);
+    testing::GifMovie movie;
+    std::string error;
+    ASSERT_TRUE(testing::read_gif(path, movie, error)) << error;
+    // Every large image in the first colours is transparent where nothing changed; none
+    // in colours of its own is.
+    int transparent = 0;
+    for (const testing::GifImage& image : movie.images) {
+      EXPECT_EQ(image.disposal, DISPOSE_DO_NOT);
+      if (image.transparent >= 0) ++transparent;
+      if (image.local_colours || image.width == 640) {
+        EXPECT_EQ(image.transparent, -1);
+      } else if (image.width > 100) {
+        EXPECT_GE(image.transparent, 0) << image.left << "," << image.top;
+      }
     }
-    ASSERT_EQ(movie.picture_at(static_cast<std::int64_t>(slot * kGifCentisecondsPerSlot)),
-              rgb_of(frames[shown]))
-        << "slot " << slot;
+    EXPECT_GT(transparent, 20) << as_a_display;
+    expect_every_slot_shows_its_frame(movie, frames, end);
   }
 }
 

@@ -34,14 +34,15 @@ void expect_clean_report(const std::string& said) {
   }
 }
 
-TEST(OutOfMemory, AnInternalErrorCommitsNothingAndNeverAborts) {
+TEST(OutOfMemory, AnInternalErrorCommitsNothingMoreAndNeverAborts) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs far more address space than these limits give";
 #else
   // From the least memory in which the program starts (below it the loader cannot map
   // the libraries, or a library's own start-up before main() runs out) to enough for the
   // whole run: each run either writes every output or, out of memory, says so and leaves
-  // none (not even the screenshot taken before memory ran out).
+  // none (not even the screenshot taken before memory ran out) but the ones it had
+  // finished before, whole, and says which case it is.
   int least = 6000;
   while (
       least < 40000 &&
@@ -49,16 +50,19 @@ TEST(OutOfMemory, AnInternalErrorCommitsNothingAndNeverAborts) {
           0) {
     least += 100;
   }
+  const auto outputs_into = [](const std::string& s) {
+    return " --headless --speed max --keys '' --duration 5 --trace " + s +
+           "/t.jsonl --record-audio " + s + "/a.wav --record-video " + s + "/v.gif --record-keys " +
+           s + "/k.keys --screenshot " + s + "/s.png@1";
+  };
+  ScratchFolder whole;  // the same outputs with memory enough
+  ASSERT_EQ(run_shell("$DROPS" + outputs_into(whole.folder().string())).exit_status, 0);
   ScratchFolder scratch;
   int internal_errors = 0, whole_runs = 0;
   for (int kilobytes = least; kilobytes <= least + 16000; kilobytes += 200) {
     const std::string s = scratch.folder().string();
-    const ShellRun run =
-        run_shell("(ulimit -v " + std::to_string(kilobytes) +
-                  "; exec $DROPS --headless --speed max --keys '' --duration 5 "
-                  "--trace " +
-                  s + "/t.jsonl --record-audio " + s + "/a.wav --record-video " + s +
-                  "/v.gif --record-keys " + s + "/k.keys --screenshot " + s + "/s.png@1)");
+    const ShellRun run = run_shell("(ulimit -v " + std::to_string(kilobytes) + "; exec $DROPS" +
+                                   outputs_into(s) + ")");
     const std::string at = "at " + std::to_string(kilobytes) + " kB: " + run.output;
     if (run.exit_status == 127) continue;  // the loader could not map the libraries
     if (run.exit_status == 0) {
@@ -72,7 +76,15 @@ TEST(OutOfMemory, AnInternalErrorCommitsNothingAndNeverAborts) {
       EXPECT_EQ(run.exit_status, 1) << at;
       EXPECT_NE(run.output.find("drops: internal error: std::bad_alloc\n"), std::string::npos)
           << at;
-      EXPECT_TRUE(scratch.entries().empty()) << at;
+      // Nothing, or the outputs committed before memory ran out, each whole, and said so.
+      if (run.output.find("no output was written") != std::string::npos) {
+        EXPECT_TRUE(scratch.entries().empty()) << at;
+      } else {
+        EXPECT_NE(run.output.find("the outputs finished before it are kept"), std::string::npos)
+            << at;
+        for (const std::string& name : scratch.entries())
+          EXPECT_EQ(contents(scratch.file(name)), contents(whole.file(name))) << name << " " << at;
+      }
       expect_clean_report(run.output);
     }
     for (const std::string& name : scratch.entries()) std::filesystem::remove(scratch.file(name));
