@@ -105,6 +105,30 @@ class VideoFiles : public ::testing::Test {
   ScratchFolder scratch;
 };
 
+// A decoded frame (rgb24) against the screenshot of the same moment: within one level on
+// average, and nine in ten of the drop's magenta pixels still plainly magenta (red and blue
+// above `bright`, green below `dark`; a lossy coding blurs the drop's edges).
+void expect_close_to_screenshot(const std::string& rgb, const std::vector<Rgb>& expected,
+                                int bright, int dark) {
+  ASSERT_EQ(rgb.size(), expected.size() * 3);
+  ASSERT_TRUE(has_colour(expected, Rgb{255, 0, 255})) << "no drop in the screenshot";
+  double total_difference = 0;
+  std::size_t drop_pixels = 0, drop_pixels_seen = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int r = static_cast<unsigned char>(rgb[3 * i]),
+              g = static_cast<unsigned char>(rgb[3 * i + 1]),
+              b = static_cast<unsigned char>(rgb[3 * i + 2]);
+    total_difference +=
+        std::abs(r - expected[i].r) + std::abs(g - expected[i].g) + std::abs(b - expected[i].b);
+    if (expected[i] == Rgb{255, 0, 255}) {
+      ++drop_pixels;
+      if (r > bright && g < dark && b > bright) ++drop_pixels_seen;
+    }
+  }
+  EXPECT_LT(total_difference / (3.0 * expected.size()), 1.0);
+  EXPECT_GT(drop_pixels_seen, drop_pixels * 9 / 10) << drop_pixels_seen << " of " << drop_pixels;
+}
+
 TEST_F(VideoFiles, Mp4HasTheRunsLengthSizeRateSoundAndPictures) {
   const std::string video = scratch.file("run.mp4"), audio = scratch.file("run.wav");
   const std::string shot = scratch.file("middle.png");
@@ -138,25 +162,7 @@ TEST_F(VideoFiles, Mp4HasTheRunsLengthSizeRateSoundAndPictures) {
        "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-y", frame},
       scratch.file("ffmpeg"));
   ASSERT_EQ(extract.exit_code, 0) << extract.err;
-  const std::string rgb = testing::file_text(frame);
-  const std::vector<Rgb> expected = screenshot(shot);
-  ASSERT_EQ(rgb.size(), expected.size() * 3);
-  ASSERT_TRUE(has_colour(expected, Rgb{255, 0, 255})) << "no drop in the screenshot";
-  double total_difference = 0;
-  std::size_t drop_pixels = 0, drop_pixels_seen = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const int r = static_cast<unsigned char>(rgb[3 * i]),
-              g = static_cast<unsigned char>(rgb[3 * i + 1]),
-              b = static_cast<unsigned char>(rgb[3 * i + 2]);
-    total_difference +=
-        std::abs(r - expected[i].r) + std::abs(g - expected[i].g) + std::abs(b - expected[i].b);
-    if (expected[i] == Rgb{255, 0, 255}) {
-      ++drop_pixels;
-      if (r > 200 && g < 60 && b > 200) ++drop_pixels_seen;
-    }
-  }
-  EXPECT_LT(total_difference / (3.0 * expected.size()), 1.0);
-  EXPECT_GT(drop_pixels_seen, drop_pixels * 9 / 10) << drop_pixels_seen << " of " << drop_pixels;
+  expect_close_to_screenshot(testing::file_text(frame), screenshot(shot), 200, 60);
 }
 
 TEST_F(VideoFiles, GifHasTheRunsLengthSizeAndTheScreenshotsPicture) {
@@ -278,25 +284,7 @@ TEST_F(VideoFiles, ANativeSizeMp4ShowsTheScreenshotsPicture) {
                            "-f", "rawvideo", "-pix_fmt", "rgb24", "-y", frame},
                           scratch.file("ffmpeg"));
   ASSERT_EQ(extract.exit_code, 0) << extract.err;
-  const std::string rgb = testing::file_text(frame);
-  const std::vector<Rgb> expected = screenshot(shot);
-  ASSERT_EQ(rgb.size(), expected.size() * 3);
-  double total_difference = 0;
-  std::size_t drop_pixels = 0, drop_pixels_seen = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const int r = static_cast<unsigned char>(rgb[3 * i]),
-              g = static_cast<unsigned char>(rgb[3 * i + 1]),
-              b = static_cast<unsigned char>(rgb[3 * i + 2]);
-    total_difference +=
-        std::abs(r - expected[i].r) + std::abs(g - expected[i].g) + std::abs(b - expected[i].b);
-    if (expected[i] == Rgb{255, 0, 255}) {
-      ++drop_pixels;
-      if (r > 160 && g < 100 && b > 160) ++drop_pixels_seen;
-    }
-  }
-  ASSERT_GT(drop_pixels, 0u) << "no drop in the screenshot";
-  EXPECT_LT(total_difference / (3.0 * expected.size()), 1.0);
-  EXPECT_GT(drop_pixels_seen, drop_pixels * 9 / 10) << drop_pixels_seen << " of " << drop_pixels;
+  expect_close_to_screenshot(testing::file_text(frame), screenshot(shot), 160, 100);
 }
 
 // --video-size 1280x800 for a GIF: every image the native GIF's, doubled (its place, its size
