@@ -133,9 +133,9 @@ dropsLanguage.whenReady(function () {
       const text = params.get("dos-version");
       const match = /^(\d{1,2})\.(\d\d)$/.exec(text);
       if (match && Number(match[1]) < 2) {
-        notes.push(`?dos-version=${text} is older than any MS-DOS that can tell its version (2.00): 5.00 is used.`);
+        notes.push(tr("?dos-version={} is older than any MS-DOS that can tell its version (2.00): 5.00 is used.", text));
       } else if (match) options.dosVersion = Number(match[1]) * 100 + Number(match[2]);
-      else notes.push(`?dos-version=${text} is not a version X.YY (such as 5.00): 5.00 is used.`);
+      else notes.push(tr("?dos-version={} is not a version X.YY (such as 5.00): 5.00 is used.", text));
     }
     return options;
   }
