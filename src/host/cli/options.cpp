@@ -577,7 +577,7 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
     if (app.count(option) == 0 && origin == use.origin.end()) {
       if (const std::optional<std::string> last = remembered_value(key)) {
         value = *last;
-        from = remembered.path + " (the window as last left)";
+        from = tr_format("{} (the window as last left)", remembered.path);
       }
     }
     text += fmt::format("  {:<19} {:<22} {}\n", key, value, from);
