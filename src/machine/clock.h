@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace drops::machine {
 
@@ -67,6 +68,13 @@ class Clock {
   std::uint64_t skip_steps(Cycles step, std::uint64_t max_steps);
 
   void set_handler(TimedEvent event, Handler handler);
+  // An event's handler that wants the program stopped asks for it (request_stop); `stop`
+  // then runs once that event has been delivered, before the next one, where the charge
+  // that delivered it stands. The session suspends the program's stack there, so that no
+  // handler is ever on the stack of a stopped program (the web build then has fewer
+  // functions whose stack it must be able to save).
+  void set_stop(Handler stop) { stop_ = std::move(stop); }
+  void request_stop() { stop_requested_ = true; }
   void schedule(TimedEvent event, Cycles due);
   void cancel(TimedEvent event) { set_due(index(event), kNever); }
   Cycles due(TimedEvent event) const { return due_[index(event)]; }
@@ -76,7 +84,8 @@ class Clock {
  private:
   static constexpr std::size_t index(TimedEvent event) { return static_cast<std::size_t>(event); }
   void charge_to_due(Cycles cycles);
-  void deliver_due(Cycles& target);
+  // Delivers the events due by `target` in order, until one asks for a stop (true).
+  bool deliver_due(Cycles& target);
   // Event `event` falls due at `due`, and next_due_ follows. The earliest is found from the
   // values as they were and the new one, and stored after: loads of a slot just stored to
   // through a variable index stall the processor.
@@ -92,10 +101,12 @@ class Clock {
 
   Cycles now_ = 0;
   bool delivering_ = false;
+  bool stop_requested_ = false;
   Cycles next_due_ = kNever;  // the earliest of due_
   std::array<Cycles, static_cast<std::size_t>(TimedEvent::kCount)> due_{kNever, kNever, kNever,
                                                                         kNever};
   std::array<Handler, static_cast<std::size_t>(TimedEvent::kCount)> handlers_{};
+  Handler stop_;
 };
 
 }  // namespace drops::machine
