@@ -13,9 +13,10 @@ set(CMAKE_EXE_LINKER_FLAGS_DEBUG "-O0 -g -sASSERTIONS=2")
 # JavaScript-based exceptions with Asyncify: the page suspends the program's stack at a
 # display refresh, and run-time errors still unwind through it (-fwasm-exceptions together
 # with Asyncify makes Emscripten's optimiser abort). A whole run makes about 4,000 calls
-# through the exception wrappers, none of them on its hot paths.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# through the exception wrappers, none of them on its hot paths. Memory is copied and
+# filled by the engine's own instructions (bulk memory), not by a loop in the program.
+add_compile_options(-fexceptions -mbulk-memory)
+add_link_options(-fexceptions -mbulk-memory)
 
 # The core's layers and glyphs, as natively (the font converter built by the host's
 # compiler).
@@ -41,10 +42,11 @@ set(web_link_options -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWT
   -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32,HEAPU32,HEAPF64)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
-# The program suspends at a display refresh (Session::after_refresh). Asyncify instruments
-# only the functions that can be on its stack then: a first link, with Asyncify's own
-# analysis (every function that calls through any pointer) and the names kept, is read by
-# tools/web_suspend_list.py, which follows the calls from the program to the suspension.
+# The program suspends at a display refresh (the clock's stop, once the refresh has been
+# delivered). Asyncify instruments only the functions that can be on its stack then: a
+# first link, with Asyncify's own analysis (every function that calls through any pointer)
+# and the names kept, is read by tools/web_suspend_list.py, which follows the calls from the
+# program to the suspension.
 # The Debug build, where nothing is inlined and speed does not matter, keeps Asyncify's own
 # analysis.
 set(probe_folder ${CMAKE_BINARY_DIR}/suspend-probe)
