@@ -37,7 +37,13 @@ list(JOIN exports "," exports)
 
 # The program is the layers' archives; its one source of its own is empty.
 file(WRITE ${CMAKE_BINARY_DIR}/generated/web_program.cpp "// The page's program: the C API, from drops_session.\n")
+# Binaryen inlines functions of up to 80 of its size units, not 2, into their callers:
+# every call between functions that Asyncify instruments costs checks at both ends, and
+# the program's small operations (set a point, convert a coordinate, a loop's test) are
+# such calls. The whole run takes about a tenth less time; drops.wasm grows by 60 KB
+# (10 KB compressed).
 set(web_link_options -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sMODULARIZE
+  -sBINARYEN_EXTRA_PASSES=--always-inline-max-function-size=80
   -sEXPORT_NAME=createDropsModule -sENVIRONMENT=web,node -sEXPORTED_FUNCTIONS=${exports}
   -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32,HEAPU32,HEAPF64)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
