@@ -53,13 +53,21 @@ class Clock {
   // Advances the clock by `cycles`, delivering every event that falls due on the way at
   // its own due cycle. Cycles charged while an event is being delivered (an interrupt
   // handler's work) are added on top, as they delay the interrupted operation.
-  void charge(Cycles cycles) {
+  // Returns false for a charge that went the slow way: one on which an event fell due, and,
+  // once watch_charges was called, every charge outside an event's delivery.
+  bool charge(Cycles cycles) {
     // Most charges deliver nothing: they stay inline.
-    if (delivering_ || now_ + cycles < next_due_) {
+    if (delivering_ || now_ + cycles < quiet_until_) {
       now_ += cycles;
-      return;
+      return true;
     }
     charge_to_due(cycles);
+    return false;
+  }
+  // Every charge from now on goes the slow way (the machine then looks at its end request).
+  void watch_charges() {
+    watched_ = true;
+    quiet_until_ = 0;
   }
 
   // Advances the clock to the next due event (or by `limit` cycles if that comes first)
@@ -83,9 +91,9 @@ class Clock {
 
  private:
   static constexpr std::size_t index(TimedEvent event) { return static_cast<std::size_t>(event); }
+  // Delivers the events due on the way, and runs the stops they ask for. The web build finds
+  // the stop by this function's name (cmake/web_suspend_sites.txt).
   void charge_to_due(Cycles cycles);
-  // Delivers the events due by `target` in order, until one asks for a stop (true).
-  bool deliver_due(Cycles& target);
   // Event `event` falls due at `due`, and next_due_ follows. The earliest is found from the
   // values as they were and the new one, and stored after: loads of a slot just stored to
   // through a variable index stall the processor.
@@ -97,12 +105,15 @@ class Clock {
     }
     due_[event] = due;
     next_due_ = earliest;
+    quiet_until_ = watched_ ? 0 : earliest;
   }
 
   Cycles now_ = 0;
   bool delivering_ = false;
   bool stop_requested_ = false;
-  Cycles next_due_ = kNever;  // the earliest of due_
+  bool watched_ = false;
+  Cycles next_due_ = kNever;     // the earliest of due_
+  Cycles quiet_until_ = kNever;  // charges ending before it are quiet: next_due_, 0 if watched
   std::array<Cycles, static_cast<std::size_t>(TimedEvent::kCount)> due_{kNever, kNever, kNever,
                                                                         kNever};
   std::array<Handler, static_cast<std::size_t>(TimedEvent::kCount)> handlers_{};
