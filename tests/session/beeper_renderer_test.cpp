@@ -95,26 +95,29 @@ TEST(BeeperRenderer, RenderingInPiecesGivesTheSameSamples) {
 }
 
 // The beeper's samples worked out one at a time, the plain way: each sample the sum of the
-// odd harmonics below 24 kHz at the phase, the phase then one sample on.
+// odd harmonics below 24 kHz at its phase, n x clock / (48000 x divisor) periods.
 std::vector<std::int16_t> one_sample_at_a_time(std::uint32_t clock,
                                                const std::vector<BeeperChange>& changes,
                                                std::uint64_t count) {
   std::vector<std::int16_t> out;
   bool on = false;
-  double phase = 0, step = 0;
+  std::uint64_t period = 48'000 * std::uint64_t{65536};
   int harmonics = 0;
   std::size_t next = 0;
   for (std::uint64_t n = 0; n < count; ++n) {
     while (next < changes.size() && BeeperRenderer::samples_before(changes[next].time) <= n) {
       const BeeperChange& change = changes[next++];
       on = change.on;
-      const double frequency = clock / (change.divisor == 0 ? 65536.0 : change.divisor);
-      step = frequency / 48'000;
+      const std::uint64_t divisor = change.divisor == 0 ? 65536 : change.divisor;
+      period = 48'000 * divisor;
+      const double frequency = clock / static_cast<double>(divisor);
       const double below = std::ceil(24'000 / frequency) - 1;
       harmonics = below < 1 ? 0 : static_cast<int>((below + 1) / 2);
     }
     double sum = 0;
     if (on) {
+      const auto units = static_cast<double>(n % period * clock % period);
+      const double phase = (2 * units > period ? units - period : units) / period;
       const double angle = 2.0 * std::numbers::pi * phase;
       const double twice_cos = 2.0 * std::cos(2.0 * angle);
       double previous = -std::sin(angle), current = std::sin(angle);
@@ -125,8 +128,6 @@ std::vector<std::int16_t> one_sample_at_a_time(std::uint32_t clock,
         current = following;
       }
     }
-    phase += step;
-    phase -= std::floor(phase);
     const double value = std::round(sum * (4.0 / std::numbers::pi) * 9000.0);
     out.push_back(static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0)));
   }
