@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "machine/bit_cast.h"
+
 namespace drops::session {
 
 namespace {
@@ -19,13 +21,17 @@ bool sample_at_or_after(std::uint64_t n, machine::Cycles time) {
          static_cast<unsigned __int128>(time) * kSampleRateHz;
 }
 
-// The 16-bit sample of a sum of harmonics: the level rounded half away from zero, as
-// std::round does, in steps the processor can take for several samples at once.
+// The 16-bit sample of a sum of harmonics, rounded half away from zero as std::round
+// rounds: the level plus a half less half an ulp with its sign, truncated (the half itself
+// would carry 0.49999999999999994 up to 1), in steps the processor takes for several samples
+// at once. A sum of the square's odd harmonics never passes Si(pi) / 2 = 0.926 either way
+// (its ringing at the edges), 10,610 steps at this level: always inside 16 bits.
 std::int16_t level_of(double sum) {
-  const double value = std::clamp(sum * (4.0 / std::numbers::pi) * kPeak, -32768.0, 32767.0);
-  const auto whole = static_cast<std::int32_t>(value);  // towards zero
-  const double rest = value - whole;                    // exact
-  return static_cast<std::int16_t>(whole + (rest >= 0.5) - (rest <= -0.5));
+  const double value = sum * (4.0 / std::numbers::pi) * kPeak;
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  const double half = drops::bit_cast<double>(drops::bit_cast<std::uint64_t>(0.49999999999999994) |
+                                              (drops::bit_cast<std::uint64_t>(value) & kSign));
+  return static_cast<std::int16_t>(static_cast<std::int32_t>(value + half));
 }
 
 }  // namespace

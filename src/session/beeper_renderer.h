@@ -65,10 +65,10 @@ class BeeperRenderer {
   void render_tone(std::int16_t* out, std::uint64_t first, std::uint64_t count) const;
   // `count` samples of the sped tone from virtual sample `position`, one every `speed_`.
   void render_sped_tone(std::int16_t* out, double position, std::uint64_t count) const;
-  // Where sample `n` (at 1) is in the present tone's period, in units of 1 / period_units_.
+  // Where sample `n` (at 1) is in the present tone's period, in units of 1 / period_units_
+  // (both factors are below 48000 x 65536 < 2^32, so their product fits).
   std::uint64_t phase_units(std::uint64_t n) const {
-    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(n % period_units_) *
-                                      step_units_ % period_units_);
+    return n % period_units_ * step_units_ % period_units_;
   }
 
   std::uint32_t timer_clock_hz_;
