@@ -147,7 +147,26 @@ void band_limited_squares(const double* sines, const double* cosines, std::size_
     current[j] = sines[j];    // sin(t)
     sum[j] = 0.0;
   }
-  for (int i = 0; i < odd_harmonics; ++i) {
+  // Four harmonics a pass while there are four, so that each sample's state is read and
+  // written once for four terms; then one at a time. The terms are the same either way.
+  int i = 0;
+  for (; i + 4 <= odd_harmonics; i += 4) {
+    const double reciprocals[4] = {odd_reciprocal(i), odd_reciprocal(i + 1), odd_reciprocal(i + 2),
+                                   odd_reciprocal(i + 3)};
+    for (std::size_t j = 0; j < count; ++j) {
+      double sine = current[j], before = previous[j], total = sum[j];
+      for (const double reciprocal : reciprocals) {
+        total += sine * reciprocal;
+        const double next = twice_cos[j] * sine - before;
+        before = sine;
+        sine = next;
+      }
+      sum[j] = total;
+      previous[j] = before;
+      current[j] = sine;
+    }
+  }
+  for (; i < odd_harmonics; ++i) {
     const double reciprocal = odd_reciprocal(i);
     for (std::size_t j = 0; j < count; ++j) {
       sum[j] += current[j] * reciprocal;
