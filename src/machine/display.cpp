@@ -144,16 +144,18 @@ const Frame& Display::compose_next() {
   // them when what the whole picture is made of changed.
   // Rows only the VRAM wrote are composed again only in the bytes it wrote; the rest
   // (text over them, or everything) whole.
-  GraphicsVram::RowSpans bytes;
+  GraphicsVram::RowSpans& bytes = written_bytes_;
   FrameRows dirty = graphics.vram().take_changed_rows(0, &bytes);
   FrameRows whole;
   const std::bitset<kTextRowsMax> text_rows = text.take_changed_rows();
   const int rows_shown = text.rows(), row_height = kScreenHeight / rows_shown;
   if (first || graphics.display_on() != composed_display_on_ || rows_shown != composed_text_rows_) {
     whole.set();
+    for (int row = 0; row < rows_shown; ++row) text_shows_[row] = text_row_shows(machine_, row);
   } else if (text_rows.any()) {
     for (int row = 0; row < rows_shown; ++row) {
       if (!text_rows[row]) continue;
+      text_shows_[row] = text_row_shows(machine_, row);
       for (int y = row * row_height; y < (row + 1) * row_height; ++y) whole.set(y);
     }
   }
@@ -172,14 +174,9 @@ const Frame& Display::compose_next() {
   }
   // Each row composed aside and kept only if it differs, so that the rows marked changed
   // are those that did.
-  std::array<std::uint8_t, kScreenWidth> line{};
-  int text_row = -1;
-  bool text_shows = false;  // in text_row
+  std::array<std::uint8_t, kScreenWidth>& line = line_;
   for_each_row(dirty, [&](int y) {
-    if (y / row_height != text_row) {
-      text_row = y / row_height;
-      text_shows = text_row_shows(machine_, text_row);
-    }
+    const bool text_shows = text_shows_[y / row_height];
     std::uint8_t* row = frame_.row(y);
     if (!whole[y] && !text_shows) {
       // Graphics alone, in the bytes written: the rest of the row is as it was.

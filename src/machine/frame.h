@@ -90,20 +90,6 @@ struct Frame {
 
 // Makes `copy`, a whole copy of an earlier frame (or any frame), a copy of `frame`: only
 // the rows that changed since the earlier one are copied.
-// Calls `visit(y)` for each row in `rows`, top to bottom, a 64-row word at a time: most
-// frames change a few rows, and most words none.
-template <typename Visit>
-void for_each_row(const FrameRows& rows, Visit visit) {
-  const FrameRows word_mask{~std::uint64_t{0}};
-  for (int base = 0; base < kScreenHeight; base += 64) {
-    std::uint64_t word = ((rows >> base) & word_mask).to_ullong();
-    while (word != 0) {
-      visit(base + std::countr_zero(word));
-      word &= word - 1;
-    }
-  }
-}
-
 inline void copy_changed_rows(const Frame& frame, Frame& copy) {
   if (&frame == &copy) return;
   if (frame.follows(copy.changes.stamp) &&

@@ -152,7 +152,11 @@ void GraphicsVram::clear_rows(int page, int y1, int y2) {
       std::memset(&planes_[page][plane][y * kPlaneBytesPerRow], 0, bytes);
     }
     bits.reset(y, end);
-    for (int row = y; row <= end; ++row) note_row_changed(page, row);
+    for (int row = y; row <= end; ++row) {
+      ByteSpan& with_bits = bytes_with_bits_[page][row];
+      note_row_changed(page, row, with_bits.first, with_bits.last);
+      with_bits = {};
+    }
     y = end + 1;
   }
   // The bounds shrink from whichever end the cleared rows cover.
@@ -169,8 +173,12 @@ GraphicsVram::Rows GraphicsVram::take_changed_rows(int page, RowSpans* bytes) {
   write_pending_rows();
   const Rows changed = changed_rows_[page];
   changed_rows_[page].reset();
-  if (bytes) *bytes = changed_bytes_[page];
-  changed_bytes_[page].fill({});
+  // Only changed rows have bytes noted: the rest stay as they are, and are not copied.
+  RowSpans& spans = changed_bytes_[page];
+  for_each_row(changed, [&](int y) {
+    if (bytes) (*bytes)[y] = spans[y];
+    spans[y] = {};
+  });
   return changed;
 }
 
@@ -211,7 +219,7 @@ void GraphicsVram::merge_pending_rows() const {
   const int segment_bytes = pending_.segment_bytes, row_bytes = kPlanes * segment_bytes;
   const int drawn_bytes = planes * segment_bytes;  // the segments of the planes written
   std::uint8_t* first_byte = &planes_[page][0][pending_.x / 8];
-  RowSet& bits = rows_with_bits_[page];
+  const RowSet& bits = rows_with_bits_[page];
   Rows& changed = changed_rows_[page];
   RowSet& pending = pending_.pending;
   for (int y = pending.find(pending_.first, last); y <= last; y = pending.find(y + 1, last)) {
@@ -221,13 +229,11 @@ void GraphicsVram::merge_pending_rows() const {
     // A blank row over a row with no set bit (the blank put over a drop that was never
     // merged) leaves every byte as it is.
     if (any_bit == 0 && !bits.test(y)) continue;
-    if (any_bit != 0) {
-      bits.set(y);
-      bits_first_[page] = std::min(bits_first_[page], y);
-      bits_last_[page] = std::max(bits_last_[page], y);
-    }
+    const int first_written = pending_.x / 8;
+    const int last_written = std::min(first_written + 3, kPlaneBytesPerRow - 1);
+    if (any_bit != 0) note_row_with_bits(page, y, first_written, last_written);
     changed[y] = true;
-    note_bytes(page, y, pending_.x / 8, std::min(pending_.x / 8 + 3, kPlaneBytesPerRow - 1));
+    note_bytes(page, y, first_written, last_written);
     std::uint8_t* out = first_byte + y * kPlaneBytesPerRow;
     for (int plane = 0; plane < planes; ++plane, out += kPlaneBytes, segment += segment_bytes) {
       // The segment's bytes from the top of a word, moved into place.
