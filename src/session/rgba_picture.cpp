@@ -49,9 +49,12 @@ bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
       first = machine::first_difference(in, last, kWidth);
       end = machine::last_difference(in, last, first) + 1;
     }
-    std::memcpy(last + first, in + first, end - first);
+    // Copied and converted in one pass: the spans are mostly a drop's width.
     std::uint32_t* out = rgba_.data() + row * kWidth;
-    for (int x = first; x < end; ++x) out[x] = rgba[in[x]];
+    for (int x = first; x < end; ++x) {
+      last[x] = in[x];
+      out[x] = rgba[in[x]];
+    }
     left = std::min(left, first);
     right = std::max(right, end);
     top = std::min(top, row);
