@@ -217,8 +217,9 @@ void GraphicsVram::merge_pending_rows() const {
   const int page = pending_.page, planes = pending_.planes, last = pending_.last;
   const int shift = pending_.x & 7;
   const int segment_bytes = pending_.segment_bytes, row_bytes = kPlanes * segment_bytes;
-  const int first_written = pending_.x / 8;
-  const int last_written = std::min(first_written + 3, kPlaneBytesPerRow - 1);
+  // The screen bytes the mask covers: the rest of the four keep their bits.
+  const int first_written = pending_.x / 8 + std::countl_zero(mask) / 8;
+  const int last_written = pending_.x / 8 + 3 - std::countr_zero(mask) / 8;
   // The segments of the planes written: at most 12 bytes at the start of a row's, read as a
   // word and a half with the bytes beyond them masked off. Every row's 12 bytes lie inside
   // block_rows, whose rows are at least 4 bytes long.
@@ -228,7 +229,7 @@ void GraphicsVram::merge_pending_rows() const {
       drawn_bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * drawn_bytes)) - 1;
   const std::uint64_t drawn_high =
       drawn_bytes > 8 ? (std::uint64_t{1} << (8 * (drawn_bytes - 8))) - 1 : 0;
-  std::uint8_t* first_byte = &planes_[page][0][first_written];
+  std::uint8_t* first_byte = &planes_[page][0][pending_.x / 8];
   RowSet& bits = rows_with_bits_[page];
   RowSpans& bytes_with_bits = bytes_with_bits_[page];
   RowSpans& changed_bytes = changed_bytes_[page];

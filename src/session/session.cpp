@@ -191,7 +191,8 @@ std::uint64_t Session::picture_changes() const {
   // The display's next frame, composed only where it changed; only the rows it says
   // changed since the picture shown can differ from it.
   const machine::Frame& frame = run_->machine.display().compose_next();
-  bool changed = picture_changes_ == 0 || frame.palette != shown_.palette;
+  bool changed = picture_changes_ == 0 || (frame.palette_changed_since(shown_.changes.stamp) &&
+                                           frame.palette != shown_.palette);
   const machine::FrameRows rows = frame.rows_changed_since(shown_.changes.stamp);
   if (!changed && frame.follows(shown_.changes.stamp) &&
       shown_.changes.stamp.number + 1 == frame.changes.stamp.number) {
