@@ -200,8 +200,10 @@ const Frame& Display::compose_next() {
   // Each row composed aside and kept only if it differs, so that the rows marked changed
   // are those that did.
   std::array<std::uint8_t, kScreenWidth>& line = line_;
+  const bool any_text_shows = text_shows_.any();
   for_each_row(dirty, [&](int y) {
-    const bool text_shows = text_shows_[y / row_height];
+    // Most screens show no text: no division then.
+    const bool text_shows = any_text_shows && text_shows_[y / row_height];
     std::uint8_t* row = frame_.row(y);
     if (!whole[y] && !text_shows) {
       // Graphics alone, in the bytes written: the rest of the row is as it was.
