@@ -533,6 +533,8 @@ void apply_settings(const CLI::App& app, const std::string& text, const Launcher
   }
 }
 
+constexpr const char* kVideoSizesByDefault = N_("MP4 1280x800, GIF 640x400");
+
 // --show-settings: each setting's value for this run and where it comes from.
 std::string shown_settings(const CLI::App& app, const Options& options, const SettingsUse& use,
                            const RememberedWindow& remembered) {
@@ -552,7 +554,7 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
       {"language", std::string(system::language_name(system::language()))},
       {"speaker", options.speaker == session::Speaker::kFiltered ? "filtered" : "exact"},
       {"video-quality", options.video_quality == VideoQuality::kLossless ? "lossless" : "normal"},
-      {"video-size", !options.video_size                         ? tr("MP4 1280x800, GIF 640x400")
+      {"video-size", !options.video_size                         ? tr(kVideoSizesByDefault)
                      : options.video_size == VideoSize::kDoubled ? "1280x800"
                                                                  : "640x400"},
       {"pause-on-focus-loss", flag(options.pause_on_focus_loss)},
@@ -566,7 +568,11 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
     if (key == "mute" && remembered.mute) return flag(*remembered.mute);
     return std::nullopt;
   };
-  std::string text = tr_format("settings file: {}\n", use.state);
+  struct Row {
+    std::string_view key;
+    std::string value, from;
+  };
+  std::vector<Row> rows;
   for (auto [key, value] : values) {
     const std::string option = "--" + std::string(key);
     const auto origin = use.origin.find(std::string(key));
@@ -580,7 +586,16 @@ std::string shown_settings(const CLI::App& app, const Options& options, const Se
         from = tr_format("{} (the window as last left)", remembered.path);
       }
     }
-    text += fmt::format("  {:<19} {:<22} {}\n", key, value, from);
+    rows.push_back({key, value, from});
+  }
+  // The values' column as wide as its widest value (the video size's default at least, so
+  // that it does not move with the settings), counted in a terminal's columns.
+  std::size_t width = terminal_columns(tr(kVideoSizesByDefault));
+  for (const Row& row : rows) width = std::max(width, terminal_columns(row.value));
+  std::string text = tr_format("settings file: {}\n", use.state);
+  for (const Row& row : rows) {
+    text += fmt::format("  {:<19} {}{} {}\n", row.key, row.value,
+                        std::string(width - terminal_columns(row.value), ' '), row.from);
   }
   return text;
 }

@@ -9,6 +9,7 @@
 
 #include "host/system/language.h"
 #include "host/system/streams.h"
+#include "host/terminal/shown_text.h"
 
 namespace drops::host {
 
@@ -42,34 +43,8 @@ std::string ProgressLine::player_text(machine::Cycles now, std::uint64_t cycle,
                    static_cast<double>(now) / machine::kCyclesPerSecond, cycles, state);
 }
 
-namespace {
-
-// The columns a terminal gives the character that starts at `text[at]` (UTF-8), and its
-// length in bytes: two for the wide characters of East Asian scripts (kana, kanji, the
-// full-width forms), one for the others.
-std::pair<int, std::size_t> character_at(const std::string& text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  length = std::min(length, text.size() - at);
-  std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (text[at + i] & 0x3F);
-  const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
-                    (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
-                    (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
-                    (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
-  return {wide ? 2 : 1, length};
-}
-
-}  // namespace
-
 std::size_t ProgressLine::columns_of(const std::string& text) {
-  std::size_t used = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto [width, length] = character_at(text, at);
-    used += static_cast<std::size_t>(width);
-    at += length;
-  }
-  return used;
+  return terminal_columns(text);
 }
 
 std::string ProgressLine::fit(std::string text, int columns) {
@@ -78,7 +53,7 @@ std::string ProgressLine::fit(std::string text, int columns) {
   if (columns <= 1) return text;
   int used = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const auto [width, length] = character_at(text, at);
+    const auto [width, length] = terminal_character(std::string_view(text).substr(at));
     if (used + width > columns - 1) {
       text.resize(at);
       break;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/terminal/shown_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace drops::host {
@@ -95,6 +96,29 @@ std::string error_report(std::string_view message) {
     message.remove_prefix(end + 1);
   }
   return out;
+}
+
+std::pair<int, std::size_t> terminal_character(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  length = std::min(length, text.size());
+  std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (text[i] & 0x3F);
+  const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                    (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                    (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                    (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
+  return {wide ? 2 : 1, length};
+}
+
+std::size_t terminal_columns(std::string_view text) {
+  std::size_t used = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [width, length] = terminal_character(text.substr(at));
+    used += static_cast<std::size_t>(width);
+    at += length;
+  }
+  return used;
 }
 
 }  // namespace drops::host

@@ -66,11 +66,13 @@ TEST(Language, TheSettingsFileMayChooseAndABadValueIsRefused) {
   const ParsedCommandLine from_file = parse_command_line({"--show-settings"}, host, texts);
   EXPECT_EQ(from_file.options.language, Language::kJapanese);
   // From the line that sets it on.
-  EXPECT_NE(from_file.out_text.find("scale               画面に収まる最大       既定値"),
+  EXPECT_NE(from_file.out_text.find("scale               画面に収まる最大" + std::string(16, ' ') +
+                                    "既定値"),
             std::string::npos)
       << from_file.out_text;
-  EXPECT_NE(from_file.out_text.find("language            ja                     drops.conf:1"),
-            std::string::npos)
+  EXPECT_NE(
+      from_file.out_text.find("language            ja" + std::string(30, ' ') + "drops.conf:1"),
+      std::string::npos)
       << from_file.out_text;
   system::set_language(Language::kEnglish);
   texts.settings_text = "language = fr\n";

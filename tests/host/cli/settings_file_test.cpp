@@ -173,31 +173,31 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
   EXPECT_EQ(shown.exit_code, 0);
   EXPECT_EQ(shown.out_text,
             "settings file: /home/u/.config/drops/drops.conf (read)\n"
-            "  scale               the largest that fits  default\n"
-            "  fullscreen          false                  default\n"
-            "  volume              40                     the command line\n"
-            "  mute                true                   /home/u/.config/drops/drops.conf:3\n"
-            "  speed               2                      /home/u/.config/drops/drops.conf:2\n"
-            "  language            en                     the user's language\n"
-            "  speaker             exact                  default\n"
-            "  video-quality       lossless               /home/u/.config/drops/drops.conf:4\n"
-            "  video-size          640x400                /home/u/.config/drops/drops.conf:5\n"
-            "  pause-on-focus-loss false                  default\n");
+            "  scale               the largest that fits     default\n"
+            "  fullscreen          false                     default\n"
+            "  volume              40                        the command line\n"
+            "  mute                true                      /home/u/.config/drops/drops.conf:3\n"
+            "  speed               2                         /home/u/.config/drops/drops.conf:2\n"
+            "  language            en                        the user's language\n"
+            "  speaker             exact                     default\n"
+            "  video-quality       lossless                  /home/u/.config/drops/drops.conf:4\n"
+            "  video-size          640x400                   /home/u/.config/drops/drops.conf:5\n"
+            "  pause-on-focus-loss false                     default\n");
   const ParsedCommandLine headless =
       parse_command_line({"--show-settings", "--headless"}, with_display(), texts);
   EXPECT_EQ(headless.out_text,
             "settings file: /home/u/.config/drops/drops.conf (not read: a headless run takes no "
             "settings from it)\n"
-            "  scale               the largest that fits  default\n"
-            "  fullscreen          false                  default\n"
-            "  volume              100                    default\n"
-            "  mute                false                  default\n"
-            "  speed               max                    default\n"
-            "  language            en                     the user's language\n"
-            "  speaker             exact                  default\n"
-            "  video-quality       normal                 default\n"
+            "  scale               the largest that fits     default\n"
+            "  fullscreen          false                     default\n"
+            "  volume              100                       default\n"
+            "  mute                false                     default\n"
+            "  speed               max                       default\n"
+            "  language            en                        the user's language\n"
+            "  speaker             exact                     default\n"
+            "  video-quality       normal                    default\n"
             "  video-size          MP4 1280x800, GIF 640x400 default\n"
-            "  pause-on-focus-loss false                  default\n");
+            "  pause-on-focus-loss false                     default\n");
   // What the window remembers stands where nothing else says, as a run in a window takes
   // it; a headless run takes none of it.
   texts.remembered = {.path = "/home/u/.local/state/drops/window.state",
@@ -208,18 +208,20 @@ TEST(SettingsFile, ShowSettingsSaysEachValueAndWhereItCameFrom) {
   EXPECT_EQ(
       parse_command_line({"--show-settings", "--volume", "40"}, with_display(), texts).out_text,
       "settings file: /home/u/.config/drops/drops.conf (read)\n"
-      "  scale               2                      /home/u/.local/state/drops/window.state (the "
+      "  scale               2                         /home/u/.local/state/drops/window.state "
+      "(the "
       "window as last left)\n"
-      "  fullscreen          true                   /home/u/.local/state/drops/window.state (the "
+      "  fullscreen          true                      /home/u/.local/state/drops/window.state "
+      "(the "
       "window as last left)\n"
-      "  volume              40                     the command line\n"
-      "  mute                true                   /home/u/.config/drops/drops.conf:3\n"
-      "  speed               2                      /home/u/.config/drops/drops.conf:2\n"
-      "  language            en                     the user's language\n"
-      "  speaker             exact                  default\n"
-      "  video-quality       lossless               /home/u/.config/drops/drops.conf:4\n"
-      "  video-size          640x400                /home/u/.config/drops/drops.conf:5\n"
-      "  pause-on-focus-loss false                  default\n");
+      "  volume              40                        the command line\n"
+      "  mute                true                      /home/u/.config/drops/drops.conf:3\n"
+      "  speed               2                         /home/u/.config/drops/drops.conf:2\n"
+      "  language            en                        the user's language\n"
+      "  speaker             exact                     default\n"
+      "  video-quality       lossless                  /home/u/.config/drops/drops.conf:4\n"
+      "  video-size          640x400                   /home/u/.config/drops/drops.conf:5\n"
+      "  pause-on-focus-loss false                     default\n");
   EXPECT_EQ(parse_command_line({"--show-settings", "--headless"}, with_display(), texts).out_text,
             headless.out_text);
   // A file it would refuse is refused here too.
@@ -290,7 +292,7 @@ TEST(SettingsFile, WhatCannotBeASettingsFileIsRefusedByNameAndNeverReadForVersio
         run_with_settings({"--show-settings"}, config, scratch.file("show"), c.as_another_user);
     if (*c.reason == '\0') {
       EXPECT_EQ(shown.exit_code, 0) << shown.err;
-      EXPECT_NE(shown.out.find("mute                true                   " + path + ":1\n"),
+      EXPECT_NE(shown.out.find("mute                true                      " + path + ":1\n"),
                 std::string::npos)
           << shown.out;
       continue;
