@@ -34,6 +34,8 @@ class Display {
   // The display's next frame: the picture now, composed only in the rows that may have
   // changed since its frame before, with what changed in it.
   const Frame& compose_next();
+  // The frame compose_next gave last (before the first, a black one).
+  const Frame& frame() const { return frame_; }
 
  private:
   void refresh();
