@@ -197,8 +197,9 @@ const Frame& Display::compose_next() {
     frame_.changes.palette_changed_in = number;
     return frame_;
   }
-  // Each row composed aside and kept only if it differs, so that the rows marked changed
-  // are those that did.
+  // A row is marked changed only where it differs, so that the rows marked changed are
+  // those that did: the bytes the VRAM wrote are spread over the row as it is, a whole row
+  // is composed aside and compared.
   std::array<std::uint8_t, kScreenWidth>& line = line_;
   const bool any_text_shows = text_shows_.any();
   for_each_row(dirty, [&](int y) {
