@@ -79,8 +79,16 @@ struct Frame {
   FrameRows rows_changed_since(const FrameStamp& earlier) const {
     if (!follows(earlier)) return FrameRows{}.set();
     if (earlier.number + 1 == changes.stamp.number) return changes.rows;
+    // Gathered a 64-row word at a time: setting the set's rows one by one costs more than
+    // comparing them.
     FrameRows rows;
-    for (int y = 0; y < kScreenHeight; ++y) rows[y] = changes.row_changed_in[y] > earlier.number;
+    for (int base = 0; base < kScreenHeight; base += 64) {
+      std::uint64_t word = 0;
+      for (int bit = 0; bit < 64 && base + bit < kScreenHeight; ++bit) {
+        word |= std::uint64_t{changes.row_changed_in[base + bit] > earlier.number} << bit;
+      }
+      rows |= FrameRows{word} << base;
+    }
     return rows;
   }
   bool palette_changed_since(const FrameStamp& earlier) const {
