@@ -394,7 +394,9 @@ class Session:
         pointer = library.drops_run_take_samples(self._run(), ctypes.byref(self._size))
         samples = array.array("h")
         if self._size.value:
-            samples.frombytes(ctypes.string_at(pointer, self._size.value * samples.itemsize))
+            # Copied once, straight from the library's buffer.
+            taken = ctypes.c_char * (self._size.value * samples.itemsize)
+            samples.frombytes(taken.from_address(pointer))
         return samples
 
     @_locked

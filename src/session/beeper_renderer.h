@@ -6,7 +6,6 @@
 // sound as that player sounds it: fewer (or more) samples, the tone that much higher.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -50,22 +49,26 @@ class BeeperRenderer {
   static std::uint64_t samples_before(machine::Cycles time);
 
  private:
+  // Samples are made in blocks that start at multiples of this (of the sample count at 1,
+  // from a stretch's start at other speeds): the fundamental's sine and cosine are taken
+  // exactly at a block's start and turned on by the tone's step for the samples after it.
+  static constexpr int kBlock = 64;
+
   void apply(const machine::BeeperChange& change);
-  // The step and the harmonics of the present pitch at the speed.
+  // The harmonics and the step of the present pitch at the speed.
   void set_sped_pitch();
   // Renders up to `until` into `out`, or drops the samples when `out` is null.
   void go_until(machine::Cycles until, std::vector<std::int16_t>* out);
   // The same at a speed other than 1.
   void go_sped_until(machine::Cycles until, std::vector<std::int16_t>& out);
-  // `count` samples of the present tone (or silence) into `out`, with no change among them,
-  // the phase going on by `step` a sample.
-  void render_stretch(std::int16_t* out, std::uint64_t count, double step, int odd_harmonics);
-  // One sample on: the phase less its whole periods. Below one period a sample (every
-  // audible pitch) that is at most one period, taken off exactly; the same value as the
-  // general floor, without its cost on every sample of a silence.
-  void advance_phase(double step) {
-    phase_ += step;
-    if (phase_ >= 1.0) phase_ = step < 1.0 ? phase_ - 1.0 : phase_ - std::floor(phase_);
+  // `count` samples of the present tone from sample `first` (at 1), with no change among them.
+  void render_tone(std::int16_t* out, std::uint64_t first, std::uint64_t count) const;
+  // `count` samples of the sped tone from virtual sample `position`, one every `speed_`.
+  void render_sped_tone(std::int16_t* out, double position, std::uint64_t count) const;
+  // Where sample `n` (at 1) is in the present tone's period, in units of 1 / period_units_
+  // (both factors are below 48000 x 65536 < 2^32, so their product fits).
+  std::uint64_t phase_units(std::uint64_t n) const {
+    return n % period_units_ * step_units_ % period_units_;
   }
 
   std::uint32_t timer_clock_hz_;
@@ -73,16 +76,24 @@ class BeeperRenderer {
   std::deque<machine::BeeperChange> changes_;
   std::uint64_t next_sample_ = 0;
   std::uint64_t dropped_ = 0;
+  // The present tone, what is known of it once for all its samples. The phase of sample n is
+  // n x timer clock / (sample rate x divisor) periods: the counter's ticks since the start
+  // over its count, exact in units of 1 / (sample rate x divisor) of a period, so that it
+  // never drifts and a silence of any length costs nothing.
   bool on_ = false;
-  double phase_ = 0.0;       // in periods of the square wave, 0 to 1
-  double phase_step_ = 0.0;  // periods per sample
-  int odd_harmonics_ = 0;    // harmonics 1, 3, 5, ... below half the sample rate
+  std::uint64_t period_units_ = kSampleRateHz * std::uint64_t{65536};
+  std::uint64_t step_units_ = 0;  // a sample's step, timer clock mod period_units_
+  double step_cos_ = 1.0;         // the cosine and sine of a sample's step in radians
+  double step_sin_ = 0.0;
+  int odd_harmonics_ = 0;  // harmonics 1, 3, 5, ... below half the sample rate
   double frequency_hz_ = 0.0;
   // At a speed other than 1: the virtual sample the next sample is, in fractions
   // (next_sample_ is its whole part), and the pitch as rendered.
   double speed_ = 1.0;
   double position_ = 0.0;
-  double sped_step_ = 0.0;
+  double sped_step_ = 0.0;  // periods a sample
+  double sped_cos_ = 1.0;
+  double sped_sin_ = 0.0;
   int sped_harmonics_ = 0;
 };
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -95,26 +97,29 @@ TEST(BeeperRenderer, RenderingInPiecesGivesTheSameSamples) {
 }
 
 // The beeper's samples worked out one at a time, the plain way: each sample the sum of the
-// odd harmonics below 24 kHz at the phase, the phase then one sample on.
+// odd harmonics below 24 kHz at its phase, n x clock / (48000 x divisor) periods.
 std::vector<std::int16_t> one_sample_at_a_time(std::uint32_t clock,
                                                const std::vector<BeeperChange>& changes,
                                                std::uint64_t count) {
   std::vector<std::int16_t> out;
   bool on = false;
-  double phase = 0, step = 0;
+  std::uint64_t period = 48'000 * std::uint64_t{65536};
   int harmonics = 0;
   std::size_t next = 0;
   for (std::uint64_t n = 0; n < count; ++n) {
     while (next < changes.size() && BeeperRenderer::samples_before(changes[next].time) <= n) {
       const BeeperChange& change = changes[next++];
       on = change.on;
-      const double frequency = clock / (change.divisor == 0 ? 65536.0 : change.divisor);
-      step = frequency / 48'000;
+      const std::uint64_t divisor = change.divisor == 0 ? 65536 : change.divisor;
+      period = 48'000 * divisor;
+      const double frequency = clock / static_cast<double>(divisor);
       const double below = std::ceil(24'000 / frequency) - 1;
       harmonics = below < 1 ? 0 : static_cast<int>((below + 1) / 2);
     }
     double sum = 0;
     if (on) {
+      const auto units = static_cast<double>(n % period * clock % period);
+      const double phase = (2 * units > period ? units - period : units) / period;
       const double angle = 2.0 * std::numbers::pi * phase;
       const double twice_cos = 2.0 * std::cos(2.0 * angle);
       double previous = -std::sin(angle), current = std::sin(angle);
@@ -125,8 +130,6 @@ std::vector<std::int16_t> one_sample_at_a_time(std::uint32_t clock,
         current = following;
       }
     }
-    phase += step;
-    phase -= std::floor(phase);
     const double value = std::round(sum * (4.0 / std::numbers::pi) * 9000.0);
     out.push_back(static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0)));
   }
@@ -151,6 +154,113 @@ TEST(BeeperRenderer, GivesTheSamplesOfThePlainSumWhateverTheStretchLengths) {
     std::vector<std::int16_t> samples;
     renderer.render_until(time + 100'000, samples);
     EXPECT_EQ(samples, one_sample_at_a_time(clock, changes, samples.size())) << clock;
+  }
+}
+
+// The renderer as it was: the phase a double that each sample adds its step to (through
+// silences too), and each sample's sum from sin t and cos 2t by the recurrence, a division
+// a term. At `speed` the step is that many times a sample's.
+std::vector<std::int16_t> as_it_was(std::uint32_t clock, std::uint16_t divisor, double speed,
+                                    std::uint64_t silent, std::uint64_t count) {
+  const double frequency = static_cast<double>(clock) / divisor;
+  const double step = frequency / 48'000 * speed;
+  const double below = std::ceil(24'000 / (frequency * speed)) - 1;
+  const int harmonics = below < 1 ? 0 : static_cast<int>((below + 1) / 2);
+  double phase = 0;
+  auto advance = [&] {
+    phase += step;
+    if (phase >= 1.0) phase = step < 1.0 ? phase - 1.0 : phase - std::floor(phase);
+  };
+  for (std::uint64_t n = 0; n < silent; ++n) advance();
+  std::vector<std::int16_t> out;
+  for (std::uint64_t n = 0; n < count; ++n) {
+    const double angle = 2.0 * std::numbers::pi * phase;
+    const double twice_cos = 2.0 * std::cos(2.0 * angle);
+    double previous = -std::sin(angle), current = -previous, sum = 0;
+    for (int i = 0; i < harmonics; ++i) {
+      sum += current / (2 * i + 1);
+      const double next = twice_cos * current - previous;
+      previous = current;
+      current = next;
+    }
+    advance();
+    const double value = std::round(sum * (4.0 / std::numbers::pi) * 9000.0);
+    out.push_back(static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0)));
+  }
+  return out;
+}
+
+// The ideal band-limited square in 16-bit steps, not rounded, at sample `n` from the start
+// (virtual sample n x speed, an integer speed): every odd harmonic below 24 kHz in long
+// double, each at its exact phase.
+long double ideal_level(std::uint32_t clock, std::uint16_t divisor, std::uint64_t speed,
+                        std::uint64_t n) {
+  const std::uint64_t period = 48'000 * std::uint64_t{divisor};
+  const long double frequency = static_cast<long double>(clock) / divisor;
+  const long double below = std::ceil(24'000 / (frequency * speed)) - 1;
+  const int harmonics = below < 1 ? 0 : static_cast<int>((below + 1) / 2);
+  const std::uint64_t units = n * speed % period * clock % period;
+  long double sum = 0;
+  for (int i = 0; i < harmonics; ++i) {
+    const std::uint64_t k = 2 * i + 1;
+    sum += std::sin(2 * std::numbers::pi_v<long double> *
+                    static_cast<long double>(k * units % period) / period) /
+           k;
+  }
+  return sum * 4 / std::numbers::pi_v<long double> * 9000;
+}
+
+TEST(BeeperRenderer, TheSamplesAreAsCloseToTheIdealSquareAsTheyWere) {
+  // 50 ms of each tone at 1 or faster, at once or after ten minutes of the same pitch
+  // silent: the samples' largest and root-mean-square distance from the ideal square, in
+  // 16-bit steps, and the number of samples that are not the ideal rounded, are no more
+  // than the renderer as it was gave. (About half a second, most of it the ideal's terms.)
+  struct Case {
+    std::uint32_t clock;
+    std::uint16_t divisor;
+    std::uint64_t speed;
+    double silent_s;
+  };
+  const Case cases[] = {{kClock, 64673, 1, 0},    {kClock, 64673, 1, 600},  {kClock, 2458, 1, 0},
+                        {kClock, 2458, 1, 600},   {kClock, 564, 1, 0},      {kClock, 125, 1, 0},
+                        {1'996'800, 52547, 1, 0}, {1'996'800, 458, 1, 600}, {kClock, 64673, 2, 0},
+                        {kClock, 2458, 4, 0}};
+  for (const Case& c : cases) {
+    const auto silent = static_cast<std::uint64_t>(c.silent_s * 48'000);
+    const std::uint64_t count = 2400;
+    BeeperRenderer renderer(c.clock);
+    renderer.set_speed(static_cast<double>(c.speed));
+    const machine::Cycles on = seconds_to_cycles(c.silent_s);
+    renderer.add({0, false, c.divisor});
+    renderer.add({on, true, c.divisor});
+    std::vector<std::int16_t> now;
+    renderer.render_until(on + seconds_to_cycles(0.05 * static_cast<double>(c.speed)), now);
+    ASSERT_EQ(now.size(), silent / c.speed + count);
+    now.erase(now.begin(), now.end() - count);
+    const auto before =
+        as_it_was(c.clock, c.divisor, static_cast<double>(c.speed), silent / c.speed, count);
+    double most[2] = {0, 0}, squares[2] = {0, 0};
+    int not_rounded[2] = {0, 0};
+    for (std::uint64_t n = 0; n < count; ++n) {
+      const long double ideal = ideal_level(c.clock, c.divisor, c.speed, silent / c.speed + n);
+      for (int which = 0; which < 2; ++which) {
+        const auto error = static_cast<double>(std::abs((which == 0 ? before : now)[n] - ideal));
+        most[which] = std::max(most[which], error);
+        squares[which] += error * error;
+        not_rounded[which] += (which == 0 ? before : now)[n] != std::lround(ideal);
+      }
+    }
+    const double rms[2] = {std::sqrt(squares[0] / count), std::sqrt(squares[1] / count)};
+    const std::string what =
+        std::to_string(c.clock) + " / " + std::to_string(c.divisor) + " x" +
+        std::to_string(c.speed) + " after " + std::to_string(c.silent_s) + " s: most " +
+        std::to_string(most[0]) + " -> " + std::to_string(most[1]) + ", rms " +
+        std::to_string(rms[0]) + " -> " + std::to_string(rms[1]) + ", not the ideal rounded " +
+        std::to_string(not_rounded[0]) + " -> " + std::to_string(not_rounded[1]);
+    std::printf("%s\n", what.c_str());
+    EXPECT_LE(most[1], most[0]) << what;
+    EXPECT_LE(rms[1], rms[0]) << what;
+    EXPECT_LE(not_rounded[1], not_rounded[0]) << what;
   }
 }
 
