@@ -255,6 +255,17 @@ void GraphicsVram::merge_pending_rows() const {
     changed[y] = true;
     widen(changed_bytes[y], first_written, last_written);
     std::uint8_t* out = first_byte + y * kPlaneBytesPerRow;
+    if (!any_bit) {
+      // A blank row (the blank put over a drop shown): the mask's bits cleared.
+      const std::uint32_t kept = big_endian_word(keep);
+      for (int plane = 0; plane < planes; ++plane, out += kPlaneBytes) {
+        std::uint32_t screen;
+        std::memcpy(&screen, out, sizeof screen);
+        screen &= kept;
+        std::memcpy(out, &screen, sizeof screen);
+      }
+      continue;
+    }
     for (int plane = 0; plane < planes; ++plane, out += kPlaneBytes, segment += segment_bytes) {
       // The segment's bytes from the top of a word, moved into place.
       std::uint32_t block = std::uint32_t{segment[0]} << 24;
