@@ -47,24 +47,25 @@ void BM_CApiWholeRunOneAdvanceWithTrace(benchmark::State& state) {
 }
 BENCHMARK(BM_CApiWholeRunOneAdvanceWithTrace)->Unit(benchmark::kMillisecond);
 
-// The whole run stepped one refresh at a time; with `taking`, as a front end that draws and
-// plays every refresh: the picture and the samples taken at every stop.
-void step_whole_run(bool taking) {
+// The whole run stepped one refresh at a time; as a front end that draws and plays every
+// refresh, with the picture (`picture`) and the samples (`sound`) taken at every stop.
+void step_whole_run(bool picture, bool sound) {
   drops_run* run = scripted_run();
   drops_run_set_paused(run, 1);
   while (drops_run_ended(run) == 0) {
     drops_run_use_hotkey(run, DROPS_HOTKEY_STEP);
     drops_run_advance(run, INFINITY);
-    if (!taking) continue;
-    benchmark::DoNotOptimize(drops_run_frame_rgba(run));
-    std::size_t count = 0;
-    benchmark::DoNotOptimize(drops_run_take_samples(run, &count));
+    if (picture) benchmark::DoNotOptimize(drops_run_frame_rgba(run));
+    if (sound) {
+      std::size_t count = 0;
+      benchmark::DoNotOptimize(drops_run_take_samples(run, &count));
+    }
   }
   drops_run_destroy(run);
 }
 
 void BM_CApiWholeRunStepByRefresh(benchmark::State& state) {
-  for (auto _ : state) step_whole_run(false);
+  for (auto _ : state) step_whole_run(false, false);
 }
 BENCHMARK(BM_CApiWholeRunStepByRefresh)->Unit(benchmark::kMillisecond);
 
@@ -112,9 +113,15 @@ BENCHMARK(BM_CApiRewindHeldFiveSeconds)
     ->UseRealTime();
 
 void BM_CApiWholeRunStepTakingFrameAndSound(benchmark::State& state) {
-  for (auto _ : state) step_whole_run(true);
+  for (auto _ : state) step_whole_run(true, true);
 }
 BENCHMARK(BM_CApiWholeRunStepTakingFrameAndSound)->Unit(benchmark::kMillisecond);
+
+// The picture alone at every stop: what the frame path costs apart from the sound.
+void BM_CApiWholeRunStepTakingFrame(benchmark::State& state) {
+  for (auto _ : state) step_whole_run(true, false);
+}
+BENCHMARK(BM_CApiWholeRunStepTakingFrame)->Unit(benchmark::kMillisecond);
 
 // Into the program's stack and back out: the cost of one stop.
 void BM_ProgramStackHandOver(benchmark::State& state) {

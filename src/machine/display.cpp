@@ -55,6 +55,31 @@ void spread_planes(const GraphicsVram::Page& planes, int offset, int bytes, std:
   }
 }
 
+// The same bytes spread over the pixels already in `out`: only the eight-pixel words that
+// differ are stored. Gives the pixels that differed, first..end - 1 from `out` (none when
+// first == end).
+PixelSpan spread_planes_over(const GraphicsVram::Page& planes, int offset, int bytes,
+                             std::uint8_t* out) {
+  const std::uint8_t *blue = planes[0].data(), *red = planes[1].data();
+  const std::uint8_t *green = planes[2].data(), *intensity = planes[3].data();
+  const std::uint64_t* spread = kSpreadBits.data();
+  int first = -1, last = -1;
+  for (int i = 0; i < bytes; ++i, ++offset, out += 8) {
+    const std::uint64_t pixels = spread[blue[offset]] | spread[red[offset]] << 1 |
+                                 spread[green[offset]] << 2 | spread[intensity[offset]] << 3;
+    std::uint64_t before;
+    std::memcpy(&before, out, sizeof before);
+    const std::uint64_t difference = pixels ^ before;
+    if (difference == 0) continue;
+    // Little-endian: the low byte is the leftmost pixel.
+    if (first < 0) first = 8 * i + std::countr_zero(difference) / 8;
+    last = 8 * i + 7 - std::countl_zero(difference) / 8;
+    std::memcpy(out, &pixels, sizeof pixels);
+  }
+  if (first < 0) return {0, 0};
+  return {static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last + 1)};
+}
+
 // Stamps of frames of different displays never match, also across machines.
 std::atomic<std::uint64_t> displays_made{0};
 
@@ -144,16 +169,18 @@ const Frame& Display::compose_next() {
   // them when what the whole picture is made of changed.
   // Rows only the VRAM wrote are composed again only in the bytes it wrote; the rest
   // (text over them, or everything) whole.
-  GraphicsVram::RowSpans bytes;
+  GraphicsVram::RowSpans& bytes = written_bytes_;
   FrameRows dirty = graphics.vram().take_changed_rows(0, &bytes);
   FrameRows whole;
   const std::bitset<kTextRowsMax> text_rows = text.take_changed_rows();
   const int rows_shown = text.rows(), row_height = kScreenHeight / rows_shown;
   if (first || graphics.display_on() != composed_display_on_ || rows_shown != composed_text_rows_) {
     whole.set();
+    for (int row = 0; row < rows_shown; ++row) text_shows_[row] = text_row_shows(machine_, row);
   } else if (text_rows.any()) {
     for (int row = 0; row < rows_shown; ++row) {
       if (!text_rows[row]) continue;
+      text_shows_[row] = text_row_shows(machine_, row);
       for (int y = row * row_height; y < (row + 1) * row_height; ++y) whole.set(y);
     }
   }
@@ -170,30 +197,25 @@ const Frame& Display::compose_next() {
     frame_.changes.palette_changed_in = number;
     return frame_;
   }
-  // Each row composed aside and kept only if it differs, so that the rows marked changed
-  // are those that did.
-  std::array<std::uint8_t, kScreenWidth> line{};
-  int text_row = -1;
-  bool text_shows = false;  // in text_row
+  // A row is marked changed only where it differs, so that the rows marked changed are
+  // those that did: the bytes the VRAM wrote are spread over the row as it is, a whole row
+  // is composed aside and compared.
+  std::array<std::uint8_t, kScreenWidth>& line = line_;
+  const bool any_text_shows = text_shows_.any();
   for_each_row(dirty, [&](int y) {
-    if (y / row_height != text_row) {
-      text_row = y / row_height;
-      text_shows = text_row_shows(machine_, text_row);
-    }
+    // Most screens show no text: no division then.
+    const bool text_shows = any_text_shows && text_shows_[y / row_height];
     std::uint8_t* row = frame_.row(y);
     if (!whole[y] && !text_shows) {
       // Graphics alone, in the bytes written: the rest of the row is as it was.
       const int first_byte = bytes[y].first, count = bytes[y].last - first_byte + 1;
       if (count <= 0) return;
-      std::uint8_t* part = line.data() + first_byte * 8;
-      spread_planes(graphics.vram().planes()[0], y * kPlaneBytesPerRow + first_byte, count, part);
-      std::uint8_t* old = row + first_byte * 8;
-      if (std::memcmp(old, part, count * 8) == 0) return;
-      const int first = first_difference(old, part, count * 8);
-      const int last = last_difference(old, part, first, count * 8);
-      changes.columns[y] = {static_cast<std::uint16_t>(first_byte * 8 + first),
-                            static_cast<std::uint16_t>(first_byte * 8 + last + 1)};
-      std::memcpy(old, part, count * 8);
+      const PixelSpan differs =
+          spread_planes_over(graphics.vram().planes()[0], y * kPlaneBytesPerRow + first_byte, count,
+                             row + first_byte * 8);
+      if (differs.first == differs.end) return;
+      changes.columns[y] = {static_cast<std::uint16_t>(first_byte * 8 + differs.first),
+                            static_cast<std::uint16_t>(first_byte * 8 + differs.end)};
     } else {
       compose_row(y, text_shows, line.data());
       if (std::memcmp(row, line.data(), kScreenWidth) == 0) return;

@@ -3,10 +3,13 @@
 // text plane out into a frame for the host.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "machine/clock.h"
 #include "machine/frame.h"
+#include "machine/text_display.h"
 
 namespace drops::machine {
 
@@ -31,6 +34,8 @@ class Display {
   // The display's next frame: the picture now, composed only in the rows that may have
   // changed since its frame before, with what changed in it.
   const Frame& compose_next();
+  // The frame compose_next gave last (before the first, a black one).
+  const Frame& frame() const { return frame_; }
 
  private:
   void refresh();
@@ -53,6 +58,13 @@ class Display {
   // What frame_ was composed from, beyond the rows the VRAM and the text say changed.
   bool composed_display_on_ = false;
   int composed_text_rows_ = 0;
+  // Which text rows show something over the graphics, kept up to date with the rows the
+  // text plane says changed.
+  std::bitset<kTextRowsMax> text_shows_;
+  // Scratch for compose_next, kept so that it is not cleared at every frame: where the VRAM
+  // wrote each row (only the rows it says changed are read), and a row composed aside.
+  GraphicsVram::RowSpans written_bytes_{};
+  std::array<std::uint8_t, kScreenWidth> line_{};
 };
 
 }  // namespace drops::machine

@@ -79,8 +79,16 @@ struct Frame {
   FrameRows rows_changed_since(const FrameStamp& earlier) const {
     if (!follows(earlier)) return FrameRows{}.set();
     if (earlier.number + 1 == changes.stamp.number) return changes.rows;
+    // Gathered a 64-row word at a time: setting the set's rows one by one costs more than
+    // comparing them.
     FrameRows rows;
-    for (int y = 0; y < kScreenHeight; ++y) rows[y] = changes.row_changed_in[y] > earlier.number;
+    for (int base = 0; base < kScreenHeight; base += 64) {
+      std::uint64_t word = 0;
+      for (int bit = 0; bit < 64 && base + bit < kScreenHeight; ++bit) {
+        word |= std::uint64_t{changes.row_changed_in[base + bit] > earlier.number} << bit;
+      }
+      rows |= FrameRows{word} << base;
+    }
     return rows;
   }
   bool palette_changed_since(const FrameStamp& earlier) const {
@@ -90,20 +98,6 @@ struct Frame {
 
 // Makes `copy`, a whole copy of an earlier frame (or any frame), a copy of `frame`: only
 // the rows that changed since the earlier one are copied.
-// Calls `visit(y)` for each row in `rows`, top to bottom, a 64-row word at a time: most
-// frames change a few rows, and most words none.
-template <typename Visit>
-void for_each_row(const FrameRows& rows, Visit visit) {
-  const FrameRows word_mask{~std::uint64_t{0}};
-  for (int base = 0; base < kScreenHeight; base += 64) {
-    std::uint64_t word = ((rows >> base) & word_mask).to_ullong();
-    while (word != 0) {
-      visit(base + std::countr_zero(word));
-      word &= word - 1;
-    }
-  }
-}
-
 inline void copy_changed_rows(const Frame& frame, Frame& copy) {
   if (&frame == &copy) return;
   if (frame.follows(copy.changes.stamp) &&

@@ -152,7 +152,11 @@ void GraphicsVram::clear_rows(int page, int y1, int y2) {
       std::memset(&planes_[page][plane][y * kPlaneBytesPerRow], 0, bytes);
     }
     bits.reset(y, end);
-    for (int row = y; row <= end; ++row) note_row_changed(page, row);
+    for (int row = y; row <= end; ++row) {
+      ByteSpan& with_bits = bytes_with_bits_[page][row];
+      note_row_changed(page, row, with_bits.first, with_bits.last);
+      with_bits = {};
+    }
     y = end + 1;
   }
   // The bounds shrink from whichever end the cleared rows cover.
@@ -169,8 +173,12 @@ GraphicsVram::Rows GraphicsVram::take_changed_rows(int page, RowSpans* bytes) {
   write_pending_rows();
   const Rows changed = changed_rows_[page];
   changed_rows_[page].reset();
-  if (bytes) *bytes = changed_bytes_[page];
-  changed_bytes_[page].fill({});
+  // Only changed rows have bytes noted: the rest stay as they are, and are not copied.
+  RowSpans& spans = changed_bytes_[page];
+  for_each_row(changed, [&](int y) {
+    if (bytes) (*bytes)[y] = spans[y];
+    spans[y] = {};
+  });
   return changed;
 }
 
@@ -205,43 +213,73 @@ void GraphicsVram::replace_narrow_rows(int page, int planes, int x, std::uint32_
 
 void GraphicsVram::merge_pending_rows() const {
   // Locals, so that the byte stores below do not make the compiler reload them.
-  const std::uint32_t keep = ~pending_.mask;
+  const std::uint32_t mask = pending_.mask, keep = ~mask;
   const int page = pending_.page, planes = pending_.planes, last = pending_.last;
   const int shift = pending_.x & 7;
   const int segment_bytes = pending_.segment_bytes, row_bytes = kPlanes * segment_bytes;
-  const int drawn_bytes = planes * segment_bytes;  // the segments of the planes written
+  // The screen bytes the mask covers: the rest of the four keep their bits.
+  const int first_written = pending_.x / 8 + std::countl_zero(mask) / 8;
+  const int last_written = pending_.x / 8 + 3 - std::countr_zero(mask) / 8;
+  // The segments of the planes written: at most 12 bytes at the start of a row's, read as a
+  // word and a half with the bytes beyond them masked off. Every row's 12 bytes lie inside
+  // block_rows, whose rows are at least 4 bytes long.
+  const int drawn_bytes = planes * segment_bytes;
+  static_assert(kPlanes * 3 <= 12 && kScreenHeight * kPlanes * 3 >= (kScreenHeight - 1) * 4 + 12);
+  const std::uint64_t drawn_low =
+      drawn_bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * drawn_bytes)) - 1;
+  const std::uint64_t drawn_high =
+      drawn_bytes > 8 ? (std::uint64_t{1} << (8 * (drawn_bytes - 8))) - 1 : 0;
   std::uint8_t* first_byte = &planes_[page][0][pending_.x / 8];
   RowSet& bits = rows_with_bits_[page];
+  RowSpans& bytes_with_bits = bytes_with_bits_[page];
+  RowSpans& changed_bytes = changed_bytes_[page];
+  int bits_first = bits_first_[page], bits_last = bits_last_[page];
   Rows& changed = changed_rows_[page];
   RowSet& pending = pending_.pending;
   for (int y = pending.find(pending_.first, last); y <= last; y = pending.find(y + 1, last)) {
     const std::uint8_t* segment = &pending_.block_rows[y * row_bytes];
-    std::uint8_t any_bit = 0;
-    for (int i = 0; i < drawn_bytes; ++i) any_bit |= segment[i];
+    std::uint64_t low;
+    std::uint32_t high;
+    std::memcpy(&low, segment, sizeof low);
+    std::memcpy(&high, segment + 8, sizeof high);
+    const bool any_bit = ((low & drawn_low) | (high & drawn_high)) != 0;
     // A blank row over a row with no set bit (the blank put over a drop that was never
     // merged) leaves every byte as it is.
-    if (any_bit == 0 && !bits.test(y)) continue;
-    if (any_bit != 0) {
+    if (!any_bit && !bits.test(y)) continue;
+    if (any_bit) {
       bits.set(y);
-      bits_first_[page] = std::min(bits_first_[page], y);
-      bits_last_[page] = std::max(bits_last_[page], y);
+      widen(bytes_with_bits[y], first_written, last_written);
+      bits_first = std::min(bits_first, y);
+      bits_last = std::max(bits_last, y);
     }
     changed[y] = true;
-    note_bytes(page, y, pending_.x / 8, std::min(pending_.x / 8 + 3, kPlaneBytesPerRow - 1));
+    widen(changed_bytes[y], first_written, last_written);
     std::uint8_t* out = first_byte + y * kPlaneBytesPerRow;
+    if (!any_bit) {
+      // A blank row (the blank put over a drop shown): the mask's bits cleared.
+      const std::uint32_t kept = big_endian_word(keep);
+      for (int plane = 0; plane < planes; ++plane, out += kPlaneBytes) {
+        std::uint32_t screen;
+        std::memcpy(&screen, out, sizeof screen);
+        screen &= kept;
+        std::memcpy(out, &screen, sizeof screen);
+      }
+      continue;
+    }
     for (int plane = 0; plane < planes; ++plane, out += kPlaneBytes, segment += segment_bytes) {
       // The segment's bytes from the top of a word, moved into place.
       std::uint32_t block = std::uint32_t{segment[0]} << 24;
       if (segment_bytes > 1) block |= std::uint32_t{segment[1]} << 16;
       if (segment_bytes > 2) block |= std::uint32_t{segment[2]} << 8;
-      block = (block >> shift) & pending_.mask;
+      block = (block >> shift) & mask;
       // The four screen bytes as one big-endian word: the leftmost pixel in the top bit.
-      std::uint32_t bytes;
-      std::memcpy(&bytes, out, sizeof bytes);
-      const std::uint32_t result = big_endian_word((big_endian_word(bytes) & keep) | block);
+      std::uint32_t screen;
+      std::memcpy(&screen, out, sizeof screen);
+      const std::uint32_t result = big_endian_word((big_endian_word(screen) & keep) | block);
       std::memcpy(out, &result, sizeof result);
     }
   }
+  bits_first_[page] = bits_first, bits_last_[page] = bits_last;
   pending.reset(pending_.first, last);
   pending_.first = kScreenHeight, pending_.last = -1;
 }

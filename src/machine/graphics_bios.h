@@ -124,6 +124,20 @@ using GraphicsCall = std::variant<InitialiseCall, ScreenModeCall, ViewCall, Colo
                                   ClearCall, SetPixelCall, LineCall, CircleCall, FillCall,
                                   BlockReadCall, BlockWriteCall, ReadPixelCall>;
 
+// Calls `visit(y)` for each row in `rows`, top to bottom, a 64-row word at a time: most
+// frames change a few rows, and most words none.
+template <typename Visit>
+void for_each_row(const std::bitset<kScreenHeight>& rows, Visit visit) {
+  const std::bitset<kScreenHeight> word_mask{~std::uint64_t{0}};
+  for (int base = 0; base < kScreenHeight; base += 64) {
+    std::uint64_t word = ((rows >> base) & word_mask).to_ullong();
+    while (word != 0) {
+      visit(base + std::countr_zero(word));
+      word &= word - 1;
+    }
+  }
+}
+
 // A set of rows of the plane, 64 to a word, that answers for a range of rows at once.
 class RowSet {
  public:
@@ -187,7 +201,7 @@ class GraphicsVram {
     write_pending_rows();
     const int column = x / 8;
     if (colour != 0) {
-      note_row_with_bits(page, y);
+      note_row_with_bits(page, y, column, column);
     }
     note_row_changed(page, y, column, column);
     const int offset = y * kPlaneBytesPerRow + column;
@@ -231,7 +245,8 @@ class GraphicsVram {
   };
   using RowSpans = std::array<ByteSpan, kScreenHeight>;
   // The rows of `page` that may have changed since the last call for it (all of them at
-  // the first), and from now on none; `bytes`, when given, gets where in each row.
+  // the first), and from now on none; `bytes`, when given, gets where in each of those rows
+  // (its entries for the other rows are left as they are).
   Rows take_changed_rows(int page, RowSpans* bytes = nullptr);
 
  private:
@@ -250,15 +265,18 @@ class GraphicsVram {
   }
   void merge_pending_rows() const;
 
-  // Bytes first..last of row y of `page` may have changed.
-  void note_bytes(int page, int y, int first, int last) const {
-    ByteSpan& span = changed_bytes_[page][y];
+  static void widen(ByteSpan& span, int first, int last) {
     span.first = static_cast<std::uint8_t>(std::min<int>(span.first, first));
     span.last = static_cast<std::uint8_t>(std::max<int>(span.last, last));
   }
-  // Row y of `page` may hold a set bit.
-  void note_row_with_bits(int page, int y) const {
+  // Bytes first..last of row y of `page` may have changed.
+  void note_bytes(int page, int y, int first, int last) const {
+    widen(changed_bytes_[page][y], first, last);
+  }
+  // Bytes first..last of row y of `page` may hold a set bit.
+  void note_row_with_bits(int page, int y, int first, int last) const {
     rows_with_bits_[page].set(y);
+    widen(bytes_with_bits_[page][y], first, last);
     bits_first_[page] = std::min(bits_first_[page], y);
     bits_last_[page] = std::max(bits_last_[page], y);
   }
@@ -269,6 +287,7 @@ class GraphicsVram {
     for (int y = y1; y <= y2; ++y) {
       changed_rows_[page][y] = true;
       note_bytes(page, y, first, last);
+      widen(bytes_with_bits_[page][y], first, last);
     }
     bits_first_[page] = std::min(bits_first_[page], y1);
     bits_last_[page] = std::max(bits_last_[page], y2);
@@ -287,6 +306,9 @@ class GraphicsVram {
   mutable std::array<Page, kPages> planes_{};
   // Mutable too: merging the pending rows notes their set bits and changes.
   mutable std::array<RowSet, kPages> rows_with_bits_{};
+  // For each row in rows_with_bits_, the bytes that may hold them (the rest are 0): a clear
+  // changes only those.
+  mutable std::array<RowSpans, kPages> bytes_with_bits_{};
   // No row outside bits_first..bits_last holds a set bit: the bounds of rows_with_bits_.
   mutable std::array<int, kPages> bits_first_{kScreenHeight, kScreenHeight};
   mutable std::array<int, kPages> bits_last_{-1, -1};

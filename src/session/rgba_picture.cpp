@@ -15,15 +15,19 @@ RgbaPicture::RgbaPicture()
     : rgba_(std::size_t{machine::kScreenWidth} * machine::kScreenHeight, 0xFF000000u) {}
 
 bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
-  // Each colour as its four bytes R, G, B, 255 in memory order, one 32-bit store a pixel.
-  std::array<std::uint32_t, machine::kFrameColours> rgba{};
-  for (std::size_t index = 0; index < rgba.size(); ++index) {
-    const machine::Rgb& colour = frame.palette[index];
-    const std::uint8_t bytes[4] = {colour.r, colour.g, colour.b, 255};
-    std::memcpy(&rgba[index], bytes, sizeof bytes);
+  // Only rows the frame says changed since the last one can differ; all of them when the
+  // colours do (the frame says when they may have).
+  const bool every_row = first_ || (frame.palette_changed_since(last_.changes.stamp) &&
+                                    frame.palette != last_.palette);
+  if (every_row) {
+    // Each colour as its four bytes R, G, B, 255 in memory order, one 32-bit store a pixel.
+    for (std::size_t index = 0; index < colours_.size(); ++index) {
+      const machine::Rgb& colour = frame.palette[index];
+      const std::uint8_t bytes[4] = {colour.r, colour.g, colour.b, 255};
+      std::memcpy(&colours_[index], bytes, sizeof bytes);
+    }
   }
-  // Only rows the frame says changed since the last one can differ.
-  const bool every_row = first_ || frame.palette != last_.palette;
+  const std::array<std::uint32_t, machine::kFrameColours>& rgba = colours_;
   const machine::FrameRows rows =
       every_row ? machine::FrameRows{}.set() : frame.rows_changed_since(last_.changes.stamp);
   // The frame right after the last one: the display says where each row differs.
@@ -49,9 +53,12 @@ bool RgbaPicture::update(const machine::Frame& frame, std::uint64_t number) {
       first = machine::first_difference(in, last, kWidth);
       end = machine::last_difference(in, last, first) + 1;
     }
-    std::memcpy(last + first, in + first, end - first);
+    // Copied and converted in one pass: the spans are mostly a drop's width.
     std::uint32_t* out = rgba_.data() + row * kWidth;
-    for (int x = first; x < end; ++x) out[x] = rgba[in[x]];
+    for (int x = first; x < end; ++x) {
+      last[x] = in[x];
+      out[x] = rgba[in[x]];
+    }
     left = std::min(left, first);
     right = std::max(right, end);
     top = std::min(top, row);

@@ -44,7 +44,8 @@ class RgbaPicture {
 
  private:
   std::vector<std::uint32_t> rgba_;
-  machine::Frame last_;  // the frame rgba_ was made from
+  machine::Frame last_;                                          // the frame rgba_ was made from
+  std::array<std::uint32_t, machine::kFrameColours> colours_{};  // last_'s palette as RGBA
   bool first_ = true;
   std::uint64_t number_ = 0;
   std::uint64_t number_before_ = 0;

@@ -73,6 +73,7 @@ Session::~Session() {
 }
 
 void Session::build_run() {
+  if (run_) keep_shown_picture();
   run_.reset();
   run_ = std::make_unique<Run>(*this, config_.machine);
   machine::Machine& machine = run_->machine;
@@ -183,17 +184,30 @@ std::optional<std::int64_t> Session::wall_time_of_next_refresh(std::int64_t wall
 
 const machine::Frame& Session::frame() const {
   picture_changes();
-  return shown_;
+  return shown_is_display_frame_ ? run_->machine.display().frame() : shown_;
+}
+
+void Session::keep_shown_picture() const {
+  if (!std::exchange(shown_is_display_frame_, false)) return;
+  machine::copy_changed_rows(run_->machine.display().frame(), shown_);
 }
 
 std::uint64_t Session::picture_changes() const {
   // Held back while a seek runs: the picture is the one shown before it.
   if (shown_stop_ == stops_ || seeking()) return picture_changes_;
   shown_stop_ = stops_;
+  if (shown_is_display_frame_) {
+    // The display's next frame after the one shown: the rows it marks are those that
+    // differ, and it is the picture shown from now on.
+    const machine::Frame& frame = run_->machine.display().compose_next();
+    if (frame.changes.palette || frame.changes.rows.any()) ++picture_changes_;
+    return picture_changes_;
+  }
   // The display's next frame, composed only where it changed; only the rows it says
   // changed since the picture shown can differ from it.
   const machine::Frame& frame = run_->machine.display().compose_next();
-  bool changed = picture_changes_ == 0 || frame.palette != shown_.palette;
+  bool changed = picture_changes_ == 0 || (frame.palette_changed_since(shown_.changes.stamp) &&
+                                           frame.palette != shown_.palette);
   const machine::FrameRows rows = frame.rows_changed_since(shown_.changes.stamp);
   if (!changed && frame.follows(shown_.changes.stamp) &&
       shown_.changes.stamp.number + 1 == frame.changes.stamp.number) {
@@ -204,7 +218,9 @@ std::uint64_t Session::picture_changes() const {
       changed = changed || std::memcmp(frame.row(y), shown_.row(y), machine::kScreenWidth) != 0;
     });
   }
-  machine::copy_changed_rows(frame, shown_);
+  // From now on the display's frame is the picture shown; shown_ catches up only when it
+  // must.
+  shown_is_display_frame_ = true;
   if (changed) ++picture_changes_;
   return picture_changes_;
 }
@@ -527,6 +543,7 @@ Session::Plan Session::plan_rewind(Cycles target) {
 
 void Session::show_rewound_picture() {
   const machine::Frame& picture = rewound_.picture();
+  shown_is_display_frame_ = false;
   shown_.pixels = picture.pixels;
   shown_.palette = picture.palette;
   shown_.changes = {};  // related to no frame of a display
@@ -661,6 +678,8 @@ bool Session::wants_frame(Cycles /*now*/) {
     wanting_.push_back(recorder->wants_frame(at));
     wanted = wanted || wanting_.back();
   }
+  // The display is about to compose past the picture shown.
+  if (wanted) keep_shown_picture();
   return wanted;
 }
 

@@ -320,8 +320,12 @@ class Session final : private machine::HostInterface {
   bool returned_ = false;      // a landing or a seek's slice: plan() gives control back once
   std::vector<bool> wanting_;  // which recorders want this refresh's frame
 
-  // What the front end takes.
+  // What the front end takes: the picture shown is the display's own frame while
+  // `shown_is_display_frame_`, and shown_ is brought up to it (only the rows changed since)
+  // before the display composes another for a recorder or the machine goes.
   mutable machine::Frame shown_;
+  mutable bool shown_is_display_frame_ = false;
+  void keep_shown_picture() const;
   std::uint64_t frame_number_ = 0;
   std::uint64_t stops_ = 0;               // stops the run has made
   mutable std::uint64_t shown_stop_ = 0;  // the stop shown_ was composed at

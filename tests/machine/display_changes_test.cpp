@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "machine/display.h"
 #include "machine/machine.h"
@@ -21,7 +22,7 @@ void change_something(Machine& machine, TestNumbers& numbers) {
   const auto x = static_cast<std::int16_t>(numbers.below(600));
   const auto y = static_cast<std::int16_t>(numbers.below(380));
   const auto colour = static_cast<std::uint8_t>(numbers.below(3) == 0 ? 0 : numbers.below(16));
-  switch (numbers.below(9)) {
+  switch (numbers.below(11)) {
     case 0:
       bios.set_pixel({x, y, colour});
       break;
@@ -51,6 +52,23 @@ void change_something(Machine& machine, TestNumbers& numbers) {
     case 8:
       if (numbers.below(8) == 0) bios.set_display_on(!bios.display_on());
       break;
+    case 9:
+    case 10: {
+      // A small block put near the middle, blank a third of the time: the drop and the blank
+      // put over it, which wait in the VRAM until the display takes the rows.
+      const int width = 15 + numbers.below(3), segment = (width + 7) / 8;
+      const int height = 1 + numbers.below(12);
+      const bool blank = numbers.below(3) == 0;
+      std::vector<std::uint8_t> block(4 + 4 * segment * height);
+      block[0] = static_cast<std::uint8_t>(width), block[2] = static_cast<std::uint8_t>(height);
+      for (std::size_t i = 4; i < block.size(); ++i) {
+        block[i] = blank ? 0 : static_cast<std::uint8_t>(numbers.below(256));
+      }
+      const auto block_x = static_cast<std::int16_t>(300 + numbers.below(12));
+      bios.block_write(BlockWriteCall{block_x, y, 0, 0, static_cast<std::uint16_t>(block.size()), 0,
+                                      0, 0, 0, block});
+      break;
+    }
   }
 }
 

@@ -32,19 +32,25 @@ struct ModelVram {
   }
 };
 
-// Every row in which the model differs from `before` is one the VRAM says changed since
-// it was last asked; `before` becomes the model.
+// Every byte in which the model differs from `before` lies in a row the VRAM says changed
+// since it was last asked, within the bytes it gives for that row (a clear gives only those
+// that held set bits); `before` becomes the model.
 void expect_changes_marked(GraphicsVram& vram, const ModelVram& model, ModelVram& before) {
   for (int page = 0; page < kPages; ++page) {
-    const GraphicsVram::Rows marked = vram.take_changed_rows(page);
+    GraphicsVram::RowSpans spans{};
+    const GraphicsVram::Rows marked = vram.take_changed_rows(page, &spans);
     for (int y = 0; y < kScreenHeight; ++y) {
-      bool changed = false;
-      for (int plane = 0; plane < kPlanes; ++plane) {
-        changed |=
-            std::memcmp(&model.planes[page][plane][y * kPlaneBytesPerRow],
-                        &before.planes[page][plane][y * kPlaneBytesPerRow], kPlaneBytesPerRow) != 0;
+      for (int column = 0; column < kPlaneBytesPerRow; ++column) {
+        bool changed = false;
+        for (int plane = 0; plane < kPlanes; ++plane) {
+          const int at = y * kPlaneBytesPerRow + column;
+          changed |= model.planes[page][plane][at] != before.planes[page][plane][at];
+        }
+        if (!changed) continue;
+        ASSERT_TRUE(marked[y]) << "page " << page << " row " << y;
+        ASSERT_TRUE(column >= spans[y].first && column <= spans[y].last)
+            << "page " << page << " row " << y << " byte " << column;
       }
-      ASSERT_TRUE(marked[y] || !changed) << "page " << page << " row " << y;
     }
   }
   before = model;
@@ -63,7 +69,7 @@ TEST(GraphicsVram, EveryWriterAndClearLeavesTheBytesOfThePlainModel) {
     if (numbers.below(2)) y2 = std::min(y1 + numbers.below(20), kScreenHeight - 1);
     // Colour 0 half the time: clears of rows with and without set bits.
     const auto colour = static_cast<std::uint8_t>(numbers.below(2) ? 0 : numbers.below(16));
-    switch (numbers.below(6)) {
+    switch (numbers.below(7)) {
       case 0: {
         const int x = numbers.below(kScreenWidth);
         vram->set_pixel(page, x, y1, colour);
@@ -106,6 +112,17 @@ TEST(GraphicsVram, EveryWriterAndClearLeavesTheBytesOfThePlainModel) {
         }
         model->fill(page, 0, kScreenHeight - 1, 0, kScreenWidth - 1, 0);
         break;
+      case 6: {
+        // A few pixels in one colour anywhere in rows y1..y2, as a circle's outline.
+        std::array<GraphicsVram::PixelPosition, 4> pixels{};
+        for (GraphicsVram::PixelPosition& pixel : pixels) {
+          pixel = {static_cast<std::int16_t>(numbers.below(kScreenWidth)),
+                   static_cast<std::int16_t>(y1 + numbers.below(y2 - y1 + 1))};
+          model->set_pixel(page, pixel.x, pixel.y, colour);
+        }
+        vram->set_pixels(page, pixels, colour);
+        break;
+      }
     }
     ASSERT_TRUE(vram->planes() == model->planes);
     if (step % 3 == 0) expect_changes_marked(*vram, *model, *before);

@@ -23,11 +23,24 @@ std::vector<std::uint32_t> rgba_of(const machine::Frame& frame) {
   return rgba;
 }
 
-TEST(RgbaPicture, EveryStopsPictureIsTheWholeScreenAsShown) {
+// A recorder that takes the display's frame at every third refresh: the display then
+// composes frames between the pictures the stops show.
+class EveryThirdFrame final : public Recorder {
+ public:
+  bool wants_frame(const Moment& /*moment*/) override { return ++refreshes_ % 3 == 0; }
+
+ private:
+  int refreshes_ = 0;
+};
+
+void expect_every_stops_picture_as_shown(bool recording) {
+  SCOPED_TRACE(recording ? "with a recorder taking frames" : "alone");
   SessionConfig config;
   config.machine.stdout_is_console = false;
   config.keys_closed = true;
   Session session(config);
+  EveryThirdFrame recorder;
+  if (recording) session.add_recorder(&recorder);
   RgbaPicture picture;
   machine::Frame frame;
   std::vector<std::uint32_t> before = picture.pixels();
@@ -71,6 +84,38 @@ TEST(RgbaPicture, EveryStopsPictureIsTheWholeScreenAsShown) {
   EXPECT_GT(changes, 50u);
   EXPECT_GT(partial, 50) << "most changes are a small part of the screen";
   EXPECT_EQ(picture.changed_since(picture.number() + 1), kWholePicture);
+}
+
+TEST(RgbaPicture, EveryStopsPictureIsTheWholeScreenAsShown) {
+  for (const bool recording : {false, true}) expect_every_stops_picture_as_shown(recording);
+}
+
+// A seek back replays the run on a new machine: until it lands the picture is the one shown
+// before it, then the one at its target.
+TEST(RgbaPicture, ASeekBackShowsThePictureBeforeItUntilItLands) {
+  SessionConfig config;
+  config.machine.stdout_is_console = false;
+  config.keys_closed = true;
+  Session session(config);
+  ASSERT_TRUE(session.advance_to(machine::seconds_to_cycles(200.0)));
+  const std::vector<std::uint8_t> before = session.frame().pixels;
+  const std::uint64_t changes = session.picture_changes();
+  // Replayed in slices of a minute: the front end is given control between them.
+  session.seek_to(machine::seconds_to_cycles(150.0));
+  int slices = 0;
+  for (; slices < 50 && session.seeking(); ++slices) {
+    ASSERT_TRUE(session.advance_to(machine::kNever));
+    if (!session.seeking()) break;
+    ASSERT_EQ(session.picture_changes(), changes);
+    ASSERT_EQ(session.frame().pixels, before);
+  }
+  ASSERT_FALSE(session.seeking());
+  EXPECT_GE(slices, 2);
+  machine::Frame frame;
+  session.machine().display().compose(frame);
+  EXPECT_EQ(session.frame().pixels, frame.pixels);
+  EXPECT_GT(session.picture_changes(), changes);
+  EXPECT_NE(frame.pixels, before);
 }
 
 }  // namespace
