@@ -13,9 +13,10 @@ set(CMAKE_EXE_LINKER_FLAGS_DEBUG "-O0 -g -sASSERTIONS=2")
 # JavaScript-based exceptions with Asyncify: the page suspends the program's stack at a
 # display refresh, and run-time errors still unwind through it (-fwasm-exceptions together
 # with Asyncify makes Emscripten's optimiser abort). A whole run makes about 4,000 calls
-# through the exception wrappers, none of them on its hot paths.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# through the exception wrappers, none of them on its hot paths. Memory is copied and
+# filled by the engine's own instructions (bulk memory), not by a loop in the program.
+add_compile_options(-fexceptions -mbulk-memory)
+add_link_options(-fexceptions -mbulk-memory)
 
 # The core's layers and glyphs, as natively (the font converter built by the host's
 # compiler).
@@ -36,15 +37,22 @@ list(JOIN exports "," exports)
 
 # The program is the layers' archives; its one source of its own is empty.
 file(WRITE ${CMAKE_BINARY_DIR}/generated/web_program.cpp "// The page's program: the C API, from drops_session.\n")
+# Binaryen inlines functions of up to 80 of its size units, not 2, into their callers:
+# every call between functions that Asyncify instruments costs checks at both ends, and
+# the program's small operations (set a point, convert a coordinate, a loop's test) are
+# such calls. The whole run takes about a tenth less time; drops.wasm grows by 60 KB
+# (10 KB compressed).
 set(web_link_options -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sMODULARIZE
+  -sBINARYEN_EXTRA_PASSES=--always-inline-max-function-size=80
   -sEXPORT_NAME=createDropsModule -sENVIRONMENT=web,node -sEXPORTED_FUNCTIONS=${exports}
   -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32,HEAPU32,HEAPF64)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
-# The program suspends at a display refresh (Session::after_refresh). Asyncify instruments
-# only the functions that can be on its stack then: a first link, with Asyncify's own
-# analysis (every function that calls through any pointer) and the names kept, is read by
-# tools/web_suspend_list.py, which follows the calls from the program to the suspension.
+# The program suspends at a display refresh (the clock's stop, once the refresh has been
+# delivered). Asyncify instruments only the functions that can be on its stack then: a
+# first link, with Asyncify's own analysis (every function that calls through any pointer)
+# and the names kept, is read by tools/web_suspend_list.py, which follows the calls from the
+# program to the suspension.
 # The Debug build, where nothing is inlined and speed does not matter, keeps Asyncify's own
 # analysis.
 set(probe_folder ${CMAKE_BINARY_DIR}/suspend-probe)

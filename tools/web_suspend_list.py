@@ -15,6 +15,8 @@ wrappers' own functions (dynCall_* and their legalised forms) always count.
 
     web_suspend_list.py PROGRAM.wat SITES ONLY IMPORTS
 
+A site marked `!` must be found, with a call through a pointer, or the list is not made.
+
 ONLY gets the functions' names, one a line, for -sASYNCIFY_ONLY=@ONLY; IMPORTS the imports
 that can suspend (the suspension and every exception wrapper the program imports), for
 -sASYNCIFY_IMPORTS=@IMPORTS.
@@ -90,8 +92,12 @@ def main():
         sys.exit("usage: web_suspend_list.py PROGRAM.wat SITES ONLY IMPORTS")
     program, sites_path, output, imports_output = sys.argv[1:]
     sites = list(ALWAYS_SITES)
+    required = []
     for line in open(sites_path, encoding="utf-8"):
         line = line.split("#", 1)[0].strip()
+        if line.startswith("!"):
+            line = line[1:].strip()
+            required.append(line)
         if line:
             sites.append(line)
     functions, table, imports = read_program(program)
@@ -107,8 +113,14 @@ def main():
             callers.setdefault(callee, set()).add(name)
     matched = set()
     for pattern in sites:
-        # A pattern may match nothing where the compiler inlined the function.
-        matched |= {name for name in functions if fnmatch.fnmatchcase(plain[name], pattern)}
+        # A pattern may match nothing where the compiler inlined the function, unless it is
+        # required: a call through a pointer that the optimiser moved into the callers of a
+        # required site would be missed, and the program would fail at its first stop.
+        found_here = {name for name in functions if fnmatch.fnmatchcase(plain[name], pattern)}
+        if pattern in required and not any(functions[n]["through_pointer"] for n in found_here):
+            sys.exit(f"web_suspend_list.py: {program} has no function {pattern} calling through "
+                     "a pointer: it was inlined, and its callers would be missed")
+        matched |= found_here
 
     if not callers.get(suspend):
         sys.exit(f"web_suspend_list.py: nothing in {program} calls {SUSPEND_IMPORT}")

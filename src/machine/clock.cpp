@@ -16,11 +16,6 @@ void Clock::schedule(TimedEvent event, Cycles due) {
 
 void Clock::charge_to_due(Cycles cycles) {
   Cycles target = now_ + cycles;
-  deliver_due(target);
-  now_ = target;
-}
-
-void Clock::deliver_due(Cycles& target) {
   while (next_due_ <= target) {
     // Of the events due first, the first in delivery order.
     const Cycles due = next_due_;
@@ -33,7 +28,12 @@ void Clock::deliver_due(Cycles& target) {
     if (handlers_[first]) handlers_[first]();
     delivering_ = false;
     target += now_ - before;
+    if (stop_requested_) {
+      stop_requested_ = false;
+      if (stop_) stop_();
+    }
   }
+  now_ = target;
 }
 
 std::uint64_t Clock::skip_steps(Cycles step, std::uint64_t max_steps) {

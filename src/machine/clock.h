@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace drops::machine {
 
@@ -52,13 +53,21 @@ class Clock {
   // Advances the clock by `cycles`, delivering every event that falls due on the way at
   // its own due cycle. Cycles charged while an event is being delivered (an interrupt
   // handler's work) are added on top, as they delay the interrupted operation.
-  void charge(Cycles cycles) {
+  // Returns false for a charge that went the slow way: one on which an event fell due, and,
+  // once watch_charges was called, every charge outside an event's delivery.
+  bool charge(Cycles cycles) {
     // Most charges deliver nothing: they stay inline.
-    if (delivering_ || now_ + cycles < next_due_) {
+    if (delivering_ || now_ + cycles < quiet_until_) {
       now_ += cycles;
-      return;
+      return true;
     }
     charge_to_due(cycles);
+    return false;
+  }
+  // Every charge from now on goes the slow way (the machine then looks at its end request).
+  void watch_charges() {
+    watched_ = true;
+    quiet_until_ = 0;
   }
 
   // Advances the clock to the next due event (or by `limit` cycles if that comes first)
@@ -67,6 +76,13 @@ class Clock {
   std::uint64_t skip_steps(Cycles step, std::uint64_t max_steps);
 
   void set_handler(TimedEvent event, Handler handler);
+  // An event's handler that wants the program stopped asks for it (request_stop); `stop`
+  // then runs once that event has been delivered, before the next one, where the charge
+  // that delivered it stands. The session suspends the program's stack there, so that no
+  // handler is ever on the stack of a stopped program (the web build then has fewer
+  // functions whose stack it must be able to save).
+  void set_stop(Handler stop) { stop_ = std::move(stop); }
+  void request_stop() { stop_requested_ = true; }
   void schedule(TimedEvent event, Cycles due);
   void cancel(TimedEvent event) { set_due(index(event), kNever); }
   Cycles due(TimedEvent event) const { return due_[index(event)]; }
@@ -75,8 +91,9 @@ class Clock {
 
  private:
   static constexpr std::size_t index(TimedEvent event) { return static_cast<std::size_t>(event); }
+  // Delivers the events due on the way, and runs the stops they ask for. The web build finds
+  // the stop by this function's name (cmake/web_suspend_sites.txt).
   void charge_to_due(Cycles cycles);
-  void deliver_due(Cycles& target);
   // Event `event` falls due at `due`, and next_due_ follows. The earliest is found from the
   // values as they were and the new one, and stored after: loads of a slot just stored to
   // through a variable index stall the processor.
@@ -88,14 +105,19 @@ class Clock {
     }
     due_[event] = due;
     next_due_ = earliest;
+    quiet_until_ = watched_ ? 0 : earliest;
   }
 
   Cycles now_ = 0;
   bool delivering_ = false;
-  Cycles next_due_ = kNever;  // the earliest of due_
+  bool stop_requested_ = false;
+  bool watched_ = false;
+  Cycles next_due_ = kNever;     // the earliest of due_
+  Cycles quiet_until_ = kNever;  // charges ending before it are quiet: next_due_, 0 if watched
   std::array<Cycles, static_cast<std::size_t>(TimedEvent::kCount)> due_{kNever, kNever, kNever,
                                                                         kNever};
   std::array<Handler, static_cast<std::size_t>(TimedEvent::kCount)> handlers_{};
+  Handler stop_;
 };
 
 }  // namespace drops::machine

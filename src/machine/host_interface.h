@@ -35,7 +35,8 @@ class HostInterface {
   // Whether the frame of this refresh should be composed and handed to on_frame.
   virtual bool wants_frame(Cycles /*now*/) { return false; }
   virtual void on_frame(const Frame& /*frame*/, Cycles /*now*/) {}
-  // At the end of every vertical refresh, once its frame has been handed over.
+  // At the end of every vertical refresh, once its frame has been handed over. A host that
+  // stops the program here asks the clock for it (Clock::request_stop).
   virtual void after_refresh(Machine& /*machine*/) {}
   // At a deadline the host set with Machine::set_host_deadline.
   virtual void on_deadline(Machine& /*machine*/) {}

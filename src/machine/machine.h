@@ -43,8 +43,9 @@ class Machine {
   // HostEndRequest once the host has asked to end the run, at the first charge made
   // outside an interrupt handler and with interrupts enabled (a safe point).
   void charge(Cycles cycles) {
-    clock_.charge(cycles);
-    if (end_requested_) end_if_safe();
+    // A quiet charge needs no look at the end request: once one is made, the clock watches
+    // every charge.
+    if (!clock_.charge(cycles) && end_requested_) end_if_safe();
   }
   // Cycles that can be charged now with no timed event delivered and no end: work charged
   // piece by piece within them may be done at once and charged once, and nobody can tell.
@@ -75,7 +76,10 @@ class Machine {
   void set_host(HostInterface* host) { host_ = host ? host : &no_host_; }
 
   // The host's end request; honoured at the next charge.
-  void request_end() { end_requested_ = true; }
+  void request_end() {
+    end_requested_ = true;
+    clock_.watch_charges();
+  }
   bool end_requested() const { return end_requested_; }
   // While deferred, the request waits for the first charge after the deferral ends.
   void set_end_requests_deferred(bool deferred) { end_deferred_ = deferred; }

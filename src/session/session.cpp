@@ -18,7 +18,9 @@ using machine::Cycles;
 // One run of the program: a machine and the program's stack on it.
 struct Session::Run {
   Run(Session& session, const machine::MachineConfig& config)
-      : machine(config, &session), stack([this, &session] { run_program(session); }) {}
+      : machine(config, &session), stack([this, &session] { run_program(session); }) {
+    machine.clock().set_stop([this] { stack.suspend(); });
+  }
 
   void run_program(Session& session) {
     try {
@@ -691,11 +693,12 @@ void Session::on_frame(const machine::Frame& frame, Cycles now) {
   }
 }
 
-void Session::after_refresh(machine::Machine& /*machine*/) {
+void Session::after_refresh(machine::Machine& machine) {
   if (!stopping_) return;
   stopping_ = false;
   ++stops_;
-  run_->stack.suspend();
+  // The stack is suspended once the refresh has been delivered (Run's stop).
+  machine.clock().request_stop();
 }
 
 void Session::set_end_at(machine::Cycles at) {

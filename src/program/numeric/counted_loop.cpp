@@ -116,6 +116,13 @@ void run_empty_loop(Arithmetic& math, Single& variable, Single start, Single lim
     std::uint64_t passes_left = run ? run->passes_left : kEndless;
     std::uint64_t passes_done = 0;
     while (passes_left > 0) {
+      if (run && passes_left <= static_cast<std::uint64_t>(kExactLimit) && pass_cycles >> 32 == 0 &&
+          passes_left * pass_cycles <= machine.quiet_cycles()) {
+        // The rest of the loop, its last test included, ends before the next event.
+        variable = advanced(run->counter, passes_done + passes_left);
+        machine.charge(passes_left * pass_cycles);
+        return;
+      }
       // Whole passes that end before the next event are charged as one amount; the pass
       // in which an event falls due runs operation by operation.
       const machine::Cycles now = machine.now();
