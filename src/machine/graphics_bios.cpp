@@ -75,11 +75,7 @@ void GraphicsVram::set_pixels(int page, std::span<const PixelPosition> pixels,
     x1 = std::min<int>(x1, pixel.x), x2 = std::max<int>(x2, pixel.x);
     y1 = std::min<int>(y1, pixel.y), y2 = std::max<int>(y2, pixel.y);
   }
-  if (colour != 0) {
-    note_rows_written(page, y1, y2, x1 / 8, x2 / 8);
-  } else {
-    for (int y = y1; y <= y2; ++y) note_row_changed(page, y, x1 / 8, x2 / 8);
-  }
+  note_pixel_box(page, x1, y1, x2, y2, colour);
   std::array<std::uint8_t, kPlanes> plane_bits{};
   for (int plane = 0; plane < kPlanes; ++plane)
     plane_bits[plane] = (colour >> plane) & 1 ? 0xFF : 0;
@@ -90,6 +86,22 @@ void GraphicsVram::set_pixels(int page, std::span<const PixelPosition> pixels,
     for (int plane = 0; plane < kPlanes; ++plane) {
       std::uint8_t& byte = planes[plane][offset];
       byte = static_cast<std::uint8_t>((byte & ~bit) | (bit & plane_bits[plane]));
+    }
+  }
+}
+
+void GraphicsVram::set_byte_masks(int page, int origin, std::span<const ByteMask> masks, int x1,
+                                  int y1, int x2, int y2, std::uint8_t colour) {
+  if (masks.empty()) return;
+  write_pending_rows();
+  note_pixel_box(page, x1, y1, x2, y2, colour);
+  Page& planes = planes_[page];
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    std::uint8_t* bytes = planes[plane].data() + origin;
+    if ((colour >> plane) & 1) {
+      for (const ByteMask& m : masks) bytes[m.offset] |= m.mask;
+    } else {
+      for (const ByteMask& m : masks) bytes[m.offset] &= static_cast<std::uint8_t>(~m.mask);
     }
   }
 }

@@ -217,6 +217,15 @@ class GraphicsVram {
     std::int16_t x, y;
   };
   void set_pixels(int page, std::span<const PixelPosition> pixels, std::uint8_t colour);
+  // The same for pixels given as bit masks of the bytes they lie in: each byte at `origin`
+  // plus its offset takes the colour in the bits of its mask. x1, y1, x2, y2 is the pixels'
+  // bounding box (on the plane), noted as set_pixels notes it.
+  struct ByteMask {
+    std::int32_t offset;  // from `origin`, in bytes of a plane
+    std::uint8_t mask;
+  };
+  void set_byte_masks(int page, int origin, std::span<const ByteMask> masks, int x1, int y1, int x2,
+                      int y2, std::uint8_t colour);
   // Pixels x1..x2 of row y (on the plane, x1 <= x2) take the colour, a byte at a time.
   void fill_span(int page, int y, int x1, int x2, std::uint8_t colour);
   // Pixels x1..x2 of rows y1..y2 take the colour; whole rows as one memset per plane.
@@ -291,6 +300,14 @@ class GraphicsVram {
     }
     bits_first_[page] = std::min(bits_first_[page], y1);
     bits_last_[page] = std::max(bits_last_[page], y2);
+  }
+  // Pixels of the box x1..x2, y1..y2 take `colour`: its rows and bytes are noted.
+  void note_pixel_box(int page, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    if (colour != 0) {
+      note_rows_written(page, y1, y2, x1 / 8, x2 / 8);
+    } else {
+      for (int y = y1; y <= y2; ++y) note_row_changed(page, y, x1 / 8, x2 / 8);
+    }
   }
   // Bytes first..last of row y of `page` have changed (and hold no new set bit).
   void note_row_changed(int page, int y, int first = 0, int last = kPlaneBytesPerRow - 1) const {
@@ -429,6 +446,18 @@ class GraphicsBios {
   // A circle's pixels in the view, gathered to be set at once; kept, so that circles
   // allocate only while they grow.
   std::vector<GraphicsVram::PixelPosition> circle_pixels_;
+  // The outline of a whole circle of radius r (1..kOutlineRadiusLimit) whose centre lies at
+  // bit `phase` of its byte, as byte masks from the centre's byte, found at its first use.
+  // A circle has the same pixels wherever it is drawn, so one that lies wholly in the view
+  // is set from these without stepping its outline again.
+  struct Outline {
+    bool found = false;
+    Cycles pixels = 0;  // the pixels stepped, each charged
+    std::vector<GraphicsVram::ByteMask> masks;
+  };
+  static constexpr int kOutlineRadiusLimit = 64;
+  const Outline& outline(int radius, int phase);
+  std::vector<Outline> outlines_;
   // Fill scratch, kept from fill to fill: one bit per pixel reached, and the seed stack.
   std::vector<std::uint8_t> fill_reached_;
   std::vector<FillSeed> fill_stack_;

@@ -2,7 +2,9 @@
 // Circle or arc (A8h): an integer midpoint circle (a midpoint ellipse when the two radii
 // differ); an arc is the run of the outline's pixels from the one nearest the start point
 // counter-clockwise on the screen to the one nearest the end point.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "machine/graphics_bios.h"
 #include "machine/machine.h"
@@ -139,6 +141,34 @@ class NearestPixel {
 
 }  // namespace
 
+const GraphicsBios::Outline& GraphicsBios::outline(int radius, int phase) {
+  const auto index = static_cast<std::size_t>((radius - 1) * 8 + phase);
+  if (outlines_.size() <= index) outlines_.resize(index + 1);
+  Outline& found = outlines_[index];
+  if (found.found) return found;
+  // Pixel columns from the start of the centre's byte, moved right by whole bytes so that
+  // every column is positive; each pixel's bit joins the mask of its byte.
+  constexpr int kShift = (kOutlineRadiusLimit + 7) / 8 * 8;
+  std::vector<GraphicsVram::ByteMask> bits;
+  for_each_outline_pixel(radius, radius, [&](int x, int y) {
+    const int column = phase + x + kShift;
+    bits.push_back({y * kPlaneBytesPerRow + column / 8 - kShift / 8,
+                    static_cast<std::uint8_t>(0x80 >> (column & 7))});
+    ++found.pixels;
+  });
+  std::sort(bits.begin(), bits.end(),
+            [](const auto& a, const auto& b) { return a.offset < b.offset; });
+  for (const GraphicsVram::ByteMask& bit : bits) {
+    if (!found.masks.empty() && found.masks.back().offset == bit.offset) {
+      found.masks.back().mask |= bit.mask;
+    } else {
+      found.masks.push_back(bit);
+    }
+  }
+  found.found = true;
+  return found;
+}
+
 void GraphicsBios::circle(const CircleCall& call) {
   observe(call);
   machine_.charge(machine_.costs().bios_call);
@@ -158,7 +188,18 @@ void GraphicsBios::circle(const CircleCall& call) {
   };
 
   const bool degenerate = rx <= 0 || ry <= 0;  // no outline to cut an arc from
-  if ((call.flags & kArc) != kArc || degenerate) {
+  const bool whole = (call.flags & kArc) != kArc || degenerate;
+  const PlaneRectangle box{cx - rx, cy - ry, cx + rx, cy + ry};
+  if (whole && rx == ry && rx > 0 && rx <= kOutlineRadiusLimit && view_.contains(box.x1, box.y1) &&
+      view_.contains(box.x2, box.y2) && PlaneRectangle{}.contains(box.x1, box.y1) &&
+      PlaneRectangle{}.contains(box.x2, box.y2)) {
+    // A whole circle in the view: every pixel of its outline is set, and its outline
+    // reaches the box on all four sides.
+    const Outline& shape = outline(rx, cx & 7);
+    vram_.set_byte_masks(page_drawn_, cy * kPlaneBytesPerRow + cx / 8, shape.masks, box.x1, box.y1,
+                         box.x2, box.y2, colour);
+    pixels = shape.pixels;
+  } else if (whole) {
     for_each_outline_pixel(rx, ry, draw);
   } else {
     const Offset start{call.start_x - cx, cy - call.start_y};

@@ -194,6 +194,44 @@ TEST_F(GraphicsBiosCircleTest, RadiusLinesJoinTheCentreToTheEndPoints) {
   EXPECT_EQ(with_both, expected);
 }
 
+// A whole circle inside the view is set from its outline found once per radius and bit of
+// its centre; one that the view cuts is stepped pixel by pixel. Both must give the same
+// pixels, the same colour on every plane over what was there, and the same cycles.
+TEST_F(GraphicsBiosCircleTest, CirclesInTheViewMatchCirclesTheViewCuts) {
+  auto word = [](int v) { return static_cast<std::int16_t>(v); };
+  // The colours of every pixel of rows cy - r..cy + r, columns x1..cx + r.
+  auto draw_coloured = [&](int cx, int cy, int r, std::uint8_t colour, int x1, Cycles& cycles) {
+    bios().view({0, 0, 639, 399, 0xFF, 0xFF});
+    bios().line(LineCall{0, 0, 639, 399, 10, 2, 0, 0});  // a box of colour 10 below
+    bios().view({word(x1), 0, 639, 399, 0xFF, 0xFF});
+    const Cycles before = machine().now();
+    bios().circle(CircleCall{word(cx), word(cy), word(r), word(r), colour, 0, 0, 0, 0, 0});
+    cycles = machine().now() - before;
+    std::vector<std::uint8_t> colours;
+    for (int y = cy - r; y <= cy + r; ++y) {
+      for (int x = x1; x <= cx + r; ++x) colours.push_back(pixel(x, y));
+    }
+    return colours;
+  };
+  for (const int r : {1, 2, 3, 4, 5, 9, 31, 64, 65}) {
+    for (int phase = 0; phase < 8; ++phase) {
+      const std::uint8_t colour = static_cast<std::uint8_t>((r + phase) % 16);
+      const int cx = 200 + phase, cy = 200;
+      Cycles whole_cycles = 0, cut_cycles = 0;
+      // The whole circle, shown from its second column on, and the circle cut there.
+      std::vector<std::uint8_t> whole = draw_coloured(cx, cy, r, colour, cx - r, whole_cycles);
+      const std::vector<std::uint8_t> cut =
+          draw_coloured(cx, cy, r, colour, cx - r + 1, cut_cycles);
+      std::vector<std::uint8_t> shown;
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i % static_cast<std::size_t>(2 * r + 1) != 0) shown.push_back(whole[i]);
+      }
+      EXPECT_EQ(shown, cut) << "r " << r << " phase " << phase;
+      EXPECT_EQ(whole_cycles, cut_cycles) << "r " << r << " phase " << phase;
+    }
+  }
+}
+
 TEST_F(GraphicsBiosCircleTest, UnequalRadiiDrawAnEllipse) {
   const PixelSet ellipse = offsets(draw(200, 200, 20, 0, {0, 0}, {0, 0}, 8), 200, 200);
   int max_x = 0, max_y = 0;
